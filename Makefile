@@ -1,0 +1,49 @@
+# Set-up and everyday commands; `make run` and `make test` work on a fresh Debian 12 machine.
+BUILD_DIR ?= build
+RUN_DIR ?= run
+JOBS ?= $(shell nproc)
+
+# Debian packages the build, the tests and the program need.
+PACKAGES := cmake g++ make pkg-config clang-format \
+	qt6-base-dev libgl-dev fonts-liberation2 xvfb xauth \
+	libsqlite3-dev sqlite3 libpq-dev postgresql \
+	libgtest-dev libgmock-dev libbenchmark-dev
+
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+.PHONY: deps configure build test run format format-check bench clean
+
+deps:
+	@missing=$$(for p in $(PACKAGES); do \
+	    dpkg-query -W -f='$${db:Status-Abbrev}' $$p 2>/dev/null | grep -q '^ii' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	    echo "Installing:" $$missing; \
+	    $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get update -qq && \
+	    $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+
+configure: deps
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+test: build format-check
+	tools/run-tests.sh $(BUILD_DIR)
+
+run: build
+	mkdir -p $(RUN_DIR)
+	[ -f $(RUN_DIR)/docs.mdb ] || $(BUILD_DIR)/tools/docreg-db create --demo $(RUN_DIR)/docs.mdb
+	cd $(RUN_DIR) && ../$(BUILD_DIR)/app/docreg
+
+bench: build
+	$(BUILD_DIR)/bench/docreg-bench
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+format-check:
+	git ls-files '*.cpp' '*.h' | xargs -r clang-format --dry-run -Werror
+
+clean:
+	rm -rf $(BUILD_DIR)

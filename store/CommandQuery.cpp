@@ -1,0 +1,18 @@
+// Execution of command statements through the connection.
+#include "CommandQuery.h"
+
+#include "Connection.h"
+#include "DatabaseError.h"
+#include "JetSql.h"
+
+namespace docreg {
+
+long long CommandQuery::execSql() {
+    if (!connection_)
+        throw DatabaseError(name_ + ": Missing Connection or ConnectionString");
+    if (sql_.empty())
+        throw DatabaseError(name_ + ": CommandText does not return a result set");
+    return connection_->execute(translateJetStatement(sql_));
+}
+
+} // namespace docreg

@@ -1,0 +1,58 @@
+// The engine-neutral database connection: everything above it runs unchanged on SQLite or PostgreSQL.
+#pragma once
+
+#include "FieldKind.h"
+#include "Value.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace docreg {
+
+struct TableDef;
+
+/// A forward-only cursor over a statement's result. Text views stay valid until the next call to next().
+class ResultSet {
+public:
+    virtual ~ResultSet() = default;
+    virtual int columnCount() const = 0;
+    virtual std::string columnName(int column) const = 0;
+    /// Moves to the next row; false at the end.
+    virtual bool next() = 0;
+    virtual bool isNull(int column) const = 0;
+    virtual int64_t integerAt(int column) const = 0;
+    virtual std::string_view textAt(int column) const = 0;
+};
+
+/// A table column as the engine describes it.
+struct ColumnInfo {
+    std::string name;
+    FieldKind kind = FieldKind::Text;
+    int size = 0; ///< characters for text; 0 where unlimited
+};
+
+/// Statements use `?` for parameters and plain (unquoted) identifiers; the engine adapts both.
+/// Every failure is a DatabaseError whose message is the engine's own text.
+class Connection {
+public:
+    virtual ~Connection() = default;
+
+    /// Runs a statement that returns no rows; returns the number of rows it changed.
+    virtual int64_t execute(std::string_view sql, const std::vector<Value>& parameters = {}) = 0;
+    virtual std::unique_ptr<ResultSet> query(std::string_view sql, const std::vector<Value>& parameters = {}) = 0;
+    /// The counter value given to the row inserted last on this connection.
+    virtual int64_t lastInsertId() = 0;
+    /// The table's columns in their stored order; an error naming the table when it does not exist.
+    virtual std::vector<ColumnInfo> tableColumns(std::string_view table) = 0;
+    /// Creates the given tables (and the triggers that delete a document's assignments with it).
+    virtual void createSchema(const std::vector<TableDef>& tables) = 0;
+
+    virtual void beginTransaction() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+};
+
+} // namespace docreg

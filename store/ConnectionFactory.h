@@ -1,0 +1,19 @@
+// Opens the engine a connection string names.
+#pragma once
+
+#include "Connection.h"
+
+#include <memory>
+#include <string>
+
+namespace docreg {
+
+/// "Provider" selects the engine: "Microsoft.Jet.OLEDB.4.0" (the default string's) and "SQLite" open
+/// the SQLite file named by "Data Source" (relative to the working directory). Errors never show a
+/// password from the string.
+std::unique_ptr<Connection> openConnection(const std::string& connectionString);
+
+/// Replaces every password the connection string holds by "***" in `message`.
+std::string hidePasswords(std::string message, const std::string& connectionString);
+
+} // namespace docreg

@@ -1,0 +1,33 @@
+// ADO-style connection strings: `key=value` pairs joined by `;`, keys matched without regard to case.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace docreg {
+
+class ConnectionString {
+public:
+    /// A value may be quoted with '"' or '\'' (a doubled quote inside stands for one), so that it can
+    /// hold ';'; `""` is an empty value. Empty pieces between semicolons are skipped.
+    static ConnectionString parse(std::string_view text);
+
+    /// The value of the first pair with this key, unquoted; nothing when the key is absent.
+    std::optional<std::string> value(std::string_view key) const;
+    /// The value of the first of the keys present, or an empty string.
+    std::string firstValue(std::initializer_list<std::string_view> keys) const;
+
+    const std::vector<std::pair<std::string, std::string>>& pairs() const { return pairs_; }
+
+private:
+    std::vector<std::pair<std::string, std::string>> pairs_;
+};
+
+/// The connection string used when options.ini does not name one: a Jet database `docs.mdb` in the
+/// working directory, opened shared, as the default user with an empty password.
+const std::string& defaultConnectionString();
+
+} // namespace docreg

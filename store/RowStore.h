@@ -1,0 +1,62 @@
+// Column-wise storage of a dataset's snapshot, compact enough for registers of a million documents.
+#pragma once
+
+#include "Value.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace docreg {
+
+class ResultSet;
+
+/// Each column holds either integers or text. Text lives in large shared chunks, so loading a million
+/// rows makes few allocations. Rows are only appended and marked deleted; a rewritten text value is
+/// appended anew (the old bytes stay until the snapshot is dropped).
+class RowStore {
+public:
+    /// `integerColumns[i]` tells whether column i holds integers.
+    explicit RowStore(std::vector<bool> integerColumns);
+
+    size_t rowCount() const { return deleted_.size(); }
+    size_t columnCount() const { return columns_.size(); }
+
+    /// Appends every remaining row of `rows`, whose columns are in this store's order.
+    void appendAll(ResultSet& rows);
+    /// Appends the current row of `rows`; returns its index.
+    size_t appendCurrent(const ResultSet& rows);
+
+    bool isNull(size_t row, size_t column) const { return columns_[column].nulls[row] != 0; }
+    int64_t integerAt(size_t row, size_t column) const { return columns_[column].integers[row]; }
+    std::string_view textAt(size_t row, size_t column) const;
+    Value valueAt(size_t row, size_t column) const;
+    void setValue(size_t row, size_t column, const Value& value);
+
+    void markDeleted(size_t row) { deleted_[row] = 1; }
+    bool isDeleted(size_t row) const { return deleted_[row] != 0; }
+
+private:
+    struct TextRef {
+        uint32_t chunk = 0;
+        uint32_t offset = 0;
+        uint32_t length = 0;
+    };
+    struct Column {
+        bool integer;
+        std::vector<int64_t> integers;
+        std::vector<TextRef> texts;
+        std::vector<uint8_t> nulls;
+    };
+
+    TextRef storeText(std::string_view text);
+
+    static constexpr size_t kChunkSize = 1 << 20;
+    std::vector<Column> columns_;
+    std::vector<uint8_t> deleted_;
+    std::vector<std::unique_ptr<char[]>> chunks_;
+    size_t usedInLastChunk_ = kChunkSize;
+};
+
+} // namespace docreg

@@ -1,0 +1,246 @@
+// SQLite engine behind the connection interface.
+#include "SqliteConnection.h"
+
+#include "DatabaseError.h"
+#include "Schema.h"
+#include "Text.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <fstream>
+
+namespace docreg {
+namespace {
+
+[[noreturn]] void fail(sqlite3* db, std::string_view context = {}) {
+    std::string message = db ? sqlite3_errmsg(db) : "out of memory";
+    if (!context.empty())
+        message = std::string(context) + ": " + message;
+    throw DatabaseError(message);
+}
+
+class Statement {
+public:
+    Statement(sqlite3* db, std::string_view sql) : db_(db) {
+        if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK)
+            fail(db);
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void bind(const std::vector<Value>& parameters) {
+        if (static_cast<int>(parameters.size()) != sqlite3_bind_parameter_count(stmt_))
+            throw DatabaseError("The statement expects " + std::to_string(sqlite3_bind_parameter_count(stmt_)) +
+                                " parameters, " + std::to_string(parameters.size()) + " were given");
+        for (size_t i = 0; i < parameters.size(); ++i) {
+            int index = static_cast<int>(i) + 1;
+            const Value& value = parameters[i];
+            int rc;
+            if (value.isNull())
+                rc = sqlite3_bind_null(stmt_, index);
+            else if (value.isInteger())
+                rc = sqlite3_bind_int64(stmt_, index, value.asInteger());
+            else
+                rc = sqlite3_bind_text(stmt_, index, value.asText().data(), static_cast<int>(value.asText().size()),
+                                       SQLITE_TRANSIENT);
+            if (rc != SQLITE_OK)
+                fail(db_);
+        }
+    }
+
+    /// Steps once: true on a row, false when done.
+    bool step() {
+        int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        fail(db_);
+    }
+
+    sqlite3_stmt* get() const { return stmt_; }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+class SqliteResultSet final : public ResultSet {
+public:
+    SqliteResultSet(sqlite3* db, std::string_view sql, const std::vector<Value>& parameters) : statement_(db, sql) {
+        statement_.bind(parameters);
+    }
+    int columnCount() const override { return sqlite3_column_count(statement_.get()); }
+    std::string columnName(int column) const override { return sqlite3_column_name(statement_.get(), column); }
+    bool next() override { return statement_.step(); }
+    bool isNull(int column) const override { return sqlite3_column_type(statement_.get(), column) == SQLITE_NULL; }
+    int64_t integerAt(int column) const override { return sqlite3_column_int64(statement_.get(), column); }
+    std::string_view textAt(int column) const override {
+        auto text = reinterpret_cast<const char*>(sqlite3_column_text(statement_.get(), column));
+        if (!text)
+            return {};
+        return {text, static_cast<size_t>(sqlite3_column_bytes(statement_.get(), column))};
+    }
+
+private:
+    Statement statement_;
+};
+
+bool isJetDatabase(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    char header[20] = {};
+    in.read(header, sizeof header);
+    if (in.gcount() < static_cast<std::streamsize>(sizeof header))
+        return false;
+    std::string_view signature(header + 4, 15);
+    return signature == "Standard Jet DB" || signature == "Standard ACE DB";
+}
+
+std::string declaredType(const ColumnDef& column) {
+    switch (column.kind) {
+    case FieldKind::Counter:
+        return "INTEGER PRIMARY KEY AUTOINCREMENT";
+    case FieldKind::Integer:
+        return "INTEGER";
+    case FieldKind::DateTime:
+        return "DATETIME";
+    case FieldKind::Text:
+        return "VARCHAR(" + std::to_string(column.size) + ")";
+    case FieldKind::Memo:
+        return "TEXT";
+    case FieldKind::Boolean:
+        return "BOOLEAN DEFAULT 0";
+    }
+    return "TEXT";
+}
+
+ColumnInfo columnFromDeclaredType(std::string name, std::string_view declared, bool primaryKey) {
+    std::string type = foldCase(declared);
+    ColumnInfo info{std::move(name), FieldKind::Memo, 0};
+    auto has = [&](std::string_view word) { return type.find(word) != std::string::npos; };
+    if (primaryKey && has("int"))
+        info.kind = FieldKind::Counter;
+    else if (has("bool") || has("bit") || has("yesno"))
+        info.kind = FieldKind::Boolean;
+    else if (has("int"))
+        info.kind = FieldKind::Integer;
+    else if (has("date") || has("time"))
+        info.kind = FieldKind::DateTime;
+    else if (auto open = type.find('('); open != std::string::npos && (has("char") || has("text"))) {
+        info.kind = FieldKind::Text;
+        info.size = std::atoi(type.c_str() + open + 1);
+        if (info.size <= 0)
+            info.kind = FieldKind::Memo;
+    }
+    return info;
+}
+
+} // namespace
+
+SqliteConnection::SqliteConnection(const std::filesystem::path& file) : path_(file.string()) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error))
+        throw DatabaseError("Could not find file '" + std::filesystem::absolute(file, error).string() + "'.");
+    if (isJetDatabase(file))
+        throw DatabaseError("'" + std::filesystem::absolute(file, error).string() +
+                            "' is a Microsoft Jet (Access) database file. This program keeps its data in SQLite or "
+                            "PostgreSQL and cannot open such a file directly.");
+    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        std::string message = std::string(path_) + ": " + sqlite3_errmsg(db_);
+        sqlite3_close(db_);
+        throw DatabaseError(message);
+    }
+    configure();
+}
+
+SqliteConnection::SqliteConnection(const std::filesystem::path& file, int openFlags) : path_(file.string()) {
+    if (sqlite3_open_v2(path_.c_str(), &db_, openFlags, nullptr) != SQLITE_OK) {
+        std::string message = path_ + ": " + sqlite3_errmsg(db_);
+        sqlite3_close(db_);
+        throw DatabaseError(message);
+    }
+    configure();
+}
+
+std::unique_ptr<SqliteConnection> SqliteConnection::createFile(const std::filesystem::path& file) {
+    std::error_code error;
+    if (std::filesystem::exists(file, error))
+        throw DatabaseError("'" + file.string() + "' already exists; it is left as it is.");
+    return std::unique_ptr<SqliteConnection>(
+        new SqliteConnection(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE));
+}
+
+SqliteConnection::~SqliteConnection() { sqlite3_close_v2(db_); }
+
+void SqliteConnection::configure() {
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    try {
+        // A file left in WAL mode by another tool is switched back: WAL does not work on network shares.
+        execute("PRAGMA journal_mode=DELETE");
+        execute("PRAGMA synchronous=FULL");
+        // Reading the schema proves the file is a database at all.
+        query("SELECT count(*) FROM sqlite_master")->next();
+    } catch (const DatabaseError& e) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throw DatabaseError(path_ + ": " + e.what());
+    }
+}
+
+int64_t SqliteConnection::execute(std::string_view sql, const std::vector<Value>& parameters) {
+    Statement statement(db_, sql);
+    statement.bind(parameters);
+    while (statement.step()) {
+    }
+    return sqlite3_changes64(db_);
+}
+
+std::unique_ptr<ResultSet> SqliteConnection::query(std::string_view sql, const std::vector<Value>& parameters) {
+    return std::make_unique<SqliteResultSet>(db_, sql, parameters);
+}
+
+int64_t SqliteConnection::lastInsertId() { return sqlite3_last_insert_rowid(db_); }
+
+std::vector<ColumnInfo> SqliteConnection::tableColumns(std::string_view table) {
+    auto rows = query("SELECT name, type, pk FROM pragma_table_info(?)", {Value::text(std::string(table))});
+    std::vector<ColumnInfo> columns;
+    while (rows->next())
+        columns.push_back(
+            columnFromDeclaredType(std::string(rows->textAt(0)), rows->textAt(1), rows->integerAt(2) != 0));
+    if (columns.empty())
+        throw DatabaseError("no such table: " + std::string(table));
+    return columns;
+}
+
+void SqliteConnection::createSchema(const std::vector<TableDef>& tables) {
+    beginTransaction();
+    try {
+        for (const TableDef& table : tables) {
+            std::string sql = "CREATE TABLE " + table.name + " (";
+            for (size_t i = 0; i < table.columns.size(); ++i)
+                sql += (i ? ", " : "") + table.columns[i].name + " " + declaredType(table.columns[i]);
+            execute(sql + ")");
+            for (const std::string& column : table.indexedColumns)
+                execute("CREATE INDEX " + table.name + "_" + column + " ON " + table.name + " (" + column + ")");
+            if (!table.ownerTable.empty())
+                execute("CREATE TRIGGER " + table.ownerTable + "_delete_" + table.name + " AFTER DELETE ON " +
+                        table.ownerTable + " BEGIN DELETE FROM " + table.name + " WHERE " + table.ownerColumn +
+                        " = OLD.number; END");
+        }
+        commit();
+    } catch (...) {
+        rollback();
+        throw;
+    }
+}
+
+void SqliteConnection::beginTransaction() { execute("BEGIN IMMEDIATE"); }
+void SqliteConnection::commit() { execute("COMMIT"); }
+void SqliteConnection::rollback() {
+    if (!sqlite3_get_autocommit(db_))
+        execute("ROLLBACK");
+}
+
+} // namespace docreg

@@ -1,0 +1,43 @@
+// The embedded engine: a SQLite database file shared by the copies of the program on one machine.
+#pragma once
+
+#include "Connection.h"
+
+#include <filesystem>
+
+struct sqlite3;
+
+namespace docreg {
+
+class SqliteConnection final : public Connection {
+public:
+    /// Opens an existing database file; it is never created here. Other copies share the file:
+    /// rollback journal, synchronous writes and a busy timeout so a second writer waits briefly.
+    explicit SqliteConnection(const std::filesystem::path& file);
+    /// Creates a new, empty database file (for the database tool); refuses an existing one.
+    static std::unique_ptr<SqliteConnection> createFile(const std::filesystem::path& file);
+    ~SqliteConnection() override;
+
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    int64_t execute(std::string_view sql, const std::vector<Value>& parameters = {}) override;
+    std::unique_ptr<ResultSet> query(std::string_view sql, const std::vector<Value>& parameters = {}) override;
+    int64_t lastInsertId() override;
+    std::vector<ColumnInfo> tableColumns(std::string_view table) override;
+    void createSchema(const std::vector<TableDef>& tables) override;
+    void beginTransaction() override;
+    void commit() override;
+    void rollback() override;
+
+    static constexpr int kBusyTimeoutMs = 5000;
+
+private:
+    SqliteConnection(const std::filesystem::path& file, int openFlags);
+    void configure();
+
+    sqlite3* db_ = nullptr;
+    std::string path_;
+};
+
+} // namespace docreg

@@ -1,0 +1,134 @@
+// The data module's components, their field lists, lookups and master links, and its creation handler.
+#include "Unit3.h"
+
+#include "ConnectionFactory.h"
+#include "ConnectionString.h"
+#include "IniFile.h"
+
+#include <filesystem>
+
+namespace docreg {
+
+TDM* DM = nullptr;
+
+void ADOConnection::open() {
+    connection_.reset();
+    connection_ = openConnection(connectionString_);
+}
+
+namespace {
+
+using K = FieldKind;
+
+FieldDef nameLookup(std::string name, std::string keyField, Dataset& dataset, int size) {
+    return FieldDef::lookupField(std::move(name), K::Text, size, {std::move(keyField), &dataset, "number", "name"});
+}
+
+/// The fields both registers share, up to and including the four name lookups.
+std::vector<FieldDef> registerFields(TDM& dm) {
+    return {
+        FieldDef::column("number", K::Counter),
+        FieldDef::column("date_control", K::DateTime),
+        FieldDef::column("date_priem", K::DateTime),
+        FieldDef::column("id_type_1", K::Integer),
+        FieldDef::column("id_type", K::Integer),
+        FieldDef::column("id_source", K::Integer),
+        FieldDef::column("id_palce", K::Integer),
+        FieldDef::column("tema", K::Text, 50),
+        FieldDef::column("descr", K::Memo),
+        nameLookup("TypeNosit", "id_type_1", dm.ADOTableNosit, 20),
+        nameLookup("TypeDocum", "id_type", dm.ADOTableTypeDoc, 20),
+        nameLookup("Source", "id_source", dm.ADOTableSource, 40),
+        nameLookup("Place", "id_palce", dm.ADOTablePlace, 20),
+    };
+}
+
+FieldDef makersLookup(TDM& dm) {
+    return FieldDef::lookupField("MakersFIO", K::Text, 20, {"id_makers", &dm.ADOTableMakers, "number", "FIO"});
+}
+
+} // namespace
+
+TDM::TDM() { connectComponents(); }
+
+TDM::~TDM() {
+    for (Dataset* dataset : tableDatasets())
+        dataset->close();
+    ADOConnection1.close();
+}
+
+void TDM::connectComponents() {
+    const char* tables[] = {"nosit", "type_doc", "source", "place", "makers", "vhod", "vihod", "VhodMakers", "VihodMakers"};
+    std::vector<Dataset*> datasets = tableDatasets();
+    for (size_t i = 0; i < datasets.size(); ++i)
+        datasets[i]->setTableName(tables[i]);
+
+    std::vector<FieldDef> vhod = registerFields(*this);
+    vhod.push_back(FieldDef::column("on_vihod", K::Text, 50));
+    vhod.push_back(FieldDef::column("IsDo", K::Boolean));
+    ADOTableVhod.setFields(std::move(vhod));
+
+    std::vector<FieldDef> vihod = registerFields(*this);
+    vihod.push_back(FieldDef::column("id_vhod", K::Integer));
+    vihod.push_back(
+        FieldDef::lookupField("Number2_isx", K::Integer, 0, {"id_vhod", &ADOTableVhod, "number", "number"}));
+    vihod.push_back(FieldDef::column("IsDo", K::Boolean));
+    ADOTableVihod.setFields(std::move(vihod));
+
+    ADOTableVhodMakers.setFields({FieldDef::column("number", K::Counter), FieldDef::column("id_vhod", K::Integer),
+                                  FieldDef::column("id_makers", K::Integer), FieldDef::column("date2", K::DateTime),
+                                  FieldDef::column("IsDo", K::Boolean), makersLookup(*this)});
+    ADOTableVihodMakers.setFields({FieldDef::column("number", K::Counter), FieldDef::column("id_makers", K::Integer),
+                                   FieldDef::column("date2", K::DateTime), FieldDef::column("IsDo", K::Boolean),
+                                   makersLookup(*this), FieldDef::column("id_vihod", K::Integer)});
+
+    ADOTableVhodMakers.setMasterLink(&DataSourceVhod, "number", "id_vhod");
+    ADOTableVihodMakers.setMasterLink(&DataSourceVihod, "number", "id_vihod");
+
+    ADOTableVhod.afterPost = [this](Dataset& dataSet) { ADOTableVhodAfterPost(dataSet); };
+    ADOTableVihod.afterPost = [this](Dataset& dataSet) { ADOTableVihodAfterPost(dataSet); };
+}
+
+std::vector<Dataset*> TDM::tableDatasets() {
+    return {&ADOTableNosit, &ADOTableTypeDoc, &ADOTableSource,     &ADOTablePlace,      &ADOTableMakers,
+            &ADOTableVhod,  &ADOTableVihod,   &ADOTableVhodMakers, &ADOTableVihodMakers};
+}
+
+DataSource* TDM::findDataSource(std::string_view name) {
+    DataSource* sources[] = {&DataSourceNosit, &DataSourceTypeDoc,    &DataSourceSource,
+                             &DataSourcePlace, &DataSourceMakers,     &DataSourceVhod,
+                             &DataSourceVihod, &DataSourceVhodMakers, &DataSourceVihodMakers};
+    for (DataSource* source : sources)
+        if (source->name() == name)
+            return source;
+    return nullptr;
+}
+
+std::string optionsFilePath() { return (std::filesystem::current_path() / "options.ini").string(); }
+
+std::string readConnectionString() {
+    return readIniString(optionsFilePath(), "Options", "ConnectionString").value_or(defaultConnectionString());
+}
+
+void TDM::DataModuleCreate() {
+    ADOConnection1.close();
+    ADOConnection1.setConnectionString(readConnectionString());
+    ADOConnection1.open();
+    for (Dataset* dataset : tableDatasets())
+        dataset->setConnection(ADOConnection1.connection());
+    ADOQuery1.setConnection(ADOConnection1.connection());
+    for (Dataset* dataset : tableDatasets())
+        dataset->open();
+}
+
+void TDM::ADOTableVhodAfterPost(Dataset& dataSet) {
+    dataSet.close();
+    dataSet.open();
+}
+
+void TDM::ADOTableVihodAfterPost(Dataset& dataSet) {
+    dataSet.close();
+    dataSet.open();
+}
+
+} // namespace docreg

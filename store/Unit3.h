@@ -1,0 +1,88 @@
+// The data module: the connection, the nine table datasets with their data sources, and the command query.
+#pragma once
+
+#include "CommandQuery.h"
+#include "Connection.h"
+#include "DataSource.h"
+#include "Dataset.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace docreg {
+
+/// The connection component: holds the connection string and the open engine connection.
+class ADOConnection {
+public:
+    void setConnectionString(std::string text) { connectionString_ = std::move(text); }
+    const std::string& connectionString() const { return connectionString_; }
+    void open();
+    void close() { connection_.reset(); }
+    bool connected() const { return connection_ != nullptr; }
+    Connection* connection() const { return connection_.get(); }
+
+private:
+    std::string connectionString_;
+    std::unique_ptr<Connection> connection_;
+};
+
+class TDM {
+public:
+    /// Builds the components; nothing connects until DataModuleCreate.
+    TDM();
+    ~TDM();
+    TDM(const TDM&) = delete;
+    TDM& operator=(const TDM&) = delete;
+
+    /// Reads options.ini in the working directory, connects and opens the nine datasets in order. A failure
+    /// ends it at the failing step, leaves what was opened open, and reaches the caller as a DatabaseError.
+    void DataModuleCreate();
+
+    /// Close and reopen the posted register, so a new document shows its number and the filter applies.
+    void ADOTableVhodAfterPost(Dataset& dataSet);
+    void ADOTableVihodAfterPost(Dataset& dataSet);
+
+    /// The data source of that name, or null.
+    DataSource* findDataSource(std::string_view name);
+    /// The nine table datasets in their opening order.
+    std::vector<Dataset*> tableDatasets();
+
+    ADOConnection ADOConnection1;
+
+    Dataset ADOTableNosit{"ADOTableNosit"};
+    Dataset ADOTableTypeDoc{"ADOTableTypeDoc"};
+    Dataset ADOTableSource{"ADOTableSource"};
+    Dataset ADOTablePlace{"ADOTablePlace"};
+    Dataset ADOTableMakers{"ADOTableMakers"};
+    Dataset ADOTableVhod{"ADOTableVhod"};
+    Dataset ADOTableVihod{"ADOTableVihod"};
+    Dataset ADOTableVhodMakers{"ADOTableVhodMakers"};
+    Dataset ADOTableVihodMakers{"ADOTableVihodMakers"};
+
+    DataSource DataSourceNosit{"DataSourceNosit", ADOTableNosit};
+    DataSource DataSourceTypeDoc{"DataSourceTypeDoc", ADOTableTypeDoc};
+    DataSource DataSourceSource{"DataSourceSource", ADOTableSource};
+    DataSource DataSourcePlace{"DataSourcePlace", ADOTablePlace};
+    DataSource DataSourceMakers{"DataSourceMakers", ADOTableMakers};
+    DataSource DataSourceVhod{"DataSourceVhod", ADOTableVhod};
+    DataSource DataSourceVihod{"DataSourceVihod", ADOTableVihod};
+    DataSource DataSourceVhodMakers{"DataSourceVhodMakers", ADOTableVhodMakers};
+    DataSource DataSourceVihodMakers{"DataSourceVihodMakers", ADOTableVihodMakers};
+
+    CommandQuery ADOQuery1{"ADOQuery1"};
+
+private:
+    void connectComponents();
+};
+
+/// The one data module of the running program; set by the start-up sequence.
+extern TDM* DM;
+
+/// The path of the configuration file: the working directory followed by "options.ini".
+std::string optionsFilePath();
+/// The connection string options.ini names, or the default one.
+std::string readConnectionString();
+
+} // namespace docreg
