@@ -13,8 +13,8 @@ ConnectionString ConnectionString::parse(std::string_view text) {
         size_t equals = text.find('=', pos);
         size_t semicolon = text.find(';', pos);
         if (equals == std::string_view::npos || (semicolon != std::string_view::npos && semicolon < equals)) {
-            std::string_view piece = trim(text.substr(pos, semicolon == std::string_view::npos ? text.size() - pos
-                                                                                               : semicolon - pos));
+            std::string_view piece =
+                trim(text.substr(pos, semicolon == std::string_view::npos ? text.size() - pos : semicolon - pos));
             if (!piece.empty())
                 throw DatabaseError("The connection string has a part without '=' at character " +
                                     std::to_string(pos + 1) + ".");
@@ -52,7 +52,8 @@ ConnectionString ConnectionString::parse(std::string_view text) {
             pos = end == std::string_view::npos ? text.size() : end + 1;
         } else {
             size_t end = text.find(';', pos);
-            value = std::string(trim(text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos)));
+            value =
+                std::string(trim(text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos)));
             pos = end == std::string_view::npos ? text.size() : end + 1;
         }
         result.pairs_.emplace_back(std::move(key), std::move(value));

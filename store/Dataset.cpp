@@ -40,7 +40,9 @@ bool textToBoolean(std::string_view text, bool& out) {
 
 // ---- Field ---------------------------------------------------------------------------------------------
 
-const FieldDef& Field::def() const { return dataset_->fields_[index_]; }
+const FieldDef& Field::def() const {
+    return dataset_->fields_[index_];
+}
 
 bool Field::readOnly() const {
     const FieldDef& d = def();
@@ -53,7 +55,9 @@ bool Field::readOnly() const {
     return false;
 }
 
-Value Field::value() const { return dataset_->currentValue(index_); }
+Value Field::value() const {
+    return dataset_->currentValue(index_);
+}
 
 std::string Field::asString() const {
     Value v = value();
@@ -162,11 +166,17 @@ void Field::setBoolean(bool value) {
     setValue(Value::integer(value ? 1 : 0));
 }
 
-void Field::setDateTime(const DateTime& value) { setValue(Value::text(value.toIsoString())); }
+void Field::setDateTime(const DateTime& value) {
+    setValue(Value::text(value.toIsoString()));
+}
 
-void Field::clear() { setValue(Value()); }
+void Field::clear() {
+    setValue(Value());
+}
 
-void Field::setValue(const Value& value) { dataset_->setFieldValue(index_, value); }
+void Field::setValue(const Value& value) {
+    dataset_->setFieldValue(index_, value);
+}
 
 // ---- Dataset: configuration ----------------------------------------------------------------------------
 
@@ -250,7 +260,9 @@ Field Dataset::fieldByName(std::string_view name) {
     return Field(*this, *index);
 }
 
-int Dataset::keyField() const { return keyField_; }
+int Dataset::keyField() const {
+    return keyField_;
+}
 
 std::string Dataset::selectList() const {
     std::vector<std::string> names;
@@ -307,9 +319,8 @@ void Dataset::loadSnapshot() {
     if (master_) {
         detailKey_ = masterKey();
         if (!detailKey_.isNull()) {
-            auto rows = connection_->query(sql + " WHERE " + detailField_ + " = ? ORDER BY " + detailField_ + ", " +
-                                               kKeyColumn,
-                                           {detailKey_});
+            auto rows = connection_->query(
+                sql + " WHERE " + detailField_ + " = ? ORDER BY " + detailField_ + ", " + kKeyColumn, {detailKey_});
             store->appendAll(*rows);
         }
     } else {
@@ -518,7 +529,9 @@ int Dataset::displayRowCount() const {
     return static_cast<int>(visible_.size()) + (state_ == DatasetState::Insert ? 1 : 0);
 }
 
-int Dataset::displayCurrentRow() const { return state_ == DatasetState::Insert ? insertPosition_ : current_; }
+int Dataset::displayCurrentRow() const {
+    return state_ == DatasetState::Insert ? insertPosition_ : current_;
+}
 
 Value Dataset::displayValue(int displayRow, int fieldIndex) const {
     if (!active() || displayRow < 0 || fieldIndex < 0 || fieldIndex >= fieldCount())
@@ -924,7 +937,9 @@ int Dataset::addListener(Listener listener) {
     return id;
 }
 
-void Dataset::removeListener(int id) { listeners_.erase(id); }
+void Dataset::removeListener(int id) {
+    listeners_.erase(id);
+}
 
 void Dataset::emit(DatasetEvent event) {
     std::vector<int> ids;

@@ -61,8 +61,8 @@ std::vector<Token> tokenize(std::string_view text) {
             if (!closed)
                 syntaxError(text, start, "unclosed quote");
             tokens.push_back({TokenType::String, std::move(body), start});
-        } else if ((c >= '0' && c <= '9') || (c == '-' && pos + 1 < text.size() && text[pos + 1] >= '0' &&
-                                              text[pos + 1] <= '9')) {
+        } else if ((c >= '0' && c <= '9') ||
+                   (c == '-' && pos + 1 < text.size() && text[pos + 1] >= '0' && text[pos + 1] <= '9')) {
             size_t start = pos++;
             while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9')
                 ++pos;
@@ -295,8 +295,8 @@ private:
     }
 
     [[noreturn]] void typeError(const Token& token, FieldKind kind) {
-        throw DatabaseError("Invalid filter \"" + std::string(text_) + "\": " + token.text + " cannot be compared with a " +
-                            std::string(fieldKindName(kind)) + " field.");
+        throw DatabaseError("Invalid filter \"" + std::string(text_) + "\": " + token.text +
+                            " cannot be compared with a " + std::string(fieldKindName(kind)) + " field.");
     }
 
     std::unique_ptr<Node> parseComparison() {
@@ -366,6 +366,8 @@ FilterExpression FilterExpression::parse(std::string_view text, const FieldResol
     return FilterExpression(parser.parseAll());
 }
 
-bool FilterExpression::matches(const RowReader& row) const { return evaluate(*root_, row); }
+bool FilterExpression::matches(const RowReader& row) const {
+    return evaluate(*root_, row);
+}
 
 } // namespace docreg

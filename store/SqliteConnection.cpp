@@ -172,7 +172,9 @@ std::unique_ptr<SqliteConnection> SqliteConnection::createFile(const std::filesy
         new SqliteConnection(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE));
 }
 
-SqliteConnection::~SqliteConnection() { sqlite3_close_v2(db_); }
+SqliteConnection::~SqliteConnection() {
+    sqlite3_close_v2(db_);
+}
 
 void SqliteConnection::configure() {
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
@@ -201,7 +203,9 @@ std::unique_ptr<ResultSet> SqliteConnection::query(std::string_view sql, const s
     return std::make_unique<SqliteResultSet>(db_, sql, parameters);
 }
 
-int64_t SqliteConnection::lastInsertId() { return sqlite3_last_insert_rowid(db_); }
+int64_t SqliteConnection::lastInsertId() {
+    return sqlite3_last_insert_rowid(db_);
+}
 
 std::vector<ColumnInfo> SqliteConnection::tableColumns(std::string_view table) {
     auto rows = query("SELECT name, type, pk FROM pragma_table_info(?)", {Value::text(std::string(table))});
@@ -236,8 +240,12 @@ void SqliteConnection::createSchema(const std::vector<TableDef>& tables) {
     }
 }
 
-void SqliteConnection::beginTransaction() { execute("BEGIN IMMEDIATE"); }
-void SqliteConnection::commit() { execute("COMMIT"); }
+void SqliteConnection::beginTransaction() {
+    execute("BEGIN IMMEDIATE");
+}
+void SqliteConnection::commit() {
+    execute("COMMIT");
+}
 void SqliteConnection::rollback() {
     if (!sqlite3_get_autocommit(db_))
         execute("ROLLBACK");

@@ -1,8 +1,8 @@
 // Small text helpers shared by the store: case-insensitive names and values, UTF-8 lengths.
 #pragma once
 
-#include <optional>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 

@@ -49,7 +49,9 @@ FieldDef makersLookup(TDM& dm) {
 
 } // namespace
 
-TDM::TDM() { connectComponents(); }
+TDM::TDM() {
+    connectComponents();
+}
 
 TDM::~TDM() {
     for (Dataset* dataset : tableDatasets())
@@ -58,7 +60,8 @@ TDM::~TDM() {
 }
 
 void TDM::connectComponents() {
-    const char* tables[] = {"nosit", "type_doc", "source", "place", "makers", "vhod", "vihod", "VhodMakers", "VihodMakers"};
+    const char* tables[] = {"nosit", "type_doc", "source",     "place",      "makers",
+                            "vhod",  "vihod",    "VhodMakers", "VihodMakers"};
     std::vector<Dataset*> datasets = tableDatasets();
     for (size_t i = 0; i < datasets.size(); ++i)
         datasets[i]->setTableName(tables[i]);
@@ -104,7 +107,9 @@ DataSource* TDM::findDataSource(std::string_view name) {
     return nullptr;
 }
 
-std::string optionsFilePath() { return (std::filesystem::current_path() / "options.ini").string(); }
+std::string optionsFilePath() {
+    return (std::filesystem::current_path() / "options.ini").string();
+}
 
 std::string readConnectionString() {
     return readIniString(optionsFilePath(), "Options", "ConnectionString").value_or(defaultConnectionString());

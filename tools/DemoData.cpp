@@ -11,8 +11,8 @@ namespace docreg {
 namespace {
 
 const std::vector<std::string> kMedia = {"Бумага", "Электронная почта", "Факс", "Курьер", "Флеш-накопитель"};
-const std::vector<std::string> kDocumentTypes = {"Письмо", "Приказ", "Распоряжение", "Договор", "Счёт",
-                                                 "Акт", "Запрос", "Служебная записка"};
+const std::vector<std::string> kDocumentTypes = {"Письмо", "Приказ", "Распоряжение", "Договор",
+                                                 "Счёт",   "Акт",    "Запрос",       "Служебная записка"};
 const std::vector<std::string> kSenders = {"ООО «Вектор»",
                                            "Администрация города",
                                            "ИФНС России № 7",
@@ -23,22 +23,31 @@ const std::vector<std::string> kSenders = {"ООО «Вектор»",
                                            "ИП Смирнова Е. В."};
 const std::vector<std::string> kPlaces = {"Канцелярия", "Архив", "Бухгалтерия", "Приёмная директора",
                                           "Юридический отдел"};
-const std::vector<std::string> kExecutors = {"Иванов Иван Петрович",    "Петрова Анна Сергеевна",
+const std::vector<std::string> kExecutors = {"Иванов Иван Петрович",       "Петрова Анна Сергеевна",
                                              "Сидоров Алексей Николаевич", "Кузнецова Мария Игоревна",
-                                             "Смирнов Дмитрий Олегович",  "Волкова Елена Викторовна"};
-const std::vector<std::string> kIncomingSubjects = {
-    "О предоставлении отчётности за квартал", "Запрос сведений о численности персонала",
-    "Приглашение на совещание",               "О проверке пожарной безопасности",
-    "Счёт на оплату услуг связи",             "Акт сверки взаимных расчётов",
-    "О продлении договора аренды",            "Требование о представлении документов",
-    "Коммерческое предложение",               "О проведении инвентаризации",
-    "Претензия по срокам поставки",           "Уведомление об изменении реквизитов"};
-const std::vector<std::string> kOutgoingSubjects = {
-    "Ответ на запрос сведений",          "Отчёт за квартал",
-    "Гарантийное письмо",                "Заявка на участие в конкурсе",
-    "Ответ на претензию",                "Сопроводительное письмо к договору",
-    "Запрос коммерческого предложения",  "Уведомление о расторжении договора",
-    "Информационное письмо",             "Подтверждение участия в совещании"};
+                                             "Смирнов Дмитрий Олегович",   "Волкова Елена Викторовна"};
+const std::vector<std::string> kIncomingSubjects = {"О предоставлении отчётности за квартал",
+                                                    "Запрос сведений о численности персонала",
+                                                    "Приглашение на совещание",
+                                                    "О проверке пожарной безопасности",
+                                                    "Счёт на оплату услуг связи",
+                                                    "Акт сверки взаимных расчётов",
+                                                    "О продлении договора аренды",
+                                                    "Требование о представлении документов",
+                                                    "Коммерческое предложение",
+                                                    "О проведении инвентаризации",
+                                                    "Претензия по срокам поставки",
+                                                    "Уведомление об изменении реквизитов"};
+const std::vector<std::string> kOutgoingSubjects = {"Ответ на запрос сведений",
+                                                    "Отчёт за квартал",
+                                                    "Гарантийное письмо",
+                                                    "Заявка на участие в конкурсе",
+                                                    "Ответ на претензию",
+                                                    "Сопроводительное письмо к договору",
+                                                    "Запрос коммерческого предложения",
+                                                    "Уведомление о расторжении договора",
+                                                    "Информационное письмо",
+                                                    "Подтверждение участия в совещании"};
 const std::vector<std::string> kContents = {
     "Просим рассмотреть и дать ответ в установленный срок.",
     "Документ поступил в одном экземпляре, копия передана исполнителю.",
@@ -65,7 +74,9 @@ std::string dateOf(int dayOfYear) {
     return date.toIsoString();
 }
 
-int pick(size_t i, size_t salt, size_t count) { return static_cast<int>((i * 7 + salt * 13 + i / 3) % count) + 1; }
+int pick(size_t i, size_t salt, size_t count) {
+    return static_cast<int>((i * 7 + salt * 13 + i / 3) % count) + 1;
+}
 
 /// Inserts one register's documents and their assignments; returns the documents' numbers.
 std::vector<int64_t> insertDocuments(Connection& connection, bool incoming, int count) {
@@ -73,14 +84,11 @@ std::vector<int64_t> insertDocuments(Connection& connection, bool incoming, int 
     const auto& subjects = incoming ? kIncomingSubjects : kOutgoingSubjects;
     for (int i = 0; i < count; ++i) {
         int received = 5 + i * 5;
-        std::vector<Value> values = {Value::text(dateOf(received + 20)),
-                                     Value::text(dateOf(received)),
-                                     Value::integer(pick(i, 1, kMedia.size())),
-                                     Value::integer(pick(i, 2, kDocumentTypes.size())),
-                                     Value::integer(pick(i, 3, kSenders.size())),
-                                     Value::integer(pick(i, 4, kPlaces.size())),
-                                     Value::text(subjects[i % subjects.size()]),
-                                     Value::text(kContents[i % kContents.size()])};
+        std::vector<Value> values = {
+            Value::text(dateOf(received + 20)),          Value::text(dateOf(received)),
+            Value::integer(pick(i, 1, kMedia.size())),   Value::integer(pick(i, 2, kDocumentTypes.size())),
+            Value::integer(pick(i, 3, kSenders.size())), Value::integer(pick(i, 4, kPlaces.size())),
+            Value::text(subjects[i % subjects.size()]),  Value::text(kContents[i % kContents.size()])};
         std::string sql = "INSERT INTO " + std::string(incoming ? "vhod" : "vihod") +
                           " (date_control, date_priem, id_type_1, id_type, id_source, id_palce, tema, descr, " +
                           (incoming ? "on_vihod" : "id_vhod") + ", IsDo) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";

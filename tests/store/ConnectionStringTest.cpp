@@ -1,0 +1,87 @@
+// Connection strings: the default string to the character, parsing, and engine selection.
+#include "ConnectionString.h"
+#include "ConnectionFactory.h"
+#include "DatabaseError.h"
+
+#include <gtest/gtest.h>
+
+namespace docreg {
+namespace {
+
+TEST(DefaultConnectionString, IsTheNineteenPairsInOrder) {
+    const std::string expected =
+        "Provider=Microsoft.Jet.OLEDB.4.0;Password=\"\";User ID=Admin;Data Source=docs.mdb;Mode=Share Deny None;"
+        "Extended Properties=\"\";Jet OLEDB:System database=\"\";Jet OLEDB:Registry Path=\"\";"
+        "Jet OLEDB:Database Password=\"\";Jet OLEDB:Engine Type=5;Jet OLEDB:Database Locking Mode=1;"
+        "Jet OLEDB:Global Partial Bulk Ops=2;Jet OLEDB:Global Bulk Transactions=1;"
+        "Jet OLEDB:New Database Password=\"\";Jet OLEDB:Create System Database=False;"
+        "Jet OLEDB:Encrypt Database=False;Jet OLEDB:Don't Copy Locale on Compact=False;"
+        "Jet OLEDB:Compact Without Replica Repair=False;Jet OLEDB:SFP=False";
+    EXPECT_EQ(defaultConnectionString(), expected);
+
+    auto parsed = ConnectionString::parse(defaultConnectionString());
+    ASSERT_EQ(parsed.pairs().size(), 19u);
+    EXPECT_EQ(parsed.pairs()[0], std::make_pair(std::string("Provider"), std::string("Microsoft.Jet.OLEDB.4.0")));
+    EXPECT_EQ(parsed.pairs()[1], std::make_pair(std::string("Password"), std::string()));
+    EXPECT_EQ(parsed.pairs()[18], std::make_pair(std::string("Jet OLEDB:SFP"), std::string("False")));
+    EXPECT_EQ(parsed.value("data source"), "docs.mdb");
+    EXPECT_EQ(parsed.value("MODE"), "Share Deny None");
+}
+
+TEST(ConnectionStringParse, ValuesAndQuoting) {
+    struct Case {
+        const char* text;
+        const char* key;
+        std::optional<std::string> value;
+    };
+    const Case cases[] = {
+        {"A=1;B=2", "b", "2"},
+        {"A=1;B=2;", "B", "2"},
+        {" Key = spaced value ;", "key", "spaced value"},
+        {"Password=\"\";X=1", "password", ""},
+        {"Password=\"a;b\"\"c\";X=1", "Password", "a;b\"c"},
+        {"Data Source='my ''file''.db'", "Data Source", "my 'file'.db"},
+        {"A=1;A=2", "A", "1"},
+        {"A=1", "missing", std::nullopt},
+        {"A=x=y", "A", "x=y"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ConnectionString::parse(c.text).value(c.key), c.value) << c.text;
+}
+
+TEST(ConnectionStringParse, MalformedTextIsAnError) {
+    for (const char* text : {"A=1;junk", "A=\"unclosed", "A=\"x\"trailing"})
+        EXPECT_THROW(ConnectionString::parse(text), DatabaseError) << text;
+}
+
+TEST(ConnectionStringParse, ErrorsDoNotQuoteValues) {
+    try {
+        ConnectionString::parse("Password=secret;word");
+        FAIL() << "expected an error";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(std::string(e.what()).find("word"), std::string::npos) << e.what();
+    }
+}
+
+TEST(OpenConnection, UnknownProviderIsNamed) {
+    try {
+        openConnection("Provider=SQLOLEDB;Data Source=x");
+        FAIL() << "expected an error";
+    } catch (const DatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("SQLOLEDB"), std::string::npos) << e.what();
+    }
+}
+
+TEST(OpenConnection, PasswordNeverInTheMessage) {
+    try {
+        openConnection("Provider=Microsoft.Jet.OLEDB.4.0;Password=hunter2;Data Source=/nonexistent/hunter2.mdb");
+        FAIL() << "expected an error";
+    } catch (const DatabaseError& e) {
+        std::string message = e.what();
+        EXPECT_EQ(message.find("hunter2"), std::string::npos) << message;
+        EXPECT_NE(message.find("/nonexistent/"), std::string::npos) << message;
+    }
+}
+
+} // namespace
+} // namespace docreg

@@ -1,0 +1,116 @@
+// The data module: opening from options.ini, failures at each step, the command query.
+#include "ConnectionString.h"
+#include "DatabaseError.h"
+#include "StoreFixture.h"
+
+#include <gmock/gmock.h>
+
+#include <fstream>
+
+namespace docreg::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+std::vector<std::string> activeDatasets(TDM& dm) {
+    std::vector<std::string> names;
+    for (Dataset* dataset : dm.tableDatasets())
+        if (dataset->active())
+            names.push_back(dataset->name());
+    return names;
+}
+
+using DataModuleTest = StoreTest;
+
+TEST_P(DataModuleTest, OpensEveryDatasetFromOptionsIni) {
+    openModule();
+    EXPECT_THAT(activeDatasets(dm),
+                ::testing::ElementsAre("ADOTableNosit", "ADOTableTypeDoc", "ADOTableSource", "ADOTablePlace",
+                                       "ADOTableMakers", "ADOTableVhod", "ADOTableVihod", "ADOTableVhodMakers",
+                                       "ADOTableVihodMakers"));
+    EXPECT_EQ(dm.ADOTableNosit.recordCount(), 2);
+    EXPECT_EQ(dm.ADOTableMakers.recordCount(), 2);
+    EXPECT_EQ(dm.ADOTableVhod.recordCount(), 3);
+    EXPECT_EQ(dm.ADOTableVihod.recordCount(), 1);
+    EXPECT_EQ(dm.ADOTableVhodMakers.recordCount(), 2);
+    EXPECT_EQ(dm.ADOTableVhod.filterText(), "");
+    EXPECT_EQ(dm.ADOConnection1.connectionString(), database->connectionString());
+    for (const char* name :
+         {"DataSourceNosit", "DataSourceTypeDoc", "DataSourceSource", "DataSourcePlace", "DataSourceMakers",
+          "DataSourceVhod", "DataSourceVihod", "DataSourceVhodMakers", "DataSourceVihodMakers"}) {
+        DataSource* source = dm.findDataSource(name);
+        ASSERT_NE(source, nullptr) << name;
+        EXPECT_EQ("DataSource" + source->dataset().name().substr(std::string("ADOTable").size()), name);
+    }
+    EXPECT_EQ(dm.findDataSource("DataSourceNothing"), nullptr);
+}
+
+TEST_P(DataModuleTest, MissingTableStopsAtThatDataset) {
+    other->execute("DROP TABLE vihod");
+    try {
+        openModule();
+        FAIL() << "expected an error";
+    } catch (const DatabaseError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("vihod"));
+    }
+    EXPECT_THAT(activeDatasets(dm), ::testing::ElementsAre("ADOTableNosit", "ADOTableTypeDoc", "ADOTableSource",
+                                                           "ADOTablePlace", "ADOTableMakers", "ADOTableVhod"));
+    EXPECT_TRUE(dm.ADOConnection1.connected());
+}
+
+TEST_P(DataModuleTest, CommandQueryRunsTheDoubleQuotedStatementAsWritten) {
+    openModule();
+    dm.ADOQuery1.close();
+    dm.ADOQuery1.setSqlText("Insert into VhodMakers (id_vhod,id_makers,date2) values (3,2,\"2026-12-22\")");
+    dm.ADOQuery1.execSql();
+    dm.ADOTableVhod.last();
+    dm.ADOTableVhodMakers.close();
+    dm.ADOTableVhodMakers.open();
+    ASSERT_EQ(dm.ADOTableVhodMakers.recordCount(), 1);
+    EXPECT_EQ(dm.ADOTableVhodMakers.fieldByName("date2").asDateTime(), (DateTime{2026, 12, 22, 0, 0, 0}));
+    EXPECT_FALSE(dm.ADOTableVhodMakers.fieldByName("IsDo").asBoolean());
+    EXPECT_EQ(dm.ADOTableVhodMakers.fieldByName("MakersFIO").asString(), "Петрова А. С.");
+
+    // A missing executor number leaves a statement the database rejects.
+    dm.ADOQuery1.close();
+    dm.ADOQuery1.setSqlText("Insert into VhodMakers (id_vhod,id_makers,date2) values (3,,\"2026-12-22\")");
+    EXPECT_THROW(dm.ADOQuery1.execSql(), DatabaseError);
+    auto count = other->query("SELECT count(*) FROM VhodMakers");
+    ASSERT_TRUE(count->next());
+    EXPECT_EQ(count->integerAt(0), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DataModuleTest, ::testing::ValuesIn(testEngines()), engineTestName);
+
+// Start-up without options.ini, and with one that names a missing file: SQLite only, as they are about files.
+TEST(DataModuleFiles, WithoutOptionsIniTheDefaultStringOpensDocsMdbHere) {
+    TestDatabase database(Engine::Sqlite);
+    WorkingDirectory cwd(database.dir());
+    ASSERT_FALSE(std::filesystem::exists("options.ini"));
+    EXPECT_EQ(readConnectionString(), defaultConnectionString());
+    TDM dm;
+    dm.DataModuleCreate();
+    EXPECT_TRUE(dm.ADOTableVihodMakers.active());
+    EXPECT_EQ(optionsFilePath(), (database.dir() / "options.ini").string());
+}
+
+TEST(DataModuleFiles, MissingDatabaseFileFailsTheConnectStep) {
+    TempDir dir;
+    WorkingDirectory cwd(dir.path());
+    std::ofstream("options.ini") << "[Options]\nConnectionString=Provider=Microsoft.Jet.OLEDB.4.0;Password=\"\";"
+                                    "Data Source=missing.mdb;Mode=Share Deny None\n";
+    TDM dm;
+    try {
+        dm.DataModuleCreate();
+        FAIL() << "expected an error";
+    } catch (const DatabaseError& e) {
+        EXPECT_THAT(e.what(), HasSubstr((dir.path() / "missing.mdb").string()));
+    }
+    EXPECT_FALSE(dm.ADOConnection1.connected());
+    EXPECT_THAT(activeDatasets(dm), ::testing::IsEmpty());
+    EXPECT_FALSE(std::filesystem::exists("missing.mdb")) << "the program never creates the database";
+    EXPECT_EQ(std::filesystem::file_size("options.ini") > 0, true);
+}
+
+} // namespace
+} // namespace docreg::test

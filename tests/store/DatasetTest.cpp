@@ -1,0 +1,456 @@
+// The dataset layer through the data module's datasets: moving, fields, lookups, master link, editing and
+// saving, other seats' changes, filter, locate and bookmarks.
+#include "DatabaseError.h"
+#include "StoreFixture.h"
+#include "Text.h"
+
+#include <gmock/gmock.h>
+
+namespace docreg::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+std::string errorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const DatabaseError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+std::vector<std::string> fieldNames(Dataset& dataset) {
+    std::vector<std::string> names;
+    for (int i = 0; i < dataset.fieldCount(); ++i)
+        names.push_back(dataset.field(i).name());
+    return names;
+}
+
+std::vector<int64_t> shownNumbers(Dataset& dataset) {
+    std::vector<int64_t> numbers;
+    for (int i = 0; i < dataset.displayRowCount(); ++i)
+        numbers.push_back(dataset.displayValue(i, dataset.fieldByName("number").index()).asInteger());
+    return numbers;
+}
+
+std::string stored(Connection& connection, const std::string& sql) {
+    auto rows = connection.query(sql);
+    if (!rows->next())
+        return "(no row)";
+    return rows->isNull(0) ? "(null)" : std::string(rows->textAt(0));
+}
+
+using DatasetTest = StoreTest;
+
+TEST_P(DatasetTest, FieldsInTheirFixedOrder) {
+    openModule();
+    EXPECT_THAT(fieldNames(dm.ADOTableVhod),
+                ::testing::ElementsAre("number", "date_control", "date_priem", "id_type_1", "id_type", "id_source",
+                                       "id_palce", "tema", "descr", "TypeNosit", "TypeDocum", "Source", "Place",
+                                       "on_vihod", "IsDo"));
+    EXPECT_THAT(fieldNames(dm.ADOTableVihod),
+                ::testing::ElementsAre("number", "date_control", "date_priem", "id_type_1", "id_type", "id_source",
+                                       "id_palce", "tema", "descr", "TypeNosit", "TypeDocum", "Source", "Place",
+                                       "id_vhod", "Number2_isx", "IsDo"));
+    EXPECT_THAT(fieldNames(dm.ADOTableVhodMakers),
+                ::testing::ElementsAre("number", "id_vhod", "id_makers", "date2", "IsDo", "MakersFIO"));
+    EXPECT_THAT(fieldNames(dm.ADOTableVihodMakers),
+                ::testing::ElementsAre("number", "id_makers", "date2", "IsDo", "MakersFIO", "id_vihod"));
+    ASSERT_EQ(dm.ADOTableMakers.fieldCount(), 2);
+    EXPECT_TRUE(equalsIgnoreCase(dm.ADOTableMakers.field(1).name(), "FIO"));
+    EXPECT_EQ(dm.ADOTableVhod.fieldByName("ISDO").name(), "IsDo");
+    EXPECT_THAT(errorOf([&] { dm.ADOTableVhod.fieldByName("id_place"); }), HasSubstr("id_place"));
+}
+
+TEST_P(DatasetTest, MovingThroughRows) {
+    openModule();
+    Dataset& vhod = dm.ADOTableVhod;
+    EXPECT_EQ(vhod.recordCount(), 3);
+    EXPECT_TRUE(vhod.bof());
+    EXPECT_FALSE(vhod.eof());
+    std::vector<std::string> subjects;
+    for (vhod.first(); !vhod.eof(); vhod.next())
+        subjects.push_back(vhod.fieldByName("tema").asString());
+    EXPECT_THAT(subjects, ::testing::ElementsAre("Первый", "Второй", "Третий"));
+    EXPECT_EQ(vhod.currentIndex(), 2) << "next at the last row stays there";
+    vhod.prior();
+    EXPECT_EQ(vhod.fieldByName("number").asInteger(), 2);
+    vhod.moveBy(-5);
+    EXPECT_TRUE(vhod.bof());
+    EXPECT_EQ(vhod.currentIndex(), 0);
+    vhod.last();
+    EXPECT_TRUE(vhod.eof());
+    EXPECT_EQ(vhod.fieldByName("number").asInteger(), 3);
+
+    Dataset& empty = dm.ADOTableVihodMakers;
+    EXPECT_EQ(empty.recordCount(), 0);
+    EXPECT_TRUE(empty.eof() && empty.bof());
+    EXPECT_EQ(empty.fieldByName("IsDo").asString(), "False");
+}
+
+TEST_P(DatasetTest, ClosedAndEmptyDatasetMessages) {
+    openModule();
+    dm.ADOTableVhod.close();
+    EXPECT_EQ(errorOf([&] { dm.ADOTableVhod.recordCount(); }),
+              "ADOTableVhod: Cannot perform this operation on a closed dataset");
+    EXPECT_EQ(errorOf([&] { dm.ADOTableVhod.locate("number", "1"); }),
+              "ADOTableVhod: Cannot perform this operation on a closed dataset");
+    EXPECT_EQ(errorOf([&] { dm.ADOTableVihodMakers.deleteRecord(); }),
+              "ADOTableVihodMakers: Cannot perform this operation on an empty dataset");
+}
+
+TEST_P(DatasetTest, TypedValues) {
+    openModule();
+    Dataset& vhod = dm.ADOTableVhod;
+    EXPECT_EQ(vhod.fieldByName("date_priem").asString(), "2026-01-10");
+    EXPECT_EQ(vhod.fieldByName("date_priem").asDateTime(), (DateTime{2026, 1, 10, 0, 0, 0}));
+    EXPECT_EQ(vhod.fieldByName("IsDo").asString(), "False");
+    vhod.last();
+    EXPECT_FALSE(vhod.fieldByName("IsDo").asBoolean()) << "NULL reads as false";
+    EXPECT_TRUE(vhod.fieldByName("date_control").isNull());
+    EXPECT_EQ(vhod.fieldByName("date_control").asDateTime(), std::nullopt);
+
+    vhod.edit();
+    vhod.fieldByName("date_control").setDateTime({2026, 12, 22, 14, 30, 5});
+    vhod.fieldByName("id_palce").setString("1");
+    vhod.post();
+    vhod.last();
+    EXPECT_EQ(vhod.fieldByName("date_control").asDateTime(), (DateTime{2026, 12, 22, 14, 30, 5}));
+    EXPECT_EQ(vhod.fieldByName("Place").asString(), "Архив");
+
+    vhod.edit();
+    EXPECT_THAT(errorOf([&] { vhod.fieldByName("id_type").setString("12a"); }), HasSubstr("id_type"));
+    EXPECT_THAT(errorOf([&] { vhod.fieldByName("date_priem").setString("22.12.2026"); }), HasSubstr("date_priem"));
+    EXPECT_THAT(errorOf([&] { vhod.fieldByName("id_type").setInteger(int64_t{1} << 40); }), HasSubstr("range"));
+    vhod.cancel();
+}
+
+TEST_P(DatasetTest, LookupsReadThroughAndWriteTheKey) {
+    openModule();
+    Dataset& vhod = dm.ADOTableVhod;
+    EXPECT_EQ(vhod.fieldByName("Source").asString(), "ООО «Вектор»");
+    EXPECT_EQ(vhod.fieldByName("TypeNosit").asString(), "Бумага");
+    EXPECT_EQ(vhod.fieldByName("TypeDocum").asString(), "Письмо");
+
+    // A sender number that names no sender shows empty, and the row still saves.
+    ASSERT_TRUE(vhod.locate("number", "2"));
+    EXPECT_EQ(vhod.fieldByName("Source").asString(), "");
+    vhod.edit();
+    vhod.fieldByName("tema").setString("Второй, исправлен");
+    vhod.post();
+    EXPECT_EQ(stored(*other, "SELECT tema FROM vhod WHERE number = 2"), "Второй, исправлен");
+
+    // Setting a lookup stores the matching key.
+    ASSERT_TRUE(vhod.locate("number", "2"));
+    vhod.edit();
+    vhod.fieldByName("Source").setString("Администрация");
+    EXPECT_EQ(vhod.fieldByName("id_source").asInteger(), 2);
+    EXPECT_THAT(errorOf([&] { vhod.fieldByName("Source").setString("Нет такого"); }), HasSubstr("Source"));
+    vhod.post();
+    EXPECT_EQ(stored(*other, "SELECT id_source FROM vhod WHERE number = 2"), "2");
+
+    auto choices = vhod.lookupChoices(vhod.fieldByName("Source").index());
+    ASSERT_EQ(choices.size(), 2u);
+    EXPECT_EQ(choices[1].first, Value::integer(2));
+    EXPECT_EQ(choices[1].second, Value::text("Администрация"));
+
+    EXPECT_EQ(dm.ADOTableVihod.fieldByName("Number2_isx").asInteger(), 2);
+    EXPECT_EQ(dm.ADOTableVhodMakers.fieldByName("MakersFIO").asString(), "Иванов И. П.");
+}
+
+TEST_P(DatasetTest, DetailFollowsItsMasterRow) {
+    openModule();
+    Dataset& vhod = dm.ADOTableVhod;
+    Dataset& assignments = dm.ADOTableVhodMakers;
+    struct Step {
+        const char* number;
+        int assignments;
+    };
+    for (Step step : {Step{"1", 2}, Step{"2", 1}, Step{"3", 0}, Step{"1", 2}}) {
+        ASSERT_TRUE(vhod.locate("number", step.number));
+        EXPECT_EQ(assignments.recordCount(), step.assignments) << "document " << step.number;
+        for (assignments.first(); !assignments.eof(); assignments.next())
+            EXPECT_EQ(assignments.fieldByName("id_vhod").asString(), step.number);
+    }
+    // After the register reopens (every save) the detail follows its first row.
+    ASSERT_TRUE(vhod.locate("number", "2"));
+    vhod.edit();
+    vhod.fieldByName("tema").setString("x");
+    vhod.post();
+    EXPECT_EQ(vhod.fieldByName("number").asInteger(), 1);
+    EXPECT_EQ(assignments.recordCount(), 2);
+    // A new document has no assignments yet.
+    vhod.insert();
+    EXPECT_EQ(assignments.recordCount(), 0);
+    vhod.cancel();
+    EXPECT_EQ(assignments.recordCount(), 2);
+}
+
+TEST_P(DatasetTest, RegisterReopensAfterEverySave) {
+    openModule();
+    Dataset& vhod = dm.ADOTableVhod;
+    int opened = 0;
+    vhod.addListener([&](Dataset&, DatasetEvent event) { opened += event == DatasetEvent::Opened; });
+    vhod.last();
+    vhod.edit();
+    vhod.fieldByName("descr").setString("Новое содержание");
+    vhod.post();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(vhod.state(), DatasetState::Browse);
+    EXPECT_EQ(vhod.currentIndex(), 0) << "the first row is current after the reopen";
+    EXPECT_EQ(stored(*other, "SELECT descr FROM vhod WHERE number = 3"), "Новое содержание");
+
+    // A new document shows the number the database gave it at once.
+    vhod.insert();
+    vhod.fieldByName("tema").setString("Новый");
+    vhod.post();
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(vhod.recordCount(), 4);
+    ASSERT_TRUE(vhod.locate("tema", "новый"));
+    EXPECT_EQ(vhod.fieldByName("number").asInteger(), 4);
+    EXPECT_FALSE(vhod.fieldByName("IsDo").asBoolean());
+    EXPECT_EQ(stored(*other, "SELECT count(*) FROM vhod WHERE IsDo IS NULL"), "1") << "only the seeded NULL";
+
+    // Reference lists are not reopened: the new row shows where it was saved, with its number.
+    Dataset& makers = dm.ADOTableMakers;
+    makers.append();
+    makers.fieldByName("FIO").setString("Сидоров А. Н.");
+    makers.post();
+    EXPECT_EQ(makers.recordCount(), 3);
+    EXPECT_EQ(makers.fieldByName("number").asInteger(), 3);
+}
+
+TEST_P(DatasetTest, FieldRulesOnEditing) {
+    openModule();
+    Dataset& vhod = dm.ADOTableVhod;
+    EXPECT_THAT(errorOf([&] { vhod.fieldByName("tema").setString("x"); }), HasSubstr("not in edit or insert mode"));
+    vhod.edit();
+    EXPECT_THAT(errorOf([&] { vhod.fieldByName("number").setInteger(5); }), HasSubstr("number"));
+    std::string fifty;
+    for (int i = 0; i < 50; ++i)
+        fifty += "ж"; // two bytes each: the limit counts characters
+    vhod.fieldByName("tema").setString(fifty);
+    EXPECT_THAT(errorOf([&] { vhod.fieldByName("tema").setString(fifty + "ж"); }), HasSubstr("at most 50"));
+    EXPECT_THAT(errorOf([&] { vhod.fieldByName("on_vihod").setString(fifty + "!"); }), HasSubstr("on_vihod"));
+    EXPECT_EQ(vhod.fieldByName("tema").asString(), fifty) << "a refused value leaves the field as it was";
+    vhod.post();
+    EXPECT_EQ(stored(*other, "SELECT tema FROM vhod WHERE number = 1"), fifty);
+}
+
+TEST_P(DatasetTest, MovingOffAnEditedRowSavesIt) {
+    openModule();
+    Dataset& vhod = dm.ADOTableVhod;
+    int opened = 0;
+    vhod.addListener([&](Dataset&, DatasetEvent event) { opened += event == DatasetEvent::Opened; });
+    vhod.edit();
+    vhod.next(); // unchanged: cancelled, nothing reopens
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(vhod.currentIndex(), 1);
+    vhod.edit();
+    vhod.fieldByName("tema").setString("Сохранено");
+    vhod.next();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(stored(*other, "SELECT tema FROM vhod WHERE number = 2"), "Сохранено");
+}
+
+TEST_P(DatasetTest, ChangesOfAnotherSeatShowOnlyAfterReopen) {
+    openModule();
+    other->execute("UPDATE vhod SET tema = 'Чужая правка' WHERE number = 1");
+    insertRow(*other, "vhod", "tema", {Value::text("Чужой документ")});
+    EXPECT_EQ(dm.ADOTableVhod.fieldByName("tema").asString(), "Первый");
+    EXPECT_EQ(dm.ADOTableVhod.recordCount(), 3);
+    dm.ADOTableVhod.close();
+    dm.ADOTableVhod.open();
+    EXPECT_EQ(dm.ADOTableVhod.fieldByName("tema").asString(), "Чужая правка");
+    EXPECT_EQ(dm.ADOTableVhod.recordCount(), 4);
+}
+
+TEST_P(DatasetTest, SaveNeverOverwritesAnotherSeatsChange) {
+    const std::string locateError =
+        "Row cannot be located for updating. Some values may have been changed since it was last read.";
+    openModule();
+    Dataset& vhod = dm.ADOTableVhod;
+
+    // Same column changed meanwhile: refused, the edit stays open, the other value survives.
+    other->execute("UPDATE vhod SET tema = 'Чужая правка' WHERE number = 1");
+    vhod.edit();
+    vhod.fieldByName("tema").setString("Моя правка");
+    EXPECT_EQ(errorOf([&] { vhod.post(); }), locateError);
+    EXPECT_EQ(vhod.state(), DatasetState::Edit);
+    EXPECT_EQ(vhod.fieldByName("tema").asString(), "Моя правка");
+    EXPECT_EQ(stored(*other, "SELECT tema FROM vhod WHERE number = 1"), "Чужая правка");
+    vhod.cancel();
+
+    // Another column changed meanwhile: both changes are kept.
+    other->execute("UPDATE vhod SET descr = 'Чужое содержание' WHERE number = 1");
+    vhod.edit();
+    vhod.fieldByName("on_vihod").setString("Исх. 5");
+    vhod.post();
+    EXPECT_EQ(stored(*other, "SELECT descr FROM vhod WHERE number = 1"), "Чужое содержание");
+    EXPECT_EQ(stored(*other, "SELECT on_vihod FROM vhod WHERE number = 1"), "Исх. 5");
+
+    // Row deleted meanwhile.
+    ASSERT_TRUE(vhod.locate("number", "3"));
+    other->execute("DELETE FROM vhod WHERE number = 3");
+    vhod.edit();
+    vhod.fieldByName("tema").setString("Поздно");
+    EXPECT_EQ(errorOf([&] { vhod.post(); }), locateError);
+    EXPECT_EQ(stored(*other, "SELECT count(*) FROM vhod"), "2");
+}
+
+TEST_P(DatasetTest, DeletingADocumentDeletesItsAssignments) {
+    openModule();
+    Dataset& vhod = dm.ADOTableVhod;
+    vhod.deleteRecord();
+    EXPECT_EQ(vhod.recordCount(), 2);
+    EXPECT_EQ(vhod.fieldByName("number").asInteger(), 2) << "the next row becomes current";
+    EXPECT_EQ(dm.ADOTableVhodMakers.recordCount(), 1);
+    EXPECT_EQ(stored(*other, "SELECT count(*) FROM VhodMakers WHERE id_vhod = 1"), "0");
+    EXPECT_EQ(stored(*other, "SELECT count(*) FROM VhodMakers"), "1");
+
+    // Deleting while inserting only drops the new row.
+    vhod.insert();
+    vhod.deleteRecord();
+    EXPECT_EQ(vhod.state(), DatasetState::Browse);
+    EXPECT_EQ(stored(*other, "SELECT count(*) FROM vhod"), "2");
+}
+
+TEST_P(DatasetTest, NotDoneFilter) {
+    openModule();
+    Dataset& vhod = dm.ADOTableVhod;
+    ASSERT_TRUE(vhod.locate("number", "2"));
+    vhod.setFilterText("[IsDO] = false");
+    EXPECT_THAT(shownNumbers(vhod), ::testing::ElementsAre(1, 3)) << "NULL counts as not done";
+    EXPECT_EQ(vhod.currentIndex(), 0);
+    EXPECT_EQ(vhod.recordCount(), 2);
+    EXPECT_FALSE(vhod.locate("number", "2")) << "a hidden document is not found";
+    EXPECT_EQ(vhod.fieldByName("number").asInteger(), 1);
+
+    // The filter stays applied across the reopen after a save.
+    vhod.edit();
+    vhod.fieldByName("IsDo").setBoolean(true);
+    vhod.post();
+    EXPECT_THAT(shownNumbers(vhod), ::testing::ElementsAre(3));
+
+    EXPECT_THAT(errorOf([&] { vhod.setFilterText("[IsDO] = "); }), HasSubstr("filter"));
+    EXPECT_EQ(vhod.filterText(), "[IsDO] = false");
+    EXPECT_THAT(shownNumbers(vhod), ::testing::ElementsAre(3));
+
+    vhod.setFilterText("");
+    EXPECT_THAT(shownNumbers(vhod), ::testing::ElementsAre(1, 2, 3));
+
+    // On a closed register the text waits for the next open.
+    vhod.close();
+    vhod.setFilterText("[IsDO] = true");
+    vhod.open();
+    EXPECT_THAT(shownNumbers(vhod), ::testing::ElementsAre(1, 2));
+}
+
+TEST_P(DatasetTest, SettingTheFilterFinishesAPendingEdit) {
+    openModule();
+    Dataset& vhod = dm.ADOTableVhod;
+    vhod.last();
+    vhod.edit();
+    vhod.fieldByName("tema").setString("Дописано");
+    vhod.setFilterText("[IsDO] = false");
+    EXPECT_EQ(vhod.state(), DatasetState::Browse);
+    EXPECT_EQ(stored(*other, "SELECT tema FROM vhod WHERE number = 3"), "Дописано");
+    EXPECT_THAT(shownNumbers(vhod), ::testing::ElementsAre(1, 3));
+}
+
+TEST_P(DatasetTest, Locate) {
+    openModule();
+    Dataset& vhod = dm.ADOTableVhod;
+    struct Case {
+        const char* field;
+        const char* text;
+        std::optional<int64_t> found;
+    };
+    const Case cases[] = {
+        {"number", "3", 3},
+        {"number", "", std::nullopt},
+        {"number", "abc", std::nullopt},
+        {"number", "7", std::nullopt},
+        {"number", " 2", std::nullopt},
+        {"number", "2.0", std::nullopt},
+        {"tema", "ВТОРОЙ", 2},
+        {"tema", "Втор", std::nullopt},
+        {"Source", "администрация", 3},
+        {"date_priem", "2026-01-11", 2},
+    };
+    for (const Case& c : cases) {
+        vhod.first();
+        bool found = vhod.locate(c.field, c.text);
+        EXPECT_EQ(found, c.found.has_value()) << c.field << " " << c.text;
+        EXPECT_EQ(vhod.fieldByName("number").asInteger(), c.found.value_or(1)) << c.field << " " << c.text;
+    }
+    vhod.first();
+    EXPECT_TRUE(vhod.locate("tema", "Втор", LocateOptions{true, true}));
+    EXPECT_EQ(vhod.fieldByName("number").asInteger(), 2);
+}
+
+TEST_P(DatasetTest, BookmarksSurviveAReopenWhileTheRowIsShown) {
+    openModule();
+    Dataset& vhod = dm.ADOTableVhod;
+    ASSERT_TRUE(vhod.locate("number", "2"));
+    Bookmark mark = vhod.bookmark();
+    vhod.close();
+    EXPECT_FALSE(vhod.bookmarkValid(mark));
+    vhod.open();
+    ASSERT_TRUE(vhod.bookmarkValid(mark));
+    vhod.gotoBookmark(mark);
+    EXPECT_EQ(vhod.fieldByName("number").asInteger(), 2);
+    EXPECT_EQ(dm.ADOTableVhodMakers.recordCount(), 1);
+
+    vhod.setFilterText("[IsDO] = false");
+    EXPECT_FALSE(vhod.bookmarkValid(mark));
+    EXPECT_THROW(vhod.gotoBookmark(mark), DatabaseError);
+    EXPECT_EQ(vhod.fieldByName("number").asInteger(), 1);
+    vhod.setFilterText("");
+
+    ASSERT_TRUE(vhod.locate("number", "2"));
+    vhod.deleteRecord();
+    EXPECT_FALSE(vhod.bookmarkValid(mark));
+    EXPECT_FALSE(vhod.bookmarkValid(Bookmark{}));
+}
+
+TEST_P(DatasetTest, EventsForControls) {
+    openModule();
+    Dataset& vhod = dm.ADOTableVhod;
+    std::vector<DatasetEvent> events;
+    int id = vhod.addListener([&](Dataset&, DatasetEvent event) { events.push_back(event); });
+    vhod.next();
+    vhod.edit();
+    vhod.fieldByName("tema").setString("x");
+    vhod.cancel();
+    vhod.removeListener(id);
+    vhod.next();
+    EXPECT_THAT(events,
+                ::testing::ElementsAre(DatasetEvent::Scrolled, DatasetEvent::StateChanged, DatasetEvent::RowChanged,
+                                       DatasetEvent::StateChanged, DatasetEvent::RowChanged));
+    EXPECT_EQ(vhod.fieldByName("tema").asString(), "Третий");
+}
+
+TEST_P(DatasetTest, DisplayRowsIncludeTheRowBeingInserted) {
+    openModule();
+    Dataset& vhod = dm.ADOTableVhod;
+    vhod.next();
+    vhod.insert();
+    vhod.fieldByName("tema").setString("Вставка");
+    int tema = vhod.fieldByName("tema").index();
+    ASSERT_EQ(vhod.displayRowCount(), 4);
+    EXPECT_EQ(vhod.displayCurrentRow(), 1);
+    EXPECT_EQ(vhod.displayValue(0, tema), Value::text("Первый"));
+    EXPECT_EQ(vhod.displayValue(1, tema), Value::text("Вставка"));
+    EXPECT_EQ(vhod.displayValue(2, tema), Value::text("Второй"));
+    EXPECT_EQ(vhod.displayValue(3, tema), Value::text("Третий"));
+    vhod.cancel();
+    EXPECT_EQ(vhod.displayRowCount(), 3);
+    EXPECT_EQ(stored(*other, "SELECT count(*) FROM vhod"), "3");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DatasetTest, ::testing::ValuesIn(testEngines()), engineTestName);
+
+} // namespace
+} // namespace docreg::test

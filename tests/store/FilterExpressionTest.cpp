@@ -1,0 +1,111 @@
+// Filter texts: what passes, and which texts are refused.
+#include "FilterExpression.h"
+#include "DatabaseError.h"
+#include "Text.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace docreg {
+namespace {
+
+struct FakeField {
+    FieldKind kind;
+    Value value;
+};
+
+/// One row: IsDo NULL (reads false), number 12, tema "Счёт", date_priem 2026-03-05.
+const std::map<std::string, FakeField> kRow = {
+    {"IsDo", {FieldKind::Boolean, Value()}},
+    {"number", {FieldKind::Counter, Value::integer(12)}},
+    {"tema", {FieldKind::Text, Value::text("Счёт")}},
+    {"date_priem", {FieldKind::DateTime, Value::text("2026-03-05")}},
+    {"descr", {FieldKind::Memo, Value()}},
+};
+
+std::vector<std::string> fieldOrder() {
+    std::vector<std::string> names;
+    for (const auto& entry : kRow)
+        names.push_back(entry.first);
+    return names;
+}
+
+bool matches(const std::string& text) {
+    static const std::vector<std::string> names = fieldOrder();
+    auto expression =
+        FilterExpression::parse(text, [&](std::string_view name) -> std::optional<FilterExpression::FieldRef> {
+            for (size_t i = 0; i < names.size(); ++i)
+                if (equalsIgnoreCase(names[i], name))
+                    return FilterExpression::FieldRef{static_cast<int>(i), kRow.at(names[i]).kind};
+            return std::nullopt;
+        });
+    return expression.matches([&](int field) { return kRow.at(names[field]).value; });
+}
+
+TEST(FilterExpression, Evaluation) {
+    struct Case {
+        const char* text;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"[IsDO] = false", true}, // NULL reads as false
+        {"[IsDo] = true", false},
+        {"IsDo = FALSE", true},
+        {"[isdo] <> true", true},
+        {"[IsDo] = 0", true},
+        {"number = 12", true},
+        {"number = 13", false},
+        {"[number] > 11 AND [number] < 13", true},
+        {"number >= 12 and number <= 12", true},
+        {"number < 12 OR number > 12", false},
+        {"NOT number = 12", false},
+        {"(number = 1 OR number = 12) AND IsDo = false", true},
+        {"number = 1 OR number = 12 AND IsDo = true", false},
+        {"tema = 'счёт'", true}, // text compares without regard to case
+        {"tema = \"СЧЁТ\"", true},
+        {"tema <> 'Счет'", true},
+        {"'Счёт' = tema", true},
+        {"date_priem = '2026-03-05'", true},
+        {"date_priem > '2026-03-05 10:00'", false},
+        {"date_priem < '2026-12-01'", true},
+        {"descr IS NULL", true},
+        {"descr IS NOT NULL", false},
+        {"descr = ''", false}, // a comparison with NULL is false
+        {"number != 12", false},
+        {"number = -12", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(matches(c.text), c.expected) << c.text;
+}
+
+TEST(FilterExpression, MalformedTextsAreClearErrors) {
+    const char* texts[] = {
+        "",
+        "[IsDO] =",
+        "[IsDO] false",
+        "[IsDO = false",
+        "(number = 1",
+        "number = 1)",
+        "number = 1 AND",
+        "[Missing] = 1",
+        "number = 'abc'",
+        "IsDo = 'maybe'",
+        "tema = true",
+        "date_priem = 'not a date'",
+        "1 = 1",
+        "tema = 'unclosed",
+        "number = 1 # 2",
+    };
+    for (const char* text : texts) {
+        try {
+            matches(text);
+            ADD_FAILURE() << "accepted: " << text;
+        } catch (const DatabaseError& e) {
+            EXPECT_NE(std::string(e.what()).find("filter"), std::string::npos) << e.what();
+        }
+    }
+}
+
+} // namespace
+} // namespace docreg
