@@ -314,7 +314,15 @@ void Dataset::loadSnapshot() {
     std::vector<bool> integerColumns;
     for (int field : fieldOfStoreColumn_)
         integerColumns.push_back(storedAsInteger(fields_[field].kind));
-    auto store = std::make_unique<RowStore>(std::move(integerColumns));
+    std::unique_ptr<RowStore> store;
+    if (spareStore_ && spareStore_->sameLayout(integerColumns)) {
+        store = std::move(spareStore_);
+    } else {
+        store = std::make_unique<RowStore>(std::move(integerColumns));
+        // A reopen reads about as many rows as the last load did.
+        store->reserve(lastLoadedRows_ + lastLoadedRows_ / 16);
+    }
+    spareStore_.reset();
     std::string sql = "SELECT " + selectList() + " FROM " + table_;
     if (master_) {
         detailKey_ = masterKey();
@@ -327,8 +335,14 @@ void Dataset::loadSnapshot() {
         auto rows = connection_->query(sql + " ORDER BY " + kKeyColumn);
         store->appendAll(*rows);
     }
+    if (store_) {
+        // The snapshot being replaced lends its memory to the next load.
+        store_->clear();
+        spareStore_ = std::move(store_);
+    }
     store_ = std::move(store);
     storeSorted_ = true;
+    lastLoadedRows_ = store_->rowCount();
 }
 
 void Dataset::close() {
@@ -338,9 +352,11 @@ void Dataset::close() {
     buffer_.clear();
     original_.clear();
     changed_.clear();
-    store_.reset();
+    if (store_) {
+        store_->clear();
+        spareStore_ = std::move(store_);
+    }
     visible_.clear();
-    visible_.shrink_to_fit();
     current_ = -1;
     eof_ = bof_ = true;
     emit(DatasetEvent::Closed);

@@ -210,7 +210,9 @@ private:
 
     DatasetState state_ = DatasetState::Inactive;
     std::unique_ptr<RowStore> store_;
+    std::unique_ptr<RowStore> spareStore_; ///< a cleared snapshot whose memory the next load reuses
     bool storeSorted_ = true;
+    size_t lastLoadedRows_ = 0;
     std::vector<uint32_t> visible_; ///< store rows shown, in store order
     int current_ = -1;
     bool eof_ = true;

@@ -21,16 +21,61 @@ RowStore::TextRef RowStore::storeText(std::string_view text) {
     if (text.size() > kChunkSize - usedInLastChunk_) {
         // A value longer than a chunk gets a chunk of its own.
         size_t size = std::max(kChunkSize, text.size());
-        chunks_.push_back(std::make_unique<char[]>(size));
+        if (size == kChunkSize && chunksInUse_ < chunks_.size() && chunkSizes_[chunksInUse_] == kChunkSize) {
+            ++chunksInUse_; // a chunk kept by clear()
+        } else {
+            // Not value-initialised: every byte is written before it is read.
+            chunks_.insert(chunks_.begin() + chunksInUse_, std::unique_ptr<char[]>(new char[size]));
+            chunkSizes_.insert(chunkSizes_.begin() + chunksInUse_, size);
+            ++chunksInUse_;
+        }
         usedInLastChunk_ = 0;
     }
-    TextRef ref{static_cast<uint32_t>(chunks_.size() - 1), static_cast<uint32_t>(usedInLastChunk_),
+    TextRef ref{static_cast<uint32_t>(chunksInUse_ - 1), static_cast<uint32_t>(usedInLastChunk_),
                 static_cast<uint32_t>(text.size())};
-    std::memcpy(chunks_.back().get() + usedInLastChunk_, text.data(), text.size());
+    std::memcpy(chunks_[chunksInUse_ - 1].get() + usedInLastChunk_, text.data(), text.size());
     usedInLastChunk_ += text.size();
     if (text.size() > kChunkSize)
         usedInLastChunk_ = kChunkSize;
     return ref;
+}
+
+void RowStore::clear() {
+    for (Column& column : columns_) {
+        column.integers.clear();
+        column.texts.clear();
+        column.nulls.clear();
+    }
+    deleted_.clear();
+    // Chunks of the standard size are kept for the next load; oversized ones go.
+    std::vector<std::unique_ptr<char[]>> kept;
+    for (size_t i = 0; i < chunks_.size(); ++i)
+        if (chunkSizes_[i] == kChunkSize)
+            kept.push_back(std::move(chunks_[i]));
+    chunks_ = std::move(kept);
+    chunkSizes_.assign(chunks_.size(), kChunkSize);
+    chunksInUse_ = 0;
+    usedInLastChunk_ = kChunkSize;
+}
+
+bool RowStore::sameLayout(const std::vector<bool>& integerColumns) const {
+    if (integerColumns.size() != columns_.size())
+        return false;
+    for (size_t i = 0; i < columns_.size(); ++i)
+        if (columns_[i].integer != integerColumns[i])
+            return false;
+    return true;
+}
+
+void RowStore::reserve(size_t rows) {
+    for (Column& column : columns_) {
+        column.nulls.reserve(rows);
+        if (column.integer)
+            column.integers.reserve(rows);
+        else
+            column.texts.reserve(rows);
+    }
+    deleted_.reserve(rows);
 }
 
 size_t RowStore::appendCurrent(const ResultSet& rows) {

@@ -23,6 +23,11 @@ public:
     size_t rowCount() const { return deleted_.size(); }
     size_t columnCount() const { return columns_.size(); }
 
+    /// Drops every row but keeps the memory, so that a reopen reuses it instead of faulting in new pages.
+    void clear();
+    bool sameLayout(const std::vector<bool>& integerColumns) const;
+    /// Makes room for `rows` rows, so that loading them moves no data.
+    void reserve(size_t rows);
     /// Appends every remaining row of `rows`, whose columns are in this store's order.
     void appendAll(ResultSet& rows);
     /// Appends the current row of `rows`; returns its index.
@@ -56,6 +61,8 @@ private:
     std::vector<Column> columns_;
     std::vector<uint8_t> deleted_;
     std::vector<std::unique_ptr<char[]>> chunks_;
+    std::vector<size_t> chunkSizes_;
+    size_t chunksInUse_ = 0;
     size_t usedInLastChunk_ = kChunkSize;
 };
 

@@ -147,7 +147,7 @@ SqliteConnection::SqliteConnection(const std::filesystem::path& file) : path_(fi
         throw DatabaseError("'" + std::filesystem::absolute(file, error).string() +
                             "' is a Microsoft Jet (Access) database file. This program keeps its data in SQLite or "
                             "PostgreSQL and cannot open such a file directly.");
-    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         std::string message = std::string(path_) + ": " + sqlite3_errmsg(db_);
         sqlite3_close(db_);
         throw DatabaseError(message);
