@@ -89,7 +89,11 @@ std::string normalizedDate(std::string_view text) {
 DateTime DateTime::today() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
     localtime_r(&now, &local);
+#endif
     DateTime result;
     result.year = local.tm_year + 1900;
     result.month = local.tm_mon + 1;

@@ -88,6 +88,12 @@ private:
     Statement statement_;
 };
 
+/// SQLite takes file names in UTF-8 on every platform.
+std::string utf8Path(const std::filesystem::path& file) {
+    std::u8string text = file.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 bool isJetDatabase(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     char header[20] = {};
@@ -139,7 +145,7 @@ ColumnInfo columnFromDeclaredType(std::string name, std::string_view declared, b
 
 } // namespace
 
-SqliteConnection::SqliteConnection(const std::filesystem::path& file) : path_(file.string()) {
+SqliteConnection::SqliteConnection(const std::filesystem::path& file) : path_(utf8Path(file)) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error))
         throw DatabaseError("Could not find file '" + std::filesystem::absolute(file, error).string() + "'.");
@@ -155,7 +161,7 @@ SqliteConnection::SqliteConnection(const std::filesystem::path& file) : path_(fi
     configure();
 }
 
-SqliteConnection::SqliteConnection(const std::filesystem::path& file, int openFlags) : path_(file.string()) {
+SqliteConnection::SqliteConnection(const std::filesystem::path& file, int openFlags) : path_(utf8Path(file)) {
     if (sqlite3_open_v2(path_.c_str(), &db_, openFlags, nullptr) != SQLITE_OK) {
         std::string message = path_ + ": " + sqlite3_errmsg(db_);
         sqlite3_close(db_);
