@@ -3,6 +3,7 @@
 
 #include "ConnectionString.h"
 #include "DatabaseError.h"
+#include "PostgresConnection.h"
 #include "SqliteConnection.h"
 #include "Text.h"
 
@@ -17,8 +18,11 @@ std::unique_ptr<Connection> openByProvider(const ConnectionString& settings) {
             throw DatabaseError("The connection string names no database file (\"Data Source\").");
         return std::make_unique<SqliteConnection>(file);
     }
+    if (equalsIgnoreCase(provider, "PostgreSQL"))
+        return std::make_unique<PostgresConnection>(settings);
     throw DatabaseError("Provider '" + provider +
-                        "' is not supported. Use \"Microsoft.Jet.OLEDB.4.0\" or \"SQLite\" for a database file.");
+                        "' is not supported. Use \"Microsoft.Jet.OLEDB.4.0\" or \"SQLite\" for a database file, "
+                        "\"PostgreSQL\" for a database server.");
 }
 
 } // namespace

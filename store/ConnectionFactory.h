@@ -9,8 +9,8 @@
 namespace docreg {
 
 /// "Provider" selects the engine: "Microsoft.Jet.OLEDB.4.0" (the default string's) and "SQLite" open
-/// the SQLite file named by "Data Source" (relative to the working directory). Errors never show a
-/// password from the string.
+/// the SQLite file named by "Data Source" (relative to the working directory); "PostgreSQL" connects to
+/// a server (keys as for libpqParameters). Errors never show a password from the string.
 std::unique_ptr<Connection> openConnection(const std::string& connectionString);
 
 /// Replaces every password the connection string holds by "***" in `message`.

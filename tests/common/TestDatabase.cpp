@@ -1,6 +1,8 @@
 // Creating and removing test databases.
 #include "TestDatabase.h"
 
+#include "ConnectionString.h"
+#include "PostgresConnection.h"
 #include "Schema.h"
 #include "SqliteConnection.h"
 
@@ -46,19 +48,68 @@ WorkingDirectory::~WorkingDirectory() {
     std::filesystem::current_path(previous_, error);
 }
 
-TestDatabase::TestDatabase(Engine engine) : engine_(engine) {
-    if (engine_ == Engine::Postgres)
-        throw std::runtime_error("PostgreSQL test databases are not available yet");
-    SqliteConnection::createFile(dir() / "docs.mdb")->createSchema(documentSchema());
+namespace {
+
+/// DOCREG_TEST_PG: a connection string without a database, for a server where it may create and drop databases.
+std::string serverConnectionString() {
+    const char* server = std::getenv("DOCREG_TEST_PG");
+    if (!server || !*server)
+        throw std::runtime_error("DOCREG_TEST_PG names no PostgreSQL server; tools/with-test-postgres.sh starts one");
+    return server;
 }
 
-TestDatabase::~TestDatabase() = default;
+/// The server's maintenance database, for creating and dropping the tests' own.
+std::unique_ptr<Connection> connectMaintenance() {
+    return std::make_unique<PostgresConnection>(
+        ConnectionString::parse(serverConnectionString() + ";Database=postgres"));
+}
+
+/// Unique among the tests that run at once on one server: the process, a counter and a random part.
+std::string uniqueDatabaseName() {
+    static std::atomic<int> counter{0};
+    std::random_device random;
+    return "docreg_test_" + std::to_string(getpid()) + "_" + std::to_string(++counter) + "_" +
+           std::to_string(random() % 1000000);
+}
+
+} // namespace
+
+TestDatabase::TestDatabase(Engine engine) : engine_(engine) {
+    if (engine_ == Engine::Sqlite) {
+        SqliteConnection::createFile(dir() / "docs.mdb")->createSchema(documentSchema());
+        return;
+    }
+    databaseName_ = uniqueDatabaseName();
+    // A generated name of letters, digits and '_': safe to write into the statement, which takes no parameters.
+    connectMaintenance()->execute("CREATE DATABASE " + databaseName_ + " TEMPLATE template0 ENCODING 'UTF8'");
+    try {
+        connect()->createSchema(documentSchema());
+    } catch (...) {
+        connectMaintenance()->execute("DROP DATABASE " + databaseName_ + " WITH (FORCE)");
+        throw;
+    }
+}
+
+TestDatabase::~TestDatabase() {
+    if (engine_ != Engine::Postgres)
+        return;
+    try {
+        // FORCE: a connection a failed test left open must not keep the database alive.
+        connectMaintenance()->execute("DROP DATABASE IF EXISTS " + databaseName_ + " WITH (FORCE)");
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "cannot drop the test database " << databaseName_ << ": " << e.what();
+    }
+}
 
 std::string TestDatabase::connectionString() const {
+    if (engine_ == Engine::Postgres)
+        return serverConnectionString() + ";Database=" + databaseName_;
     return "Provider=SQLite;Data Source=" + (dir() / "docs.mdb").string();
 }
 
 std::unique_ptr<Connection> TestDatabase::connect() const {
+    if (engine_ == Engine::Postgres)
+        return std::make_unique<PostgresConnection>(ConnectionString::parse(connectionString()));
     return std::make_unique<SqliteConnection>(dir() / "docs.mdb");
 }
 

@@ -1,0 +1,45 @@
+// The server engine: a PostgreSQL database shared by the copies of the program on every desk of an office.
+#pragma once
+
+#include "Connection.h"
+
+#include <string>
+
+struct pg_conn;
+
+namespace docreg {
+
+class ConnectionString;
+
+/// Names are written unquoted, so the server folds them to lower case; the schema is created that way, and
+/// tableColumns reports the columns of the program's own tables in the schema's spelling ("FIO", "IsDo").
+/// Parameters travel as text and the server gives them the type their place in the statement asks for, so
+/// the integers 0/1 of a yes/no column and the ISO text of a date-time arrive as boolean and timestamp.
+/// Results come back the way the SQLite engine gives them: yes/no as 1/0, a date-time at midnight as its date.
+class PostgresConnection final : public Connection {
+public:
+    /// Connects with the keys of a "Provider=PostgreSQL" connection string (see libpqParameters).
+    explicit PostgresConnection(const ConnectionString& settings);
+    ~PostgresConnection() override;
+
+    PostgresConnection(const PostgresConnection&) = delete;
+    PostgresConnection& operator=(const PostgresConnection&) = delete;
+
+    int64_t execute(std::string_view sql, const std::vector<Value>& parameters = {}) override;
+    /// The whole result is fetched at once, so other statements may run while a result set is read.
+    std::unique_ptr<ResultSet> query(std::string_view sql, const std::vector<Value>& parameters = {}) override;
+    int64_t lastInsertId() override;
+    std::vector<ColumnInfo> tableColumns(std::string_view table) override;
+    void createSchema(const std::vector<TableDef>& tables) override;
+    /// Inside a transaction these set, release and roll back to a savepoint instead, so that the database
+    /// tool can make the schema and the demo data in one transaction.
+    void beginTransaction() override;
+    void commit() override;
+    void rollback() override;
+
+private:
+    pg_conn* connection_ = nullptr;
+    int transactionDepth_ = 0;
+};
+
+} // namespace docreg

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Runs a command next to a throwaway PostgreSQL 15 cluster: initdb into a temporary folder, a server that
+# listens only on a Unix socket in that folder, DOCREG_TEST_PG naming it for the tests. The cluster is
+# stopped and removed however the command ends.
+#
+#     tools/with-test-postgres.sh ctest --test-dir build
+#     tools/with-test-postgres.sh build/tests/store/store_tests --gtest_filter='*PostgreSQL*'
+set -euo pipefail
+
+pg_bin=${DOCREG_PG_BIN:-/usr/lib/postgresql/15/bin}
+if [ $# -eq 0 ]; then
+    echo "usage: $0 COMMAND [ARGUMENTS...]" >&2
+    exit 2
+fi
+if [ ! -x "$pg_bin/initdb" ]; then
+    echo "$0: no PostgreSQL server in $pg_bin (Debian package postgresql-15)" >&2
+    exit 1
+fi
+
+# The server refuses to run as root: root hands the cluster to the system user the Debian package creates.
+if [ "$(id -u)" = 0 ]; then
+    owner=postgres
+    as_owner() { runuser -u "$owner" -- "$@"; }
+else
+    owner=$(id -un)
+    as_owner() { "$@"; }
+fi
+
+dir=$(mktemp -d /tmp/docreg-pg.XXXXXX)
+data=$dir/data
+cleanup() {
+    if [ -f "$data/postmaster.pid" ]; then
+        as_owner "$pg_bin/pg_ctl" -D "$data" -m immediate -w stop >/dev/null ||
+            echo "$0: the test server in $dir did not stop" >&2
+    fi
+    rm -rf "$dir"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+chown "$owner" "$dir"
+chmod 700 "$dir"
+if ! as_owner "$pg_bin/initdb" -D "$data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 --no-sync \
+    >"$dir/initdb.log" 2>&1; then
+    cat "$dir/initdb.log" >&2
+    exit 1
+fi
+
+# No TCP at all; the folder's permissions keep other users off the socket. Durability is of no use here.
+cat >>"$data/postgresql.conf" <<EOF
+listen_addresses = ''
+port = 5432
+unix_socket_directories = '$dir'
+max_connections = 300
+fsync = off
+synchronous_commit = off
+full_page_writes = off
+max_parallel_workers_per_gather = 0
+EOF
+# Members of docreg_password_login must give a password, so the tests can check how one travels.
+cat >"$data/pg_hba.conf" <<EOF
+local all +docreg_password_login scram-sha-256
+local all all trust
+EOF
+
+if ! as_owner "$pg_bin/pg_ctl" -D "$data" -l "$dir/server.log" -w -t 60 start >/dev/null; then
+    cat "$dir/server.log" >&2
+    exit 1
+fi
+as_owner "$pg_bin/psql" -X -q -w -v ON_ERROR_STOP=1 -h "$dir" -p 5432 -U postgres -d postgres \
+    -c "CREATE ROLE docreg_password_login NOLOGIN"
+
+# A connection string in the program's own form, without a database: each test creates its own.
+export DOCREG_TEST_PG="Provider=PostgreSQL;Data Source=$dir;Port=5432;User ID=postgres"
+status=0
+"$@" || status=$?
+exit "$status"
