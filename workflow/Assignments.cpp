@@ -1,0 +1,46 @@
+// The three assignment actions.
+#include "Assignments.h"
+
+#include "AssignmentStatement.h"
+#include "CompletionFlag.h"
+
+namespace docreg {
+
+void addAssignment(TDM& dm, const RegisterSide& side, DateSource& dates) {
+    Dataset& documents = side.registerDataset(dm);
+    // The executor list is not checked: with no executor the statement fails in the database.
+    if (documents.recordCount() == 0)
+        return;
+    DateAnswer answer = dates.askDate(DateTime::today());
+    if (!answer.accepted)
+        return;
+    dm.ADOQuery1.close();
+    std::string document = documents.fieldByName("number").asString();
+    std::string maker = dm.ADOTableMakers.fieldByName("number").asString();
+    dm.ADOQuery1.setSqlText(insertAssignmentStatement(side, document, maker, answer.date));
+    dm.ADOQuery1.execSql();
+    Dataset& assignments = side.assignmentDataset(dm);
+    assignments.close();
+    assignments.open();
+    RecalcIsDo(dm, side);
+}
+
+void removeAssignment(TDM& dm, const RegisterSide& side) {
+    Dataset& assignments = side.assignmentDataset(dm);
+    if (assignments.state() != DatasetState::Browse)
+        return;
+    assignments.deleteRecord();
+    RecalcIsDo(dm, side);
+}
+
+void markDone(TDM& dm, const RegisterSide& side) {
+    Dataset& assignments = side.assignmentDataset(dm);
+    if (assignments.recordCount() == 0)
+        return;
+    assignments.edit();
+    assignments.fieldByName("IsDO").setBoolean(true);
+    assignments.post();
+    RecalcIsDo(dm, side);
+}
+
+} // namespace docreg

@@ -1,0 +1,16 @@
+// Keeping a document's completion flag: done exactly when none of its assignments is open.
+#pragma once
+
+#include "RegisterSide.h"
+#include "Unit3.h"
+
+namespace docreg {
+
+/// Recomputes the `IsDo` of the register's current document from the side's assignment dataset (which shows
+/// that document's assignments) and saves it, even when unchanged; a document without assignments becomes done.
+/// The save reopens the register with its first row current; the document is made current again when the
+/// reopened register still shows it. When the filter now hides it, the register stays on its first shown row.
+/// A failing save ends here, on the register's first row or wherever the failure left it.
+void RecalcIsDo(TDM& dm, const RegisterSide& side);
+
+} // namespace docreg

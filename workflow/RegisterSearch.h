@@ -1,0 +1,18 @@
+// Finding a document of a register by its number.
+#pragma once
+
+#include "RegisterSide.h"
+#include "Unit3.h"
+
+#include <string_view>
+
+namespace docreg {
+
+/// The button "Поиск": makes the shown document whose `number` equals `text` current, the text taken as typed
+/// (no trimming, no check that it is a number). A pending edit of the register is finished first. Returns
+/// whether a document was found; when none is (an empty or non-numeric text, an unknown number, a document the
+/// filter hides) the current row stays and no message is due. A closed register fails with its closed-dataset
+/// message.
+bool findByNumber(TDM& dm, const RegisterSide& side, std::string_view text);
+
+} // namespace docreg

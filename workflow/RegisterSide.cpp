@@ -1,0 +1,24 @@
+// The two register sides.
+#include "RegisterSide.h"
+
+namespace docreg {
+
+const RegisterSide& RegisterSide::incoming() {
+    static const RegisterSide side(true, &TDM::ADOTableVhod, &TDM::ADOTableVhodMakers, "VhodMakers", "id_vhod");
+    return side;
+}
+
+const RegisterSide& RegisterSide::outgoing() {
+    static const RegisterSide side(false, &TDM::ADOTableVihod, &TDM::ADOTableVihodMakers, "VihodMakers", "id_vihod");
+    return side;
+}
+
+const RegisterSide& RegisterSide::of(bool incoming) {
+    return incoming ? RegisterSide::incoming() : outgoing();
+}
+
+const RegisterSide& RegisterSide::ofTab(int tabIndex) {
+    return of(tabIndex == 0);
+}
+
+} // namespace docreg
