@@ -1,0 +1,62 @@
+// The register sides: which side a tab means, and that each action keeps to its own side's tables.
+#include "Assignments.h"
+#include "RegisterFilter.h"
+#include "RegisterSearch.h"
+#include "WorkflowFixture.h"
+
+namespace docreg::test {
+namespace {
+
+TEST(RegisterSideTest, TheFirstTabIsIncomingAndEveryOtherOutgoing) {
+    EXPECT_EQ(RegisterSide::ofTab(0), RegisterSide::incoming());
+    EXPECT_EQ(RegisterSide::ofTab(1), RegisterSide::outgoing());
+    EXPECT_EQ(RegisterSide::ofTab(2), RegisterSide::outgoing());
+    EXPECT_EQ(RegisterSide::of(true), RegisterSide::incoming());
+    EXPECT_EQ(RegisterSide::of(false), RegisterSide::outgoing());
+}
+
+TEST(RegisterSideTest, EachSideNamesItsOwnDatasetsAndTable) {
+    TDM dm;
+    const RegisterSide& in = RegisterSide::incoming();
+    const RegisterSide& out = RegisterSide::outgoing();
+    EXPECT_EQ(in.registerDataset(dm).name(), "ADOTableVhod");
+    EXPECT_EQ(in.assignmentDataset(dm).name(), "ADOTableVhodMakers");
+    EXPECT_EQ(in.assignmentTable(), "VhodMakers");
+    EXPECT_EQ(in.documentKeyColumn(), "id_vhod");
+    EXPECT_EQ(out.registerDataset(dm).name(), "ADOTableVihod");
+    EXPECT_EQ(out.assignmentDataset(dm).name(), "ADOTableVihodMakers");
+    EXPECT_EQ(out.assignmentTable(), "VihodMakers");
+    EXPECT_EQ(out.documentKeyColumn(), "id_vihod");
+}
+
+using SideIsolationTest = WorkflowTest;
+
+TEST_P(SideIsolationTest, EveryActionLeavesTheOtherSideUntouched) {
+    for (const RegisterSide* side : bothSides()) {
+        const RegisterSide& otherSide = RegisterSide::of(!side->isIncoming());
+        SCOPED_TRACE(sideName(*side));
+        goTo(otherSide, kSingleOpen);
+        const auto ownBefore = sideRows(*side);
+        const auto otherBefore = sideRows(otherSide);
+
+        goTo(*side, kUnassigned);
+        addAssignment(dm, *side, dates);
+        markDone(dm, *side);
+        goTo(*side, kMixed);
+        removeAssignment(dm, *side);
+        toggleNotDoneFilter(dm, *side);
+        EXPECT_TRUE(findByNumber(dm, *side, std::to_string(kSingleOpen)));
+
+        EXPECT_NE(sideRows(*side), ownBefore);
+        EXPECT_EQ(sideRows(otherSide), otherBefore);
+        EXPECT_EQ(documents(otherSide).filterText(), "");
+        EXPECT_EQ(currentNumber(otherSide), kSingleOpen);
+        EXPECT_EQ(assignments(otherSide).recordCount(), 1);
+        toggleNotDoneFilter(dm, *side);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SideIsolationTest, ::testing::ValuesIn(testEngines()), engineTestName);
+
+} // namespace
+} // namespace docreg::test
