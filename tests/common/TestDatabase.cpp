@@ -74,16 +74,18 @@ std::string uniqueDatabaseName() {
 
 } // namespace
 
-TestDatabase::TestDatabase(Engine engine) : engine_(engine) {
+TestDatabase::TestDatabase(Engine engine, bool withSchema) : engine_(engine) {
     if (engine_ == Engine::Sqlite) {
-        SqliteConnection::createFile(dir() / "docs.mdb")->createSchema(documentSchema());
+        if (withSchema)
+            SqliteConnection::createFile(dir() / "docs.mdb")->createSchema(documentSchema());
         return;
     }
     databaseName_ = uniqueDatabaseName();
     // A generated name of letters, digits and '_': safe to write into the statement, which takes no parameters.
     connectMaintenance()->execute("CREATE DATABASE " + databaseName_ + " TEMPLATE template0 ENCODING 'UTF8'");
     try {
-        connect()->createSchema(documentSchema());
+        if (withSchema)
+            connect()->createSchema(documentSchema());
     } catch (...) {
         connectMaintenance()->execute("DROP DATABASE " + databaseName_ + " WITH (FORCE)");
         throw;

@@ -45,7 +45,8 @@ private:
 /// A new, empty database with the schema, dropped again at the end of the test.
 class TestDatabase {
 public:
-    explicit TestDatabase(Engine engine);
+    /// Without the schema: SQLite's file does not exist yet; PostgreSQL's database exists and has no tables.
+    explicit TestDatabase(Engine engine, bool withSchema = true);
     ~TestDatabase();
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;
