@@ -17,10 +17,11 @@ if [ ! -x "$pg_bin/initdb" ]; then
     exit 1
 fi
 
-# The server refuses to run as root: root hands the cluster to the system user the Debian package creates.
+# The server refuses to run as root: root hands the cluster to the system user the Debian package creates,
+# from a directory that user may enter (root's own folders are closed to it).
 if [ "$(id -u)" = 0 ]; then
     owner=postgres
-    as_owner() { runuser -u "$owner" -- "$@"; }
+    as_owner() { (cd / && runuser -u "$owner" -- "$@"); }
 else
     owner=$(id -un)
     as_owner() { "$@"; }
