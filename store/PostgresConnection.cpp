@@ -70,6 +70,9 @@ public:
     bool isNull(int column) const override { return PQgetisnull(result_.get(), row_, column); }
 
     int64_t integerAt(int column) const override {
+        // NULL reads 0, as SQLite reads it.
+        if (isNull(column))
+            return 0;
         std::string_view text = raw(column);
         if (PQftype(result_.get(), column) == kBooleanType)
             return text == "t" ? 1 : 0;

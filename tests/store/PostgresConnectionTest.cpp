@@ -57,19 +57,20 @@ TEST_F(PostgresConnectionTest, ValuesReadAsTheSqliteEngineGivesThem) {
         const char* column;
         Value written;
         std::optional<std::string> text; ///< nothing: NULL
-        std::optional<int64_t> integer;  ///< for yes/no and integer columns
+        std::optional<int64_t> integer;  ///< for yes/no and integer columns; NULL reads 0 as on SQLite
     };
     const Case cases[] = {
         {"IsDo", Value::integer(1), "1", 1},
         {"IsDo", Value::integer(0), "0", 0},
         {"IsDo", Value::text("1"), "1", 1},
-        {"IsDo", Value(), std::nullopt, std::nullopt},
+        {"IsDo", Value(), std::nullopt, 0},
         {"date2", Value::text("2026-12-22"), "2026-12-22", std::nullopt},
         {"date2", Value::text("2026-12-22 00:00:00"), "2026-12-22", std::nullopt},
         {"date2", Value::text("2026-12-22 14:30:05"), "2026-12-22 14:30:05", std::nullopt},
         {"date2", Value::text("2026-12-22T08:00"), "2026-12-22 08:00:00", std::nullopt},
         {"date2", Value::text("2026-12-22 00:00:00.25"), "2026-12-22 00:00:00.25", std::nullopt},
         {"date2", Value(), std::nullopt, std::nullopt},
+        {"id_makers", Value(), std::nullopt, 0},
         {"id_makers", Value::integer(-7), "-7", -7},
         {"id_makers", Value::integer(2147483647), "2147483647", 2147483647},
         {"id_makers", Value::text("12"), "12", 12},
