@@ -54,8 +54,10 @@ TDM::TDM() {
 }
 
 TDM::~TDM() {
-    for (Dataset* dataset : tableDatasets())
-        dataset->close();
+    // Details first: closing a master makes its details finish their edits, which must not happen at exit.
+    std::vector<Dataset*> datasets = tableDatasets();
+    for (auto it = datasets.rbegin(); it != datasets.rend(); ++it)
+        (*it)->close();
     ADOConnection1.close();
 }
 

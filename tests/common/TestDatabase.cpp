@@ -23,6 +23,14 @@ std::vector<Engine> testEngines() {
     return engines;
 }
 
+std::string engineTestName(const ::testing::TestParamInfo<Engine>& info) {
+    return engineName(info.param);
+}
+
+void PrintTo(Engine engine, std::ostream* out) {
+    *out << engineName(engine);
+}
+
 std::string engineName(Engine engine) {
     return engine == Engine::Sqlite ? "SQLite" : "PostgreSQL";
 }

@@ -3,6 +3,8 @@
 
 #include "Connection.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,6 +18,10 @@ enum class Engine { Sqlite, Postgres };
 /// (DOCREG_TEST_PG names its connection parameters).
 std::vector<Engine> testEngines();
 std::string engineName(Engine engine);
+/// Names the parameterised cases after their engine ("…/SQLite", "…/PostgreSQL").
+std::string engineTestName(const ::testing::TestParamInfo<Engine>& info);
+/// Prints an engine by name in test messages.
+void PrintTo(Engine engine, std::ostream* out);
 
 /// A temporary folder, removed with everything in it.
 class TempDir {

@@ -80,6 +80,24 @@ TEST_P(DataModuleTest, CommandQueryRunsTheDoubleQuotedStatementAsWritten) {
     EXPECT_EQ(count->integerAt(0), 4);
 }
 
+TEST_P(DataModuleTest, ClosingAtExitDropsPendingEditsWithoutSaving) {
+    database->writeOptions();
+    {
+        WorkingDirectory cwd(database->dir());
+        TDM seat;
+        seat.DataModuleCreate();
+        seat.ADOTableVhodMakers.edit();
+        seat.ADOTableVhodMakers.fieldByName("IsDo").setBoolean(true);
+        seat.ADOTableVhod.edit();
+        seat.ADOTableVhod.fieldByName("tema").setString("Не сохранено");
+        other->execute("DELETE FROM VhodMakers WHERE number = 1");
+        // Leaving the scope destroys the module: a save here would fail and end the program.
+    }
+    auto rows = other->query("SELECT tema FROM vhod WHERE number = 1");
+    ASSERT_TRUE(rows->next());
+    EXPECT_EQ(rows->textAt(0), "Первый");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DataModuleTest, ::testing::ValuesIn(testEngines()), engineTestName);
 
 // Start-up without options.ini, and with one that names a missing file: SQLite only, as they are about files.

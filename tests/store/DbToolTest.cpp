@@ -1,30 +1,23 @@
 // docreg-db: the schema it creates, its demo data, and its refusals.
+#include "ProgramRun.h"
 #include "SqliteConnection.h"
 #include "TestDatabase.h"
 
 #include <gmock/gmock.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
 
 namespace docreg::test {
 namespace {
 
-struct ToolRun {
-    int exitCode;
-    std::string output;
-};
-
-ToolRun runTool(const std::string& arguments) {
-    TempDir dir;
-    auto log = dir.path() / "out.txt";
-    std::string command = std::string(DOCREG_DB_TOOL) + " " + arguments + " >" + log.string() + " 2>&1 </dev/null";
-    int status = std::system(command.c_str());
-    std::stringstream output;
-    output << std::ifstream(log).rdbuf();
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output.str()};
+/// Runs docreg-db with the arguments split at blanks.
+ProgramRun runTool(const std::string& arguments) {
+    std::vector<std::string> argv = {DOCREG_DB_TOOL};
+    std::istringstream words(arguments);
+    for (std::string word; words >> word;)
+        argv.push_back(word);
+    return runProgram(argv);
 }
 
 std::vector<std::string> columnsOf(Connection& connection, const std::string& table) {
@@ -44,7 +37,7 @@ int64_t count(Connection& connection, const std::string& sql) {
 TEST(DbTool, CreatesTheSchemaWithDemoData) {
     TempDir dir;
     auto file = dir.path() / "docs.mdb";
-    ToolRun run = runTool("create --demo " + file.string());
+    ProgramRun run = runTool("create --demo " + file.string());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     SqliteConnection connection(file);
     using ::testing::ElementsAre;
@@ -105,7 +98,7 @@ TEST(DbTool, RefusesToOverwriteAnExistingFile) {
     TempDir dir;
     auto file = dir.path() / "docs.mdb";
     std::ofstream(file) << "precious";
-    ToolRun run = runTool("create --demo " + file.string());
+    ProgramRun run = runTool("create --demo " + file.string());
     EXPECT_NE(run.exitCode, 0);
     EXPECT_THAT(run.output, ::testing::HasSubstr("already exists"));
     std::stringstream content;
@@ -130,7 +123,7 @@ TEST(DbTool, UsageAndErrors) {
         {"create /nonexistent-folder/x.db", 1, "/nonexistent-folder/x.db"},
     };
     for (const Case& c : cases) {
-        ToolRun run = runTool(c.arguments);
+        ProgramRun run = runTool(c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << ": " << run.output;
         EXPECT_THAT(run.output, ::testing::HasSubstr(c.output)) << c.arguments;
     }

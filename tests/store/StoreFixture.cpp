@@ -41,8 +41,4 @@ void StoreTest::openModule() {
     dm.DataModuleCreate();
 }
 
-std::string engineTestName(const ::testing::TestParamInfo<Engine>& info) {
-    return info.param == Engine::Sqlite ? "SQLite" : "PostgreSQL";
-}
-
 } // namespace docreg::test

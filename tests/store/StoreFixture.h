@@ -26,6 +26,4 @@ protected:
     TDM dm;
 };
 
-std::string engineTestName(const ::testing::TestParamInfo<Engine>& info);
-
 } // namespace docreg::test

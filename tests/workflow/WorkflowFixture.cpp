@@ -151,8 +151,4 @@ std::vector<std::string> WorkflowTest::sideRows(const RegisterSide& side) {
     return rows;
 }
 
-std::string engineTestName(const ::testing::TestParamInfo<Engine>& info) {
-    return engineName(info.param);
-}
-
 } // namespace docreg::test

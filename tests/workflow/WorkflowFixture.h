@@ -103,6 +103,4 @@ protected:
     FakeDateSource dates;
 };
 
-std::string engineTestName(const ::testing::TestParamInfo<Engine>& info);
-
 } // namespace docreg::test
