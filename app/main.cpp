@@ -1,18 +1,9 @@
-// Program entry. Until the windows exist, opens the data module and prints what it opened.
-#include "Unit3.h"
+// Program entry: the application object, the start-up sequence and the event loop.
+#include "Application.h"
+#include "Program.h"
 
-#include <iostream>
-
-int main() {
-    docreg::TDM dm;
-    docreg::DM = &dm;
-    try {
-        dm.DataModuleCreate();
-    } catch (const std::exception& e) {
-        std::cerr << e.what() << "\n";
-    }
-    for (docreg::Dataset* dataset : dm.tableDatasets())
-        std::cout << dataset->name() << ": "
-                  << (dataset->active() ? std::to_string(dataset->recordCount()) + " rows" : "closed") << "\n";
-    return 0;
+int main(int argc, char** argv) {
+    docreg::Application application(argc, argv);
+    docreg::Program program;
+    return program.run();
 }

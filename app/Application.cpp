@@ -1,0 +1,16 @@
+// The event-delivery backstop.
+#include "Application.h"
+
+#include "ErrorGuard.h"
+
+namespace docreg {
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+    bool handled = false;
+    guard([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
+}
+
+} // namespace docreg

@@ -1,0 +1,17 @@
+// The program's QApplication: the last line of defence that keeps exceptions out of Qt's event loop.
+#pragma once
+
+#include <QApplication>
+
+namespace docreg {
+
+/// Every handler already runs inside guard(); an exception that escapes an event handler all the same is
+/// shown in the error box here, and the loop goes on.
+class Application : public QApplication {
+    Q_OBJECT
+public:
+    Application(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+} // namespace docreg

@@ -1,0 +1,46 @@
+// Creating and destroying the program's objects in their order.
+#include "Program.h"
+
+#include "DataLink.h"
+#include "ErrorGuard.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit4.h"
+
+#include <QApplication>
+
+namespace docreg {
+
+Program::Program() {
+    form1_ = std::make_unique<TForm1>();
+    Form1 = form1_.get();
+    spravForm_ = std::make_unique<TSpravForm>();
+    SpravForm = spravForm_.get();
+    dm_ = std::make_unique<TDM>();
+    DM = dm_.get();
+    DataLink::setDataModule(DM);
+    guard([] { DM->DataModuleCreate(); });
+    selectDateForm_ = std::make_unique<TSelectDateForm>();
+    SelectDateForm = selectDateForm_.get();
+}
+
+Program::~Program() {
+    SelectDateForm = nullptr;
+    selectDateForm_.reset();
+    // The windows' controls let go of the data sources before the module and its datasets go.
+    DataLink::setDataModule(nullptr);
+    DM = nullptr;
+    dm_.reset();
+    SpravForm = nullptr;
+    spravForm_.reset();
+    Form1 = nullptr;
+    form1_.reset();
+}
+
+int Program::run() {
+    Form1->show();
+    return QApplication::exec();
+}
+
+} // namespace docreg

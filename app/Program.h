@@ -1,0 +1,35 @@
+// The start-up sequence: the program's four long-lived objects, created in order and destroyed at exit.
+#pragma once
+
+#include <memory>
+
+namespace docreg {
+
+class TDM;
+class TForm1;
+class TSelectDateForm;
+class TSpravForm;
+
+/// Creates Form1, SpravForm, DM (connecting and opening the datasets) and SelectDateForm, in this order, and
+/// sets their globals. The windows made before DM bind to its data sources as soon as it exists. A failure to
+/// open the database is shown in the error box and start-up goes on with what stayed closed left empty.
+/// Needs a running QApplication.
+class Program {
+public:
+    Program();
+    /// Destroys the four, closing the datasets and the connection, and clears their globals.
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    /// Shows the main window and runs the event loop until it closes; returns the loop's exit code.
+    int run();
+
+private:
+    std::unique_ptr<TForm1> form1_;
+    std::unique_ptr<TSpravForm> spravForm_;
+    std::unique_ptr<TDM> dm_;
+    std::unique_ptr<TSelectDateForm> selectDateForm_;
+};
+
+} // namespace docreg

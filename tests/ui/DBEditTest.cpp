@@ -1,0 +1,73 @@
+// The subject and content boxes: they show the current document, and typing edits it.
+#include "UiFixture.h"
+
+#include "DBEdit.h"
+#include "DBGrid.h"
+#include "DBMemo.h"
+#include "DBNavigator.h"
+#include "Unit1.h"
+#include "Unit3.h"
+
+#include <QTest>
+
+namespace docreg::test {
+namespace {
+
+class DBEditTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        startProgram();
+    }
+};
+
+TEST_F(DBEditTest, SubjectBoxShowsTheCurrentDocumentAndIsLimitedToTheFieldSize) {
+    EXPECT_EQ(Form1->DBEdit2->text(), QStringLiteral("Первый"));
+    EXPECT_EQ(Form1->DBMemo2->toPlainText(), QStringLiteral("Содержание первого"));
+    EXPECT_EQ(Form1->DBEdit2->maxLength(), 50);
+    clickCell(Form1->DBGrid1, 1, 0);
+    EXPECT_EQ(Form1->DBEdit2->text(), QStringLiteral("Второй"));
+    EXPECT_EQ(Form1->DBMemo2->toPlainText(), QString());
+    EXPECT_EQ(Form1->DBEdit1->text(), QStringLiteral("Ответ")) << "the outgoing tab shows its own register";
+}
+
+TEST_F(DBEditTest, TypingInTheSubjectBoxEditsAndMovingToAnotherRowSavesIt) {
+    Form1->DBEdit2->setFocus();
+    Form1->DBEdit2->selectAll();
+    typeText(Form1->DBEdit2, QStringLiteral("Новая тема"));
+    EXPECT_EQ(DM->ADOTableVhod.state(), DatasetState::Edit);
+    EXPECT_EQ(Form1->DBGrid1->model()->index(0, 3).data().toString(), QStringLiteral("Новая тема"))
+        << "the grid shows the row being edited";
+    EXPECT_EQ(databaseText("SELECT tema FROM vhod WHERE number = 1"), "Первый");
+
+    clickCell(Form1->DBGrid1, 2, 0);
+    EXPECT_EQ(DM->ADOTableVhod.state(), DatasetState::Browse);
+    EXPECT_EQ(databaseText("SELECT tema FROM vhod WHERE number = 1"), "Новая тема");
+}
+
+TEST_F(DBEditTest, TypingInTheContentBoxEditsAndPostSavesIt) {
+    clickCell(Form1->DBGrid1, 1, 0);
+    Form1->DBMemo2->setFocus();
+    typeText(Form1->DBMemo2, QStringLiteral("Строка"));
+    QTest::keyClick(Form1->DBMemo2, Qt::Key_Return);
+    typeText(Form1->DBMemo2, QStringLiteral("ещё"));
+    EXPECT_EQ(DM->ADOTableVhod.state(), DatasetState::Edit);
+
+    Form1->DBNavigator1->click(DBNavigator::Post);
+    EXPECT_EQ(databaseText("SELECT descr FROM vhod WHERE number = 2"), "Строка\nещё");
+    EXPECT_EQ(DM->ADOTableVhod.currentIndex(), 0);
+    EXPECT_EQ(Form1->DBMemo2->toPlainText(), QStringLiteral("Содержание первого"));
+}
+
+TEST(DBEditClosed, BoxesAreReadOnlyWhileTheirDatasetIsClosed) {
+    BoxRecorder boxes;
+    TempDir folder;
+    WorkingDirectory cwd(folder.path());
+    Program program;
+    EXPECT_TRUE(Form1->DBEdit2->isReadOnly());
+    EXPECT_TRUE(Form1->DBMemo2->isReadOnly());
+    EXPECT_EQ(Form1->DBEdit2->text(), QString());
+}
+
+} // namespace
+} // namespace docreg::test

@@ -1,0 +1,255 @@
+// The documents, assignment and executor grids driven by keys and mouse over the running program.
+#include "UiFixture.h"
+
+#include "DBGrid.h"
+#include "DBNavigator.h"
+#include "LookupComboBox.h"
+#include "Unit1.h"
+#include "Unit3.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTest>
+
+namespace docreg::test {
+namespace {
+
+class DBGridTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        startProgram();
+        grid = Form1->DBGrid1;
+        grid->setFocus();
+    }
+
+    Dataset& vhod() { return DM->ADOTableVhod; }
+
+    DBGrid* grid = nullptr;
+};
+
+TEST_F(DBGridTest, InsertedDocumentGetsItsNumberOncePostedAndTheFirstRowBecomesCurrent) {
+    clickCell(grid, 1, columnOf(grid, "tema"));
+    QTest::keyClick(grid, Qt::Key_Insert);
+    ASSERT_EQ(vhod().state(), DatasetState::Insert);
+    EXPECT_EQ(grid->model()->rowCount(), 4);
+    EXPECT_EQ(grid->currentIndex().row(), 1) << "the new row is inserted at the current one";
+    EXPECT_EQ(cellText(grid, 1, columnOf(grid, "number")), QString());
+
+    typeIntoCell(grid, 1, columnOf(grid, "tema"), QStringLiteral("Новый"));
+    QTest::keyClick(grid, Qt::Key_Down);
+
+    EXPECT_EQ(vhod().state(), DatasetState::Browse);
+    EXPECT_EQ(databaseRowCount("vhod"), 4);
+    int64_t number = databaseInteger("SELECT number FROM vhod WHERE tema = 'Новый'");
+    EXPECT_EQ(number, 4);
+    ASSERT_EQ(grid->model()->rowCount(), 4);
+    EXPECT_EQ(cellText(grid, 3, columnOf(grid, "number")), QString::number(number));
+    EXPECT_EQ(cellText(grid, 3, columnOf(grid, "tema")), QStringLiteral("Новый"));
+    EXPECT_EQ(vhod().currentIndex(), 0);
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+}
+
+TEST_F(DBGridTest, NewRowLeftUnchangedIsDroppedWhenTheFocusLeavesTheGrid) {
+    QTest::keyClick(grid, Qt::Key_Insert);
+    ASSERT_EQ(vhod().state(), DatasetState::Insert);
+    Form1->Edit1->setFocus();
+    EXPECT_EQ(vhod().state(), DatasetState::Browse);
+    EXPECT_EQ(grid->model()->rowCount(), 3);
+    EXPECT_EQ(databaseRowCount("vhod"), 3);
+}
+
+TEST_F(DBGridTest, NewRowKeepsItsPlaceWhileItsOwnEditorHasTheFocus) {
+    QTest::keyClick(grid, Qt::Key_Insert);
+    QTest::keyClick(grid, Qt::Key_F2);
+    EXPECT_TRUE(grid->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(vhod().state(), DatasetState::Insert);
+}
+
+TEST_F(DBGridTest, EditedCellIsSavedByMovingToAnotherRow) {
+    typeIntoCell(grid, 2, columnOf(grid, "tema"), QStringLiteral("Третий, исправлен"));
+    EXPECT_EQ(vhod().state(), DatasetState::Edit);
+    EXPECT_EQ(databaseText("SELECT tema FROM vhod WHERE number = 3"), "Третий");
+
+    clickCell(grid, 0, columnOf(grid, "tema"));
+    EXPECT_EQ(vhod().state(), DatasetState::Browse);
+    EXPECT_EQ(databaseText("SELECT tema FROM vhod WHERE number = 3"), "Третий, исправлен");
+}
+
+TEST_F(DBGridTest, TextCellEditorIsLimitedToTheFieldSizeAndNumberCannotBeEdited) {
+    int number = columnOf(grid, "number");
+    EXPECT_FALSE(grid->model()->flags(grid->model()->index(0, number)) & Qt::ItemIsEditable);
+    clickCell(grid, 0, number);
+    QTest::keyClick(grid, Qt::Key_F2);
+    EXPECT_EQ(QApplication::focusWidget(), grid) << "no editor opens on the number";
+
+    clickCell(grid, 0, columnOf(grid, "tema"));
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->maxLength(), 50);
+}
+
+TEST_F(DBGridTest, LookupDropDownOffersTheReferenceNamesAndStoresTheChosenKey) {
+    int source = columnOf(grid, "Source");
+    EXPECT_EQ(cellText(grid, 0, source), QStringLiteral("ООО «Вектор»"));
+    clickCell(grid, 0, source);
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto* combo = qobject_cast<LookupComboBox*>(QApplication::focusWidget());
+    ASSERT_NE(combo, nullptr) << "a lookup cell edits with a drop-down";
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(0), QStringLiteral("ООО «Вектор»"));
+    EXPECT_EQ(combo->itemText(1), QStringLiteral("Администрация"));
+    EXPECT_EQ(combo->currentIndex(), 0);
+
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(vhod().state(), DatasetState::Edit) << "the choice is written as soon as it is made";
+    EXPECT_EQ(vhod().fieldByName("id_source").asInteger(), 2);
+    EXPECT_EQ(cellText(grid, 0, source), QStringLiteral("Администрация"));
+
+    QTest::keyClick(combo, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    clickCell(grid, 1, source);
+    EXPECT_EQ(databaseInteger("SELECT id_source FROM vhod WHERE number = 1"), 2);
+}
+
+TEST_F(DBGridTest, CtrlDeleteAsksAndDeletesOnlyOnOk) {
+    struct Case {
+        const char* name;
+        DBGrid* (*grid)();
+        const char* table;
+        int rowsBefore;
+    };
+    const Case cases[] = {
+        {"assignment grid", [] { return Form1->DBGrid3; }, "VhodMakers", 2},
+        {"executor list", [] { return Form1->DBGrid2; }, "makers", 2},
+        {"documents grid", [] { return Form1->DBGrid1; }, "vhod", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DBGrid* target = c.grid();
+        clickCell(target, 0, 0);
+        boxes.clear();
+
+        boxes.answerNext(QMessageBox::Cancel);
+        QTest::keyClick(target, Qt::Key_Delete, Qt::ControlModifier);
+        ASSERT_EQ(boxes.questionCount(), 1);
+        EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Delete record?"));
+        EXPECT_EQ(boxes.boxes()[0].buttons, QMessageBox::Ok | QMessageBox::Cancel);
+        EXPECT_EQ(databaseRowCount(c.table), c.rowsBefore);
+
+        boxes.answerNext(QMessageBox::Ok);
+        QTest::keyClick(target, Qt::Key_Delete, Qt::ControlModifier);
+        EXPECT_EQ(boxes.questionCount(), 2);
+        EXPECT_EQ(databaseRowCount(c.table), c.rowsBefore - 1);
+        EXPECT_EQ(target->model()->rowCount(), c.rowsBefore - 1);
+        EXPECT_TRUE(boxes.errors().empty());
+    }
+}
+
+TEST_F(DBGridTest, DeletingAnAssignmentLeavesTheDocumentsCompletionFlag) {
+    clickCell(Form1->DBGrid3, 0, 0); // the open assignment of document 1
+    boxes.answerNext(QMessageBox::Ok);
+    QTest::keyClick(Form1->DBGrid3, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(databaseInteger("SELECT COUNT(*) FROM VhodMakers WHERE id_vhod = 1"), 1);
+    EXPECT_EQ(databaseInteger("SELECT IsDo FROM vhod WHERE number = 1"), 0);
+}
+
+TEST_F(DBGridTest, AnErrorInOneEditLeavesTheNextWorking) {
+    typeIntoCell(grid, 0, columnOf(grid, "date_control"), QStringLiteral("не дата"));
+    ASSERT_EQ(boxes.errors().size(), 1u);
+    EXPECT_TRUE(boxes.errors()[0].contains(QStringLiteral("не дата"))) << boxes.errors()[0].toStdString();
+    EXPECT_EQ(databaseText("SELECT date_control FROM vhod WHERE number = 1"), "2024-03-05");
+
+    typeIntoCell(grid, 0, columnOf(grid, "tema"), QStringLiteral("После ошибки"));
+    clickCell(grid, 1, 0);
+    EXPECT_EQ(boxes.errors().size(), 1u);
+    EXPECT_EQ(databaseText("SELECT tema FROM vhod WHERE number = 1"), "После ошибки");
+}
+
+TEST_F(DBGridTest, RowSelectGridsSelectWholeRowsAndNeitherEditNorInsert) {
+    for (DBGrid* target : {Form1->DBGrid2, Form1->DBGrid3, Form1->DBGrid5, Form1->DBGrid6}) {
+        SCOPED_TRACE(target->objectName().toStdString());
+        EXPECT_EQ(target->selectionBehavior(), QAbstractItemView::SelectRows);
+        EXPECT_EQ(target->editTriggers(), QAbstractItemView::NoEditTriggers);
+        if (target->model()->rowCount() == 0)
+            continue;
+        EXPECT_FALSE(target->model()->flags(target->model()->index(0, 0)) & Qt::ItemIsEditable);
+        clickCell(target, 0, 0);
+        QTest::keyClick(target, Qt::Key_Insert);
+        EXPECT_EQ(target->dataset()->state(), DatasetState::Browse);
+        EXPECT_TRUE(target->selectionModel()->isRowSelected(0, {}));
+    }
+}
+
+TEST_F(DBGridTest, AssignmentGridFollowsTheDocumentAndShowsTheDoneMarkAsText) {
+    DBGrid* assignments = Form1->DBGrid3;
+    ASSERT_EQ(assignments->model()->rowCount(), 2);
+    int done = columnOf(assignments, "IsDo");
+    EXPECT_EQ(cellText(assignments, 0, done), QStringLiteral("False"));
+    EXPECT_EQ(cellText(assignments, 1, done), QStringLiteral("True"));
+    EXPECT_EQ(cellText(assignments, 0, columnOf(assignments, "MakersFIO")), QStringLiteral("Иванов И. П."));
+
+    clickCell(grid, 1, 0);
+    EXPECT_EQ(assignments->model()->rowCount(), 0);
+    Form1->DBNavigator1->click(DBNavigator::First);
+    EXPECT_EQ(grid->currentIndex().row(), 0) << "the grid follows the dataset";
+    EXPECT_EQ(assignments->model()->rowCount(), 2);
+}
+
+TEST_F(DBGridTest, BothTabsShareTheCurrentExecutor) {
+    clickCell(Form1->DBGrid2, 1, 0);
+    EXPECT_EQ(DM->ADOTableMakers.currentIndex(), 1);
+    EXPECT_EQ(Form1->DBGrid5->currentIndex().row(), 1);
+}
+
+TEST_F(DBGridTest, EscapeCancelsTheRowBeingEdited) {
+    typeIntoCell(grid, 0, columnOf(grid, "tema"), QStringLiteral("Передумал"));
+    QTest::keyClick(grid, Qt::Key_Escape);
+    EXPECT_EQ(vhod().state(), DatasetState::Browse);
+    EXPECT_EQ(cellText(grid, 0, columnOf(grid, "tema")), QStringLiteral("Первый"));
+}
+
+TEST(DBGridDates, ShowAndReadTheUsersShortDateFormat) {
+    struct Case {
+        QLocale locale;
+        QString shown; ///< 2024-03-05 as the grid shows it
+        QString typed;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("05.03.2024"), QStringLiteral("17.04.2025"),
+         "2025-04-17"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("3/5/24"), QStringLiteral("4/17/25"),
+         "2025-04-17"},
+        {QLocale(QLocale::German, QLocale::Germany), QStringLiteral("05.03.24"), QStringLiteral("17.04.2025"),
+         "2025-04-17"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        QLocale::setDefault(c.locale);
+        BoxRecorder boxes;
+        TestDatabase database(Engine::Sqlite);
+        auto seat = database.connect();
+        seedDocuments(*seat);
+        WorkingDirectory cwd(database.dir());
+        {
+            Program program;
+            showActive(Form1);
+            DBGrid* grid = Form1->DBGrid1;
+            int column = columnOf(grid, "date_control");
+            EXPECT_EQ(cellText(grid, 0, column), c.shown);
+            typeIntoCell(grid, 0, column, c.typed);
+            clickCell(grid, 1, 0);
+            EXPECT_TRUE(boxes.errors().empty()) << boxes.errors().front().toStdString();
+        }
+        auto rows = seat->query("SELECT date_control FROM vhod WHERE number = 1");
+        ASSERT_TRUE(rows->next());
+        EXPECT_EQ(std::string(rows->textAt(0)), c.stored);
+    }
+    QLocale::setDefault(QLocale::system());
+}
+
+} // namespace
+} // namespace docreg::test

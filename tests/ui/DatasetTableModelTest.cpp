@@ -1,0 +1,188 @@
+// The table model over a dataset: Qt's model checks through every kind of change, columns by field name, and
+// a view that reads only the rows it shows.
+#include "UiFixture.h"
+
+#include "DBGrid.h"
+#include "DataLink.h"
+#include "DatasetTableModel.h"
+#include "Unit3.h"
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+
+#include <set>
+
+namespace docreg::test {
+namespace {
+
+class DatasetTableModelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        database = std::make_unique<TestDatabase>(Engine::Sqlite);
+        seat = database->connect();
+        seedDocuments(*seat);
+        cwd = std::make_unique<WorkingDirectory>(database->dir());
+    }
+    void openModule() {
+        dm.DataModuleCreate();
+        DataLink::setDataModule(&dm);
+    }
+    void TearDown() override { DataLink::setDataModule(nullptr); }
+
+    std::unique_ptr<TestDatabase> database;
+    std::unique_ptr<Connection> seat;
+    std::unique_ptr<WorkingDirectory> cwd;
+    TDM dm;
+};
+
+std::vector<GridColumn> registerColumns() {
+    return {{"number", "Номер"}, {"tema", "Тема"}, {"Source", "Отправитель"}, {"date_control", "Дата контроля"}};
+}
+
+TEST_F(DatasetTableModelTest, PassesQtsModelChecksThroughEveryKindOfChange) {
+    openModule();
+    DatasetTableModel documents;
+    documents.setColumns(registerColumns());
+    documents.setDataSourceName("DataSourceVhod");
+    DatasetTableModel assignments;
+    assignments.setColumns({{"MakersFIO", "ФИО"}, {"IsDo", "Выполнено"}});
+    assignments.setDataSourceName("DataSourceVhodMakers");
+    QAbstractItemModelTester documentsTester(&documents, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester assignmentsTester(&assignments, QAbstractItemModelTester::FailureReportingMode::Fatal);
+
+    Dataset& vhod = dm.ADOTableVhod;
+    auto expectRows = [&](int rows, const char* step) {
+        EXPECT_EQ(documents.rowCount(), rows) << step;
+        EXPECT_EQ(assignments.rowCount(), dm.ADOTableVhodMakers.active() ? dm.ADOTableVhodMakers.recordCount() : 0)
+            << step;
+    };
+    expectRows(3, "opened");
+    vhod.moveTo(1);
+    expectRows(3, "moved");
+    vhod.insert();
+    expectRows(4, "inserting");
+    vhod.fieldByName("tema").setString("Новый");
+    vhod.post();
+    expectRows(4, "posted and reopened");
+    vhod.edit();
+    vhod.fieldByName("tema").setString("Другой");
+    vhod.cancel();
+    expectRows(4, "edit cancelled");
+    vhod.last();
+    vhod.deleteRecord();
+    expectRows(3, "deleted");
+    vhod.setFilterText("tema = 'Второй'");
+    expectRows(1, "filtered");
+    vhod.setFilterText("");
+    vhod.close();
+    expectRows(0, "closed");
+    vhod.open();
+    expectRows(3, "reopened");
+    DataLink::setDataModule(nullptr);
+    EXPECT_EQ(documents.rowCount(), 0) << "unbound";
+}
+
+TEST_F(DatasetTableModelTest, ColumnsAreFieldsFoundByNameWithTheirTitles) {
+    openModule();
+    DatasetTableModel model;
+    model.setDataSourceName("DataSourceVhod");
+    model.setColumns({{"Source", "Отправитель"}, {"NoSuchField", "Нет"}, {"NUMBER", "Номер"}});
+    ASSERT_EQ(model.columnCount(), 3);
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Отправитель"));
+    EXPECT_EQ(model.index(0, 0).data().toString(), QStringLiteral("ООО «Вектор»"));
+    EXPECT_EQ(model.index(0, 0).data(DatasetTableModel::LookupKeyRole).toLongLong(), 1);
+    EXPECT_EQ(model.index(2, 0).data().toString(), QString()) << "no sender looks up to an empty name";
+    EXPECT_FALSE(model.index(0, 1).data().isValid());
+    EXPECT_FALSE(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
+    EXPECT_EQ(model.index(2, 2).data().toString(), QStringLiteral("3")) << "field names match without regard to case";
+    EXPECT_TRUE(model.index(2, 2).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
+}
+
+TEST_F(DatasetTableModelTest, ColumnsOfAClosedDatasetShowTheirTitlesAndNoRows) {
+    DatasetTableModel model;
+    model.setColumns(registerColumns());
+    model.setDataSourceName("DataSourceVhod");
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Тема"));
+    openModule();
+    EXPECT_EQ(model.rowCount(), 3) << "binds once the data module is set, fills once the dataset opens";
+}
+
+TEST_F(DatasetTableModelTest, RowIndicatorMarksTheCurrentRowAndFollowsIt) {
+    openModule();
+    DatasetTableModel model;
+    model.setColumns(registerColumns());
+    model.setDataSourceName("DataSourceVhod");
+    auto marked = [&] {
+        std::vector<int> rows;
+        for (int row = 0; row < model.rowCount(); ++row)
+            if (model.headerData(row, Qt::Vertical, Qt::DecorationRole).isValid())
+                rows.push_back(row);
+        return rows;
+    };
+    EXPECT_EQ(marked(), std::vector<int>{0});
+    dm.ADOTableVhod.moveTo(2);
+    EXPECT_EQ(marked(), std::vector<int>{2});
+    dm.ADOTableVhod.insert();
+    EXPECT_EQ(marked(), std::vector<int>{2});
+    dm.ADOTableVhod.cancel();
+    EXPECT_EQ(marked(), std::vector<int>{2});
+}
+
+/// Records which rows a view asks for.
+class RowRecorder : public QIdentityProxyModel {
+public:
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::DisplayRole)
+            rows.insert(index.row());
+        return QIdentityProxyModel::data(index, role);
+    }
+    mutable std::set<int> rows;
+};
+
+TEST_F(DatasetTableModelTest, AViewOfAMillionDocumentsReadsOnlyTheRowsItShows) {
+    const int documents = 1000000;
+    seat->execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                  std::to_string(documents - 3) + ") INSERT INTO vhod (tema, id_source) SELECT 'Документ', 1 FROM n");
+    openModule();
+    DatasetTableModel model;
+    model.setColumns(registerColumns());
+    model.setDataSourceName("DataSourceVhod");
+    ASSERT_EQ(model.rowCount(), documents);
+
+    RowRecorder recorder;
+    recorder.setSourceModel(&model);
+    QTableView view;
+    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view.setModel(&recorder);
+    view.resize(600, 400);
+    showActive(&view);
+    const int shown = 400 / view.verticalHeader()->defaultSectionSize() + 2;
+    EXPECT_FALSE(recorder.rows.empty());
+    EXPECT_LE(recorder.rows.size(), static_cast<size_t>(shown));
+
+    recorder.rows.clear();
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    QTest::qWait(50);
+    ASSERT_FALSE(recorder.rows.empty());
+    EXPECT_LE(recorder.rows.size(), static_cast<size_t>(shown));
+    EXPECT_EQ(*recorder.rows.rbegin(), documents - 1);
+    EXPECT_EQ(view.model()->index(documents - 1, 0).data().toString(), QString::number(documents));
+
+    // The program's grid over the same register moves the dataset to the last row as directly.
+    DBGrid grid;
+    grid.setColumns(registerColumns());
+    grid.setDataSourceName("DataSourceVhod");
+    grid.resize(600, 400);
+    showActive(&grid);
+    grid.scrollToBottom();
+    clickCell(&grid, documents - 1, 1);
+    EXPECT_EQ(dm.ADOTableVhod.currentIndex(), documents - 1);
+}
+
+} // namespace
+} // namespace docreg::test

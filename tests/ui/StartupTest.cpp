@@ -1,0 +1,103 @@
+// Start-up and shutdown: the four objects in order, the error box when the database fails, the exit.
+#include "UiFixture.h"
+
+#include "DBGrid.h"
+#include "DBNavigator.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit4.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTimer>
+#include <QToolButton>
+
+namespace docreg::test {
+namespace {
+
+std::vector<DBGrid*> allGrids() {
+    return {Form1->DBGrid1, Form1->DBGrid2, Form1->DBGrid3, Form1->DBGrid4, Form1->DBGrid5, Form1->DBGrid6};
+}
+
+TEST_F(ProgramTest, StartsWithTheFourObjectsAndFilledGridsAndClearsThemAtExit) {
+    startProgram();
+    ASSERT_NE(Form1, nullptr);
+    ASSERT_NE(SpravForm, nullptr);
+    ASSERT_NE(DM, nullptr);
+    ASSERT_NE(SelectDateForm, nullptr);
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_TRUE(Form1->isVisible());
+    EXPECT_FALSE(SpravForm->isVisible());
+    EXPECT_FALSE(SelectDateForm->isVisible());
+    // The main window existed before the data module, and its controls are bound all the same.
+    EXPECT_EQ(Form1->DBGrid1->dataset(), &DM->ADOTableVhod);
+    EXPECT_EQ(Form1->DBGrid1->model()->rowCount(), 3);
+    EXPECT_EQ(Form1->DBGrid3->model()->rowCount(), 2);
+    EXPECT_EQ(Form1->DBGrid2->model()->rowCount(), 2);
+    EXPECT_EQ(Form1->DBGrid4->model()->rowCount(), 1);
+
+    program.reset();
+    EXPECT_EQ(Form1, nullptr);
+    EXPECT_EQ(SpravForm, nullptr);
+    EXPECT_EQ(DM, nullptr);
+    EXPECT_EQ(SelectDateForm, nullptr);
+}
+
+TEST(StartupWithoutDatabase, ShowsOneErrorBoxThenTheMainWindowWithEmptyGrids) {
+    BoxRecorder boxes;
+    TempDir folder;
+    WorkingDirectory cwd(folder.path());
+    Program program;
+    showActive(Form1);
+
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    const MessageBox::Request& box = boxes.boxes()[0];
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_EQ(box.buttons, QMessageBox::Ok);
+    EXPECT_EQ(box.title, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    EXPECT_FALSE(box.text.isEmpty());
+
+    for (DBGrid* grid : allGrids()) {
+        EXPECT_EQ(grid->model()->rowCount(), 0) << grid->objectName().toStdString();
+        EXPECT_GT(grid->model()->columnCount(), 0) << "titles show on an empty grid";
+    }
+    EXPECT_EQ(Form1->DBGrid1->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Номер"));
+    for (int i = 0; i < DBNavigator::kButtonCount; ++i)
+        EXPECT_FALSE(Form1->DBNavigator1->button(static_cast<DBNavigator::Button>(i))->isEnabled()) << i;
+}
+
+TEST_F(ProgramTest, AMissingTableStopsOpeningThereWithOneErrorBox) {
+    seat->execute("DROP TABLE vihod");
+    startProgram();
+
+    ASSERT_EQ(boxes.errors().size(), 1u);
+    EXPECT_TRUE(boxes.errors()[0].contains(QStringLiteral("vihod"))) << boxes.errors()[0].toStdString();
+    // Opened before the failure: filled. From the failing one on: closed and empty.
+    EXPECT_EQ(Form1->DBGrid1->model()->rowCount(), 3);
+    EXPECT_EQ(Form1->DBGrid2->model()->rowCount(), 2);
+    EXPECT_EQ(Form1->DBGrid4->model()->rowCount(), 0);
+    EXPECT_EQ(Form1->DBGrid3->model()->rowCount(), 0);
+    EXPECT_EQ(Form1->DBGrid6->model()->rowCount(), 0);
+}
+
+TEST_F(ProgramTest, ExitAndTheCloseButtonEndTheEventLoop) {
+    for (bool byMenu : {true, false}) {
+        SCOPED_TRACE(byMenu ? "Выход" : "close button");
+        startProgram();
+        QTimer::singleShot(0, [byMenu] {
+            if (byMenu)
+                Form1->N1->trigger();
+            else
+                Form1->close();
+        });
+        EXPECT_EQ(program->run(), 0);
+        EXPECT_FALSE(Form1->isVisible());
+        program.reset();
+        workingDirectory.reset();
+    }
+}
+
+} // namespace
+} // namespace docreg::test

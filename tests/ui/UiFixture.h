@@ -1,0 +1,88 @@
+// What the widget tests share: answered message boxes, a seeded database and the running program.
+#pragma once
+
+#include "MessageBox.h"
+#include "Program.h"
+#include "TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <QModelIndex>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+class QWidget;
+
+namespace docreg {
+
+class DBGrid;
+
+namespace test {
+
+/// Answers every message box in place of the user and keeps what each asked. Questions take the queued
+/// answers; with none queued a question is answered "Cancel" and any other box "OK".
+class BoxRecorder {
+public:
+    BoxRecorder();
+    ~BoxRecorder();
+    BoxRecorder(const BoxRecorder&) = delete;
+    BoxRecorder& operator=(const BoxRecorder&) = delete;
+
+    void answerNext(QMessageBox::StandardButton answer) { answers_.push_back(answer); }
+    const std::vector<MessageBox::Request>& boxes() const { return boxes_; }
+    /// The texts of the error boxes shown so far.
+    std::vector<QString> errors() const;
+    int questionCount() const;
+    void clear() { boxes_.clear(); }
+
+private:
+    std::vector<MessageBox::Request> boxes_;
+    std::deque<QMessageBox::StandardButton> answers_;
+};
+
+/// The data the program tests start from:
+/// nosit {1 "Бумага", 2 "Факс"}, type_doc {1 "Письмо", 2 "Приказ"}, source {1 "ООО «Вектор»", 2 "Администрация"},
+/// place {1 "Архив"}, makers {1 "Иванов И. П.", 2 "Петрова А. С."}.
+/// Incoming: 1 "Первый" (control date 2024-03-05, sender 1; assignments: maker 1 open on 2024-03-06, maker 2
+/// done), 2 "Второй" (sender 2), 3 "Третий". Outgoing: 1 "Ответ" (id_vhod 2).
+void seedDocuments(Connection& connection);
+
+/// The program started on the seeded database, in the database's folder, its main window shown and active.
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    /// Starts the program in the database's folder and shows the main window.
+    void startProgram();
+    /// Rows of `table` in the database itself, not in a dataset.
+    int64_t databaseRowCount(const std::string& table);
+    /// The first column of the first row of `sql`, read straight from the database; NULL reads 0 or "".
+    int64_t databaseInteger(const std::string& sql);
+    std::string databaseText(const std::string& sql);
+
+    BoxRecorder boxes;
+    std::unique_ptr<TestDatabase> database;
+    std::unique_ptr<Connection> seat; ///< a connection of the test's own, to seed and to check
+    std::unique_ptr<WorkingDirectory> workingDirectory;
+    std::unique_ptr<Program> program;
+};
+
+/// Shows `window` and waits until it is exposed and active, so focus and keys behave as for a user.
+void showActive(QWidget* window);
+
+/// Makes (row, column) the grid's current cell by a mouse click, as a user does.
+void clickCell(DBGrid* grid, int row, int column);
+/// The column of the grid that shows `field`.
+int columnOf(DBGrid* grid, const std::string& field);
+/// The text the grid shows in a cell.
+QString cellText(DBGrid* grid, int row, int column);
+/// Types `text` into `widget`, one key event per character.
+void typeText(QWidget* widget, const QString& text);
+/// Opens the cell's editor with F2, replaces its text with `text` by typing, and closes it with Enter.
+void typeIntoCell(DBGrid* grid, int row, int column, const QString& text);
+
+} // namespace test
+} // namespace docreg

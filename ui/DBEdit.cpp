@@ -1,0 +1,32 @@
+// Keeping the edit box and its field in step.
+#include "DBEdit.h"
+
+#include "ErrorGuard.h"
+
+namespace docreg {
+
+namespace {
+
+const int kUnlimitedLength = 32767;
+
+} // namespace
+
+DBEdit::DBEdit(QWidget* parent) : QLineEdit(parent) {
+    link_.setHandler([this] { showField(); });
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (!guard([&] { link_.write(text); }))
+            showField();
+    });
+    showField();
+}
+
+void DBEdit::showField() {
+    setReadOnly(!link_.canModify());
+    const FieldDef* def = link_.fieldDef();
+    setMaxLength(def && def->kind == FieldKind::Text && def->size > 0 ? def->size : kUnlimitedLength);
+    QString value = link_.text();
+    if (value != text())
+        setText(value);
+}
+
+} // namespace docreg

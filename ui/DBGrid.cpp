@@ -1,0 +1,217 @@
+// The grid's keys, row moves, focus handling and column widths.
+#include "DBGrid.h"
+
+#include "DatasetItemDelegate.h"
+#include "ErrorGuard.h"
+#include "MessageBox.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+
+#include <algorithm>
+
+namespace docreg {
+
+namespace {
+
+const int kIndicatorWidth = 14;
+const int kRowPadding = 5;
+const int kCellPadding = 4;
+const int kTitlePadding = 10;
+
+/// How many digits wide a column is by default for a field of this kind.
+int defaultCharacters(const FieldDef& def) {
+    switch (def.kind) {
+    case FieldKind::Counter:
+    case FieldKind::Integer:
+        return 10;
+    case FieldKind::DateTime:
+        return 10;
+    case FieldKind::Boolean:
+        return 5;
+    case FieldKind::Memo:
+        return 10;
+    case FieldKind::Text:
+        return def.size > 0 ? def.size : 20;
+    }
+    return 10;
+}
+
+} // namespace
+
+DBGrid::DBGrid(QWidget* parent) : QTableView(parent), model_(new DatasetTableModel(this)) {
+    setModel(model_);
+    setItemDelegate(new DatasetItemDelegate(*model_, this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setRowSelect(false);
+    setSortingEnabled(false);
+    setWordWrap(false);
+    setTabKeyNavigation(true);
+
+    QHeaderView* rows = verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(fontMetrics().height() + kRowPadding);
+    rows->setMinimumSectionSize(fontMetrics().height() + kRowPadding);
+    rows->setFixedWidth(kIndicatorWidth);
+    QHeaderView* titles = horizontalHeader();
+    titles->setSectionsClickable(false);
+    titles->setHighlightSections(false);
+    titles->setSectionResizeMode(QHeaderView::Interactive);
+    titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    model_->setObserver([this](DatasetEvent event) { onDatasetEvent(event); });
+    connect(model_, &QAbstractItemModel::modelReset, this, &DBGrid::applyColumnWidths);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current, const QModelIndex& previous) {
+                if (current.isValid())
+                    currentColumn_ = current.column();
+                if (current.row() != previous.row())
+                    onCurrentRowChanged(current);
+            });
+    connect(titles, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        if (applyingWidths_ || column >= static_cast<int>(widths_.size()))
+            return;
+        widths_[column] = size;
+        resizedByUser_[column] = true;
+    });
+    connect(qApp, &QApplication::focusChanged, this, &DBGrid::onFocusChanged);
+}
+
+void DBGrid::setDataSourceName(const std::string& name) {
+    model_->setDataSourceName(name);
+}
+
+void DBGrid::setColumns(std::vector<GridColumn> columns) {
+    model_->setColumns(std::move(columns));
+    resizedByUser_.assign(model_->columns().size(), false);
+    computeColumnWidths();
+    syncCurrentRow();
+}
+
+void DBGrid::setRowSelect(bool rowSelect) {
+    rowSelect_ = rowSelect;
+    model_->setReadOnly(rowSelect);
+    setSelectionBehavior(rowSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    setEditTriggers(rowSelect ? QAbstractItemView::NoEditTriggers
+                              : QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                                    QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+}
+
+int DBGrid::defaultColumnWidth(int column) const {
+    const GridColumn& spec = model_->columns()[column];
+    QFontMetrics metrics(font());
+    int titleWidth = metrics.horizontalAdvance(spec.title) + kTitlePadding;
+    auto field = model_->fieldIndex(column);
+    if (!field)
+        return titleWidth;
+    int fieldWidth = defaultCharacters(dataset()->fieldDef(*field)) * metrics.horizontalAdvance(QLatin1Char('0'));
+    return std::max(titleWidth, fieldWidth + kCellPadding);
+}
+
+void DBGrid::computeColumnWidths() {
+    const auto& columns = model_->columns();
+    widths_.resize(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (!resizedByUser_[i])
+            widths_[i] = columns[i].width > 0 ? columns[i].width : defaultColumnWidth(static_cast<int>(i));
+    applyColumnWidths();
+}
+
+void DBGrid::applyColumnWidths() {
+    applyingWidths_ = true;
+    for (size_t i = 0; i < widths_.size(); ++i)
+        setColumnWidth(static_cast<int>(i), widths_[i]);
+    applyingWidths_ = false;
+}
+
+void DBGrid::onDatasetEvent(DatasetEvent event) {
+    if (event == DatasetEvent::Opened) {
+        reopened_ = true;
+        computeColumnWidths();
+    }
+    syncCurrentRow();
+}
+
+void DBGrid::syncCurrentRow() {
+    int row = model_->active() ? dataset()->displayCurrentRow() : -1;
+    if (row < 0 || row >= model_->rowCount() || model_->columnCount() == 0)
+        return;
+    QModelIndex target = model_->index(row, std::min(currentColumn_, model_->columnCount() - 1));
+    if (currentIndex() == target)
+        return;
+    syncing_ = true;
+    auto command = QItemSelectionModel::ClearAndSelect;
+    selectionModel()->setCurrentIndex(target, rowSelect_ ? command | QItemSelectionModel::Rows : command);
+    syncing_ = false;
+}
+
+void DBGrid::onCurrentRowChanged(const QModelIndex& current) {
+    if (syncing_ || !current.isValid())
+        return;
+    guard([&] { moveDatasetTo(current.row()); });
+    syncCurrentRow();
+}
+
+void DBGrid::moveDatasetTo(int displayRow) {
+    if (!model_->active())
+        return;
+    Dataset& data = *dataset();
+    int from = data.displayCurrentRow();
+    if (displayRow == from)
+        return;
+    int target = data.state() == DatasetState::Insert && displayRow > from ? displayRow - 1 : displayRow;
+    if (data.state() != DatasetState::Browse) {
+        reopened_ = false;
+        if (data.modified())
+            data.post();
+        else
+            data.cancel();
+        if (reopened_)
+            return;
+    }
+    data.moveTo(target);
+}
+
+void DBGrid::keyPressEvent(QKeyEvent* event) {
+    // Without an open dataset the grid has no rows to act on, and its keys do nothing.
+    Dataset* data = model_->active() ? dataset() : nullptr;
+    if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier && !rowSelect_) {
+        if (data)
+            guard([&] { data->insert(); });
+        return;
+    }
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier) {
+        deleteCurrentRow();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && data && data->state() != DatasetState::Browse) {
+        guard([&] { data->cancel(); });
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void DBGrid::deleteCurrentRow() {
+    if (!model_->active())
+        return;
+    Dataset& data = *dataset();
+    if (data.state() != DatasetState::Insert && data.isEmpty())
+        return;
+    if (MessageBox::confirmDelete(this))
+        guard([&] { data.deleteRecord(); });
+}
+
+bool DBGrid::holds(const QWidget* widget) const {
+    return widget == this || isAncestorOf(widget);
+}
+
+void DBGrid::onFocusChanged(QWidget* old, QWidget* now) {
+    if (!old || !now || !holds(old) || holds(now) || now->window() != window() || !model_->active())
+        return;
+    Dataset& data = *dataset();
+    if (data.state() == DatasetState::Insert && !data.modified())
+        guard([&] { data.cancel(); });
+}
+
+} // namespace docreg

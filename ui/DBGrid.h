@@ -1,0 +1,57 @@
+// The data-bound grid: a table view over one data source, with the row indicator and in-place editing.
+#pragma once
+
+#include "DatasetTableModel.h"
+
+#include <QTableView>
+
+#include <string>
+#include <vector>
+
+namespace docreg {
+
+/// An editable grid (registers, reference lists) edits the current row in place: typing edits, the Insert key
+/// inserts a row, moving to another row saves a changed row (a saved register reopens on its first row, which
+/// then stays current), and a new row left unchanged is dropped when the focus leaves the grid. A row-select
+/// grid (assignments, executor lists) selects whole rows and neither edits nor inserts. Both delete the
+/// current row with Ctrl+Delete after the question "Delete record?". The grid's current row is always the
+/// dataset's current row.
+class DBGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit DBGrid(QWidget* parent = nullptr);
+
+    void setDataSourceName(const std::string& name);
+    void setColumns(std::vector<GridColumn> columns);
+    void setRowSelect(bool rowSelect);
+    bool rowSelect() const { return rowSelect_; }
+
+    Dataset* dataset() const { return model_->dataset(); }
+    DatasetTableModel* datasetModel() const { return model_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void onDatasetEvent(DatasetEvent event);
+    void onCurrentRowChanged(const QModelIndex& current);
+    void onFocusChanged(QWidget* old, QWidget* now);
+    void moveDatasetTo(int displayRow);
+    void syncCurrentRow();
+    void deleteCurrentRow();
+    void computeColumnWidths();
+    void applyColumnWidths();
+    int defaultColumnWidth(int column) const;
+    bool holds(const QWidget* widget) const;
+
+    DatasetTableModel* model_;
+    bool rowSelect_ = false;
+    bool syncing_ = false;
+    bool reopened_ = false;   ///< the dataset reopened while a move saved its row
+    int currentColumn_ = 0;   ///< kept across resets, which lose the view's current index
+    std::vector<int> widths_; ///< column widths, kept across resets, which lose the header's sizes
+    std::vector<bool> resizedByUser_;
+    bool applyingWidths_ = false;
+};
+
+} // namespace docreg

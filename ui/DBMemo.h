@@ -1,0 +1,29 @@
+// The data-bound multi-line text box.
+#pragma once
+
+#include "FieldDataLink.h"
+
+#include <QPlainTextEdit>
+
+#include <string>
+
+namespace docreg {
+
+/// Shows one text field of the current row. Typing puts the dataset into edit and writes the field at once,
+/// so a post or a move to another row saves it; read-only while the dataset is closed.
+class DBMemo : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit DBMemo(QWidget* parent = nullptr);
+
+    void setDataSourceName(const std::string& name) { link_.setDataSourceName(name); }
+    void setDataField(const std::string& name) { link_.setFieldName(name); }
+
+private:
+    void showField();
+
+    FieldDataLink link_;
+    bool showing_ = false; ///< the text is being replaced from the field, not typed
+};
+
+} // namespace docreg

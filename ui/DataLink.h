@@ -1,0 +1,50 @@
+// The link from a data-aware control to a data source of the data module, named like "DataSourceVhod".
+#pragma once
+
+#include "Dataset.h"
+
+#include <functional>
+#include <string>
+
+namespace docreg {
+
+class TDM;
+
+/// A control names its data source; the link binds to it as soon as a data module is set, so controls made
+/// before the module exists fill when it comes. While bound, the handler hears every event of the dataset.
+/// Binding reports Opened (or Closed when the dataset is not open), unbinding Closed. The handler must not
+/// throw: it runs inside the dataset's own operations.
+class DataLink {
+public:
+    using Handler = std::function<void(DatasetEvent)>;
+
+    DataLink();
+    ~DataLink();
+    DataLink(const DataLink&) = delete;
+    DataLink& operator=(const DataLink&) = delete;
+
+    void setHandler(Handler handler) { handler_ = std::move(handler); }
+    void setDataSourceName(std::string name);
+    const std::string& dataSourceName() const { return dataSourceName_; }
+
+    /// The dataset of the bound data source; null while unbound.
+    Dataset* dataset() const { return dataset_; }
+    /// Bound to an open dataset.
+    bool active() const { return dataset_ && dataset_->active(); }
+
+    /// Binds every link to `module`'s data sources by name; null unbinds them all (before the module goes).
+    static void setDataModule(TDM* module);
+    static TDM* dataModule();
+
+private:
+    void bind();
+    void unbind();
+    void notify(DatasetEvent event);
+
+    std::string dataSourceName_;
+    Dataset* dataset_ = nullptr;
+    int listener_ = -1;
+    Handler handler_;
+};
+
+} // namespace docreg

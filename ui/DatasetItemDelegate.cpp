@@ -1,0 +1,62 @@
+// Creating and filling the grid's editors.
+#include "DatasetItemDelegate.h"
+
+#include "DatasetTableModel.h"
+#include "FieldFormat.h"
+#include "LookupComboBox.h"
+
+#include <QLineEdit>
+
+namespace docreg {
+
+DatasetItemDelegate::DatasetItemDelegate(DatasetTableModel& model, QObject* parent)
+    : QStyledItemDelegate(parent), model_(model) {}
+
+QWidget* DatasetItemDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                           const QModelIndex& index) const {
+    auto field = model_.fieldIndex(index.column());
+    if (!field || !model_.active())
+        return nullptr;
+    const Dataset& data = *model_.dataset();
+    const FieldDef& def = data.fieldDef(*field);
+    if (def.isLookup) {
+        auto* combo = new LookupComboBox(parent);
+        std::vector<Value> keys;
+        QStringList names;
+        auto choices = data.lookupChoices(*field);
+        keys.reserve(choices.size());
+        names.reserve(static_cast<qsizetype>(choices.size()));
+        for (auto& [key, shown] : choices) {
+            keys.push_back(std::move(key));
+            names.push_back(docreg::displayText(def, shown));
+        }
+        combo->setChoices(std::move(keys), names);
+        // The editor factory is const, but a choice is committed through the delegate's own signal.
+        auto* self = const_cast<DatasetItemDelegate*>(this);
+        connect(combo, &QComboBox::activated, self, [self, combo] { Q_EMIT self->commitData(combo); });
+        return combo;
+    }
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor); line && def.kind == FieldKind::Text && def.size > 0)
+        line->setMaxLength(def.size);
+    return editor;
+}
+
+void DatasetItemDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    if (auto* combo = qobject_cast<LookupComboBox*>(editor)) {
+        combo->selectKey(fromVariant(index.data(DatasetTableModel::LookupKeyRole)));
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void DatasetItemDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+    if (auto* combo = qobject_cast<LookupComboBox*>(editor)) {
+        if (auto key = combo->selectedKey())
+            model->setData(index, toVariant(*key), DatasetTableModel::LookupKeyRole);
+        return;
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+} // namespace docreg

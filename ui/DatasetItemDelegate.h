@@ -1,0 +1,24 @@
+// The in-place editors of a dataset grid: a drop-down for lookup cells, a length-limited line for text cells.
+#pragma once
+
+#include <QStyledItemDelegate>
+
+namespace docreg {
+
+class DatasetTableModel;
+
+class DatasetItemDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    DatasetItemDelegate(DatasetTableModel& model, QObject* parent = nullptr);
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    /// A lookup editor stores the chosen key; the choice is written as soon as it is made.
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+private:
+    DatasetTableModel& model_;
+};
+
+} // namespace docreg

@@ -1,0 +1,192 @@
+// Reading cells from the dataset and following its events.
+#include "DatasetTableModel.h"
+
+#include "ErrorGuard.h"
+#include "FieldFormat.h"
+#include "Glyphs.h"
+
+namespace docreg {
+
+namespace {
+
+const QIcon& indicatorIcon(DatasetState state) {
+    static const QIcon current = glyphIcon(Glyph::CurrentRow);
+    static const QIcon editing = glyphIcon(Glyph::EditingRow);
+    static const QIcon inserting = glyphIcon(Glyph::InsertingRow);
+    if (state == DatasetState::Edit)
+        return editing;
+    if (state == DatasetState::Insert)
+        return inserting;
+    return current;
+}
+
+bool isNumber(FieldKind kind) {
+    return kind == FieldKind::Counter || kind == FieldKind::Integer;
+}
+
+} // namespace
+
+DatasetTableModel::DatasetTableModel(QObject* parent) : QAbstractTableModel(parent) {
+    link_.setHandler([this](DatasetEvent event) { onDatasetEvent(event); });
+}
+
+void DatasetTableModel::setDataSourceName(const std::string& name) {
+    link_.setDataSourceName(name);
+}
+
+void DatasetTableModel::setColumns(std::vector<GridColumn> columns) {
+    beginResetModel();
+    columns_ = std::move(columns);
+    resolveFields();
+    endResetModel();
+}
+
+void DatasetTableModel::setReadOnly(bool readOnly) {
+    readOnly_ = readOnly;
+}
+
+std::optional<int> DatasetTableModel::fieldIndex(int column) const {
+    if (column < 0 || column >= static_cast<int>(fields_.size()))
+        return std::nullopt;
+    return fields_[column];
+}
+
+void DatasetTableModel::resolveFields() {
+    fields_.assign(columns_.size(), std::nullopt);
+    Dataset* data = dataset();
+    if (!data || !data->active())
+        return;
+    for (size_t i = 0; i < columns_.size(); ++i)
+        fields_[i] = data->findField(columns_[i].fieldName);
+}
+
+void DatasetTableModel::resetRows() {
+    beginResetModel();
+    resolveFields();
+    rows_ = active() ? dataset()->displayRowCount() : 0;
+    indicatorRow_ = active() ? dataset()->displayCurrentRow() : -1;
+    endResetModel();
+}
+
+void DatasetTableModel::updateIndicator() {
+    int row = active() ? dataset()->displayCurrentRow() : -1;
+    int previous = indicatorRow_;
+    indicatorRow_ = row;
+    if (previous >= 0 && previous < rows_)
+        Q_EMIT headerDataChanged(Qt::Vertical, previous, previous);
+    if (row >= 0 && row < rows_ && row != previous)
+        Q_EMIT headerDataChanged(Qt::Vertical, row, row);
+}
+
+void DatasetTableModel::onDatasetEvent(DatasetEvent event) {
+    bool countChanged = (active() ? dataset()->displayRowCount() : 0) != rows_;
+    switch (event) {
+    case DatasetEvent::Opened:
+    case DatasetEvent::Closed:
+    case DatasetEvent::DataReset:
+        resetRows();
+        break;
+    case DatasetEvent::Scrolled:
+    case DatasetEvent::StateChanged:
+    case DatasetEvent::RowChanged:
+        if (countChanged) {
+            resetRows();
+            break;
+        }
+        updateIndicator();
+        // Leaving edit may have saved new values; a change or a scroll repaints the current row.
+        if (indicatorRow_ >= 0 && !columns_.empty())
+            Q_EMIT dataChanged(index(indicatorRow_, 0), index(indicatorRow_, columnCount() - 1));
+        break;
+    }
+    if (observer_)
+        observer_(event);
+}
+
+int DatasetTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : rows_;
+}
+
+int DatasetTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+QVariant DatasetTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rows_ || !active())
+        return {};
+    auto field = fieldIndex(index.column());
+    if (!field)
+        return {};
+    const Dataset& data = *dataset();
+    const FieldDef& def = data.fieldDef(*field);
+    switch (role) {
+    case Qt::DisplayRole:
+        return displayText(def, data.displayValue(index.row(), *field));
+    case Qt::EditRole:
+        return editText(def, data.displayValue(index.row(), *field));
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::AlignVCenter | (isNumber(def.kind) ? Qt::AlignRight : Qt::AlignLeft));
+    case LookupKeyRole: {
+        auto key = def.isLookup ? data.findField(def.lookup.keyField) : std::nullopt;
+        return key ? toVariant(data.displayValue(index.row(), *key)) : QVariant();
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant DatasetTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal) {
+        if (role == Qt::DisplayRole && section >= 0 && section < columnCount())
+            return columns_[section].title;
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+        return {};
+    }
+    if (role == Qt::DecorationRole && section == indicatorRow_ && active())
+        return indicatorIcon(dataset()->state());
+    if (role == Qt::DisplayRole)
+        return QString();
+    return {};
+}
+
+Qt::ItemFlags DatasetTableModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    auto field = fieldIndex(index.column());
+    if (!readOnly_ && field && active() && !dataset()->field(*field).readOnly())
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool DatasetTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole && role != LookupKeyRole)
+        return false;
+    if (!(flags(index) & Qt::ItemIsEditable) || index.row() != dataset()->displayCurrentRow())
+        return false;
+    return guard([&] { writeCell(index.column(), value, role); });
+}
+
+void DatasetTableModel::writeCell(int column, const QVariant& value, int role) {
+    Dataset& data = *dataset();
+    int field = *fieldIndex(column);
+    const FieldDef& def = data.fieldDef(field);
+    int row = data.displayCurrentRow();
+    if (role == LookupKeyRole) {
+        int key = *data.findField(def.lookup.keyField);
+        Value chosen = fromVariant(value);
+        if (chosen == data.displayValue(row, key))
+            return;
+        data.edit();
+        data.field(key).setValue(chosen);
+        return;
+    }
+    QString text = value.toString();
+    if (text == editText(def, data.displayValue(row, field)))
+        return;
+    data.edit();
+    data.field(field).setString(storeText(def, text));
+}
+
+} // namespace docreg

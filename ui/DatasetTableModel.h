@@ -1,0 +1,74 @@
+// The table model over one dataset: translates the dataset's events into Qt's model signals.
+#pragma once
+
+#include "DataLink.h"
+
+#include <QAbstractTableModel>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace docreg {
+
+/// One grid column: the field it shows (by name), its title and its width in pixels (0: the field's default).
+struct GridColumn {
+    std::string fieldName;
+    QString title;
+    int width = 0;
+};
+
+/// Rows are the dataset's display rows, the row being inserted included; a view reads only the rows it shows,
+/// so a register of a million documents costs nothing until scrolled to. Columns are fields found by name when
+/// the dataset opens. The current row carries the row indicator in the vertical header.
+class DatasetTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    /// The key stored for a lookup cell; a lookup editor writes the chosen key through this role.
+    static constexpr int LookupKeyRole = Qt::UserRole + 1;
+
+    explicit DatasetTableModel(QObject* parent = nullptr);
+
+    /// Binds to the data source of that name (now, or once the data module exists).
+    void setDataSourceName(const std::string& name);
+    Dataset* dataset() const { return link_.dataset(); }
+    bool active() const { return link_.active(); }
+
+    void setColumns(std::vector<GridColumn> columns);
+    const std::vector<GridColumn>& columns() const { return columns_; }
+    /// The index of the field `column` shows, or nothing while the dataset has no such field.
+    std::optional<int> fieldIndex(int column) const;
+    /// No cell can be edited.
+    void setReadOnly(bool readOnly);
+
+    /// Runs after the model has followed each dataset event; it must not throw.
+    void setObserver(std::function<void(DatasetEvent)> observer) { observer_ = std::move(observer); }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    /// Edits the dataset's current row: puts it into edit and sets the field. An error shows in the error box
+    /// and leaves the value as it was; text equal to the current value changes nothing.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+private:
+    void onDatasetEvent(DatasetEvent event);
+    void resetRows();
+    void resolveFields();
+    void updateIndicator();
+    void writeCell(int column, const QVariant& value, int role);
+
+    DataLink link_;
+    std::vector<GridColumn> columns_;
+    std::vector<std::optional<int>> fields_;
+    bool readOnly_ = false;
+    int rows_ = 0;
+    int indicatorRow_ = -1;
+    std::function<void(DatasetEvent)> observer_;
+};
+
+} // namespace docreg

@@ -1,0 +1,31 @@
+// The error box and the guard around every handler.
+#include "ErrorGuard.h"
+
+#include "MessageBox.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+
+#include <exception>
+
+namespace docreg {
+
+void showErrorBox(const QString& message) {
+    MessageBox::Request request{QMessageBox::Critical, QGuiApplication::applicationDisplayName(), message,
+                                QMessageBox::Ok};
+    MessageBox::show(QApplication::activeWindow(), request, QMessageBox::Ok);
+}
+
+bool guard(const std::function<void()>& action) noexcept {
+    try {
+        action();
+        return true;
+    } catch (const std::exception& error) {
+        showErrorBox(QString::fromStdString(error.what()));
+    } catch (...) {
+        showErrorBox(QStringLiteral("An unknown error occurred."));
+    }
+    return false;
+}
+
+} // namespace docreg

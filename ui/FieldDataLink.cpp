@@ -1,0 +1,67 @@
+// Reading and writing the linked field.
+#include "FieldDataLink.h"
+
+#include "FieldFormat.h"
+
+namespace docreg {
+
+FieldDataLink::FieldDataLink() {
+    link_.setHandler([this](DatasetEvent event) {
+        if (event == DatasetEvent::Opened || event == DatasetEvent::Closed)
+            resolve();
+        notify();
+    });
+}
+
+void FieldDataLink::setDataSourceName(std::string name) {
+    link_.setDataSourceName(std::move(name));
+    resolve();
+    notify();
+}
+
+void FieldDataLink::setFieldName(std::string name) {
+    fieldName_ = std::move(name);
+    resolve();
+    notify();
+}
+
+void FieldDataLink::resolve() {
+    field_ = link_.active() ? link_.dataset()->findField(fieldName_) : std::nullopt;
+}
+
+void FieldDataLink::notify() {
+    if (handler_ && !writing_)
+        handler_();
+}
+
+const FieldDef* FieldDataLink::fieldDef() const {
+    return field_ && link_.active() ? &link_.dataset()->fieldDef(*field_) : nullptr;
+}
+
+QString FieldDataLink::text() const {
+    const FieldDef* def = fieldDef();
+    return def ? editText(*def, link_.dataset()->field(*field_).value()) : QString();
+}
+
+bool FieldDataLink::canModify() const {
+    return fieldDef() && !link_.dataset()->field(*field_).readOnly();
+}
+
+void FieldDataLink::write(const QString& text) {
+    Dataset* data = link_.dataset();
+    if (!data)
+        return; // unbound: the control is read-only and nothing was typed
+    // Entering edit reports the old value; shown in the middle of typing, it would undo the keystroke.
+    writing_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{writing_};
+    data->edit();
+    Field field = data->fieldByName(fieldName_);
+    field.setString(storeText(field.def(), text));
+    writing_ = false;
+    notify();
+}
+
+} // namespace docreg

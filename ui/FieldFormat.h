@@ -1,0 +1,33 @@
+// How the data-aware controls show and read field values: dates in the user's regional short date format,
+// Booleans as "True"/"False".
+#pragma once
+
+#include "FieldDef.h"
+#include "Value.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <string>
+
+namespace docreg {
+
+/// The text a grid cell shows.
+QString displayText(const FieldDef& def, const Value& value);
+
+/// The text an in-place editor starts from: as shown, but dates with a four-digit year so they read back unchanged.
+QString editText(const FieldDef& def, const Value& value);
+
+/// Typed text in the form the field's setString takes: a date in the user's format becomes "yyyy-mm-dd[ hh:mm:ss]".
+/// Text that is no date in the user's format passes unchanged, so the field reports it.
+std::string storeText(const FieldDef& def, const QString& text);
+
+/// A stored value as a variant (integers as qlonglong, text as QString, NULL as an invalid variant), and back.
+QVariant toVariant(const Value& value);
+Value fromVariant(const QVariant& value);
+
+inline QString toQString(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+} // namespace docreg

@@ -1,0 +1,30 @@
+// Placing the windows' controls at their design positions and sizes, and framing the windows themselves.
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+
+namespace docreg {
+
+/// Names `widget` and puts it at `geometry` (pixels, relative to its parent's top-left).
+template <typename Widget>
+Widget* place(Widget* widget, const char* name, QRect geometry) {
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+/// A label whose top-left is at (left, top) and which sizes itself to its text.
+QLabel* placeLabel(QWidget* parent, const char* name, const QString& text, int left, int top);
+
+/// A window with a fixed single border: a title bar with system menu, minimize and close, no maximize, and
+/// its present size fixed.
+void fixWindowFrame(QWidget* window);
+
+/// Centres the window on the screen it is on.
+void centreOnScreen(QWidget* window);
+
+} // namespace docreg

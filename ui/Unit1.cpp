@@ -1,0 +1,288 @@
+// The main window's controls, their places and bindings, and its handlers.
+#include "Unit1.h"
+
+#include "DBEdit.h"
+#include "DBGrid.h"
+#include "DBMemo.h"
+#include "DBNavigator.h"
+#include "ErrorGuard.h"
+#include "FormFont.h"
+#include "FormLayout.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace docreg {
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+const QSize kClientSize(1078, 778);
+
+/// The names and bindings that differ between the two register tabs; the layout is the same.
+struct RegisterTabDesign {
+    const char* sheet;
+    QString caption;
+    const char *grid, *navigator, *numberLabel, *numberBox, *searchButton, *filterLabel, *filterBox;
+    const char *detailGroup, *subjectLabel, *subjectBox, *contentLabel, *contentBox;
+    const char *executorsGroup, *assignmentGrid, *addButton, *removeButton, *executorList;
+    const char *registerSource, *assignmentSource;
+    GridColumn lastColumn;
+};
+
+struct RegisterTab {
+    QWidget* sheet;
+    DBGrid* grid;
+    DBNavigator* navigator;
+    QLabel* numberLabel;
+    QLineEdit* numberBox;
+    QPushButton* searchButton;
+    QLabel* filterLabel;
+    QCheckBox* filterBox;
+    QGroupBox* detailGroup;
+    QLabel* subjectLabel;
+    DBEdit* subjectBox;
+    QLabel* contentLabel;
+    DBMemo* contentBox;
+    QGroupBox* executorsGroup;
+    DBGrid* assignmentGrid;
+    QPushButton* addButton;
+    QPushButton* removeButton;
+    DBGrid* executorList;
+};
+
+std::vector<GridColumn> documentColumns(const GridColumn& last) {
+    return {
+        {"number", QStringLiteral("Номер")},
+        {"date_control", QStringLiteral("Дата контроля"), 80},
+        {"date_priem", QStringLiteral("Дата"), 80},
+        {"tema", QStringLiteral("Тема"), 200},
+        {"TypeNosit", QStringLiteral("Носитель"), 90},
+        {"TypeDocum", QStringLiteral("Тип документа"), 80},
+        {"Source", QStringLiteral("Отправитель"), 200},
+        {"Place", QStringLiteral("Местонахождение")},
+        last,
+    };
+}
+
+QPushButton* placeButton(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
+    return place(new QPushButton(caption, parent), name, geometry);
+}
+
+RegisterTab buildRegisterTab(QTabWidget* pages, const RegisterTabDesign& design, QMenu* assignmentMenu) {
+    RegisterTab tab{};
+    tab.sheet = new QWidget;
+    tab.sheet->setObjectName(QLatin1String(design.sheet));
+    pages->addTab(tab.sheet, design.caption);
+    QWidget* sheet = tab.sheet;
+
+    tab.grid = place(new DBGrid(sheet), design.grid, {2, 8, 1063, 409});
+    tab.grid->setColumns(documentColumns(design.lastColumn));
+    tab.grid->setDataSourceName(design.registerSource);
+    tab.navigator = place(new DBNavigator(sheet), design.navigator, {403, 432, 240, 25});
+    tab.navigator->setDataSourceName(design.registerSource);
+
+    tab.numberLabel = placeLabel(sheet, design.numberLabel, QStringLiteral("Номер:"), 874, 426);
+    tab.numberBox = place(new QLineEdit(sheet), design.numberBox, {914, 424, 95, 21});
+    tab.searchButton = placeButton(sheet, design.searchButton, QStringLiteral("Поиск"), {1016, 422, 49, 25});
+    tab.filterLabel = placeLabel(sheet, design.filterLabel, QStringLiteral("Фильтр:"), 868, 456);
+    tab.filterBox =
+        place(new QCheckBox(QStringLiteral("Только невыполненные"), sheet), design.filterBox, {915, 455, 145, 17});
+
+    tab.detailGroup =
+        place(new QGroupBox(QStringLiteral("Подробная информация"), sheet), design.detailGroup, {8, 472, 489, 273});
+    tab.subjectLabel = placeLabel(tab.detailGroup, design.subjectLabel, QStringLiteral("Тема:"), 51, 28);
+    tab.subjectBox = place(new DBEdit(tab.detailGroup), design.subjectBox, {86, 25, 387, 21});
+    tab.subjectBox->setDataSourceName(design.registerSource);
+    tab.subjectBox->setDataField("tema");
+    tab.contentLabel = placeLabel(tab.detailGroup, design.contentLabel, QStringLiteral("Содержание:"), 15, 52);
+    tab.contentBox = place(new DBMemo(tab.detailGroup), design.contentBox, {86, 56, 387, 201});
+    tab.contentBox->setDataSourceName(design.registerSource);
+    tab.contentBox->setDataField("descr");
+
+    tab.executorsGroup =
+        place(new QGroupBox(QStringLiteral("Исполнители"), sheet), design.executorsGroup, {512, 472, 553, 273});
+    QWidget* executors = tab.executorsGroup;
+    tab.assignmentGrid = place(new DBGrid(executors), design.assignmentGrid, {16, 24, 289, 233});
+    tab.assignmentGrid->setRowSelect(true);
+    tab.assignmentGrid->setColumns({{"MakersFIO", QStringLiteral("ФИО исполнителя")},
+                                    {"date2", QStringLiteral("Дата"), 60},
+                                    {"IsDo", QStringLiteral("Выполнено"), 64}});
+    tab.assignmentGrid->setDataSourceName(design.assignmentSource);
+    tab.assignmentGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    DBGrid* assignments = tab.assignmentGrid;
+    QObject::connect(assignments, &QWidget::customContextMenuRequested, assignmentMenu,
+                     [assignments, assignmentMenu](const QPoint& at) {
+                         assignmentMenu->popup(assignments->viewport()->mapToGlobal(at));
+                     });
+    tab.addButton = placeButton(executors, design.addButton, QStringLiteral("<<"), {312, 112, 33, 25});
+    tab.addButton->setToolTip(QStringLiteral("Добавить"));
+    tab.removeButton = placeButton(executors, design.removeButton, QStringLiteral(">>"), {312, 144, 33, 25});
+    tab.removeButton->setToolTip(QStringLiteral("Удалить"));
+    tab.executorList = place(new DBGrid(executors), design.executorList, {352, 24, 185, 233});
+    tab.executorList->setRowSelect(true);
+    tab.executorList->setColumns({{"FIO", QStringLiteral("ФИО исполнителя"), 200}});
+    tab.executorList->setDataSourceName("DataSourceMakers");
+
+    QWidget* focusOrder[] = {tab.grid,         tab.navigator,      tab.subjectBox,   tab.contentBox,
+                             tab.executorList, tab.assignmentGrid, tab.removeButton, tab.addButton,
+                             tab.filterBox,    tab.numberBox,      tab.searchButton};
+    for (size_t i = 1; i < std::size(focusOrder); ++i)
+        QWidget::setTabOrder(focusOrder[i - 1], focusOrder[i]);
+    return tab;
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Документооборот"));
+    setFont(formFont());
+
+    N3 = menuBar()->addAction(QStringLiteral("Справочники"));
+    N3->setObjectName(QStringLiteral("N3"));
+    N1 = menuBar()->addAction(QStringLiteral("Выход"));
+    N1->setObjectName(QStringLiteral("N1"));
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    Naam2 = PopupMenu1->addAction(QStringLiteral("Выполнено"));
+    Naam2->setObjectName(QStringLiteral("Naam2"));
+
+    PageControl1 = new QTabWidget;
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setFixedSize(kClientSize);
+    setCentralWidget(PageControl1);
+
+    RegisterTab incoming = buildRegisterTab(PageControl1,
+                                            {"TabSheet1",
+                                             QStringLiteral("Входящие"),
+                                             "DBGrid1",
+                                             "DBNavigator1",
+                                             "Label5",
+                                             "Edit1",
+                                             "Button5",
+                                             "Label6",
+                                             "CheckBox2",
+                                             "GroupBox1",
+                                             "Label3",
+                                             "DBEdit2",
+                                             "Label4",
+                                             "DBMemo2",
+                                             "GroupBox2",
+                                             "DBGrid3",
+                                             "Button2",
+                                             "Button1",
+                                             "DBGrid2",
+                                             "DataSourceVhod",
+                                             "DataSourceVhodMakers",
+                                             {"on_vihod", QStringLiteral("На исходящее"), 80}},
+                                            PopupMenu1);
+    TabSheet1 = incoming.sheet;
+    DBGrid1 = incoming.grid;
+    DBNavigator1 = incoming.navigator;
+    Label5 = incoming.numberLabel;
+    Edit1 = incoming.numberBox;
+    Button5 = incoming.searchButton;
+    Label6 = incoming.filterLabel;
+    CheckBox2 = incoming.filterBox;
+    GroupBox1 = incoming.detailGroup;
+    Label3 = incoming.subjectLabel;
+    DBEdit2 = incoming.subjectBox;
+    Label4 = incoming.contentLabel;
+    DBMemo2 = incoming.contentBox;
+    GroupBox2 = incoming.executorsGroup;
+    DBGrid3 = incoming.assignmentGrid;
+    Button2 = incoming.addButton;
+    Button1 = incoming.removeButton;
+    DBGrid2 = incoming.executorList;
+
+    RegisterTab outgoing = buildRegisterTab(PageControl1,
+                                            {"TabSheet2",
+                                             QStringLiteral("Исходящие"),
+                                             "DBGrid4",
+                                             "DBNavigator2",
+                                             "Label7",
+                                             "Edit2",
+                                             "Button6",
+                                             "Label8",
+                                             "CheckBox1",
+                                             "GroupBox3",
+                                             "Label1",
+                                             "DBEdit1",
+                                             "Label2",
+                                             "DBMemo1",
+                                             "GroupBox4",
+                                             "DBGrid6",
+                                             "Button4",
+                                             "Button3",
+                                             "DBGrid5",
+                                             "DataSourceVihod",
+                                             "DataSourceVihodMakers",
+                                             {"Number2_isx", QStringLiteral("На входящее"), 64}},
+                                            PopupMenu1);
+    TabSheet2 = outgoing.sheet;
+    DBGrid4 = outgoing.grid;
+    DBNavigator2 = outgoing.navigator;
+    Label7 = outgoing.numberLabel;
+    Edit2 = outgoing.numberBox;
+    Button6 = outgoing.searchButton;
+    Label8 = outgoing.filterLabel;
+    CheckBox1 = outgoing.filterBox;
+    GroupBox3 = outgoing.detailGroup;
+    Label1 = outgoing.subjectLabel;
+    DBEdit1 = outgoing.subjectBox;
+    Label2 = outgoing.contentLabel;
+    DBMemo1 = outgoing.contentBox;
+    GroupBox4 = outgoing.executorsGroup;
+    DBGrid6 = outgoing.assignmentGrid;
+    Button4 = outgoing.addButton;
+    Button3 = outgoing.removeButton;
+    DBGrid5 = outgoing.executorList;
+
+    PageControl1->setCurrentWidget(TabSheet1);
+    connectHandlers();
+    adjustSize();
+    fixWindowFrame(this);
+    centreOnScreen(this);
+}
+
+void TForm1::connectHandlers() {
+    connectHandler(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connectHandler(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connectHandler(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connectHandler(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    connectHandler(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+    connectHandler(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+    connectHandler(CheckBox1, &QCheckBox::clicked, this, &TForm1::CheckBox1Click);
+    connectHandler(CheckBox2, &QCheckBox::clicked, this, &TForm1::CheckBox2Click);
+    connectHandler(Naam2, &QAction::triggered, this, &TForm1::Naam2Click);
+    connectHandler(N1, &QAction::triggered, this, &TForm1::N1Click);
+    connectHandler(N3, &QAction::triggered, this, &TForm1::N3Click);
+}
+
+// The register actions (assignments, filter, search) are not wired in yet; until then these do nothing.
+void TForm1::Button1Click() {}
+void TForm1::Button2Click() {}
+void TForm1::Button3Click() {}
+void TForm1::Button4Click() {}
+void TForm1::Button5Click() {}
+void TForm1::Button6Click() {}
+void TForm1::CheckBox1Click() {}
+void TForm1::CheckBox2Click() {}
+void TForm1::Naam2Click() {}
+
+void TForm1::N1Click() {
+    close();
+}
+
+void TForm1::N3Click() {}
+
+} // namespace docreg
