@@ -39,11 +39,14 @@ run: build
 bench: build
 	$(BUILD_DIR)/bench/docreg-bench
 
+# Every C++ source of the project (found without git, which a fresh machine may lack).
+SOURCES = find app store workflow ui tools tests bench -name '*.cpp' -o -name '*.h'
+
 format:
-	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+	$(SOURCES) | xargs clang-format -i
 
 format-check:
-	git ls-files '*.cpp' '*.h' | xargs -r clang-format --dry-run -Werror
+	$(SOURCES) | xargs clang-format --dry-run -Werror
 
 clean:
 	rm -rf $(BUILD_DIR)

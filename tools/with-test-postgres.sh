@@ -27,6 +27,12 @@ else
     as_owner() { "$@"; }
 fi
 
+# A root folder closed to other users (a chroot unpacked into a private temporary folder) would keep that
+# user from the server's programs; it needs only the right to pass through.
+if [ "$(id -u)" = 0 ] && ! runuser -u "$owner" -- test -x "$pg_bin/initdb"; then
+    chmod o+x /
+fi
+
 dir=$(mktemp -d /tmp/docreg-pg.XXXXXX)
 data=$dir/data
 cleanup() {
