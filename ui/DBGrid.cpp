@@ -99,9 +99,9 @@ void DBGrid::setRowSelect(bool rowSelect) {
 }
 
 int DBGrid::defaultColumnWidth(int column) const {
-    const GridColumn& spec = model_->columns()[column];
+    const GridColumn& design = model_->columns()[column];
     QFontMetrics metrics(font());
-    int titleWidth = metrics.horizontalAdvance(spec.title) + kTitlePadding;
+    int titleWidth = metrics.horizontalAdvance(design.title) + kTitlePadding;
     auto field = model_->fieldIndex(column);
     if (!field)
         return titleWidth;

@@ -8,6 +8,7 @@
 #include "ErrorGuard.h"
 #include "FormFont.h"
 #include "FormLayout.h"
+#include "Unit2.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -283,6 +284,8 @@ void TForm1::N1Click() {
     close();
 }
 
-void TForm1::N3Click() {}
+void TForm1::N3Click() {
+    SpravForm->exec();
+}
 
 } // namespace docreg

@@ -1,8 +1,14 @@
-// The reference lists window.
+// The reference lists window: a tab per list, each with its grid and navigator.
 #include "Unit2.h"
 
+#include "DBGrid.h"
+#include "DBNavigator.h"
+#include "ErrorGuard.h"
 #include "FormFont.h"
 #include "FormLayout.h"
+
+#include <QPushButton>
+#include <QTabWidget>
 
 namespace docreg {
 
@@ -11,6 +17,38 @@ TSpravForm* SpravForm = nullptr;
 namespace {
 
 const QSize kClientSize(611, 418);
+const int kNameColumnWidth = 550;
+
+struct ListTabDesign {
+    const char* sheet;
+    QString caption;
+    const char* grid;
+    const char* navigator;
+    const char* dataSource;
+    const char* nameField;
+    QString columnTitle;
+};
+
+struct ListTab {
+    QWidget* sheet;
+    DBGrid* grid;
+    DBNavigator* navigator;
+};
+
+ListTab buildListTab(QTabWidget* pages, const ListTabDesign& design) {
+    ListTab tab{};
+    tab.sheet = new QWidget;
+    tab.sheet->setObjectName(QLatin1String(design.sheet));
+    pages->addTab(tab.sheet, design.caption);
+    // The key column is the database's to assign, so it is not shown.
+    tab.grid = place(new DBGrid(tab.sheet), design.grid, {9, 8, 585, 273});
+    tab.grid->setColumns({{design.nameField, design.columnTitle, kNameColumnWidth}});
+    tab.grid->setDataSourceName(design.dataSource);
+    tab.navigator = place(new DBNavigator(tab.sheet), design.navigator, {182, 296, 240, 25});
+    tab.navigator->setDataSourceName(design.dataSource);
+    QWidget::setTabOrder(tab.grid, tab.navigator);
+    return tab;
+}
 
 } // namespace
 
@@ -19,8 +57,42 @@ TSpravForm::TSpravForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Справочники"));
     setFont(formFont());
     resize(kClientSize);
+
+    PageControl1 = place(new QTabWidget(this), "PageControl1", {0, 0, 611, 369});
+    const ListTabDesign designs[] = {
+        {"TabSheet1", QStringLiteral("Типы носителей"), "DBGrid1", "DBNavigator1", "DataSourceNosit", "name",
+         QStringLiteral("Название типа носителя")},
+        {"TabSheet2", QStringLiteral("Типы документов"), "DBGrid2", "DBNavigator2", "DataSourceTypeDoc", "name",
+         QStringLiteral("Название типа документа")},
+        {"TabSheet3", QStringLiteral("Отправители"), "DBGrid3", "DBNavigator3", "DataSourceSource", "name",
+         QStringLiteral("Имя отправителя")},
+        {"TabSheet4", QStringLiteral("Местонахождение оригинала"), "DBGrid4", "DBNavigator4", "DataSourcePlace", "name",
+         QStringLiteral("Местонахождение оригинала документа")},
+        {"TabSheet5", QStringLiteral("Исполнители"), "DBGrid5", "DBNavigator5", "DataSourceMakers", "FIO",
+         QStringLiteral("ФИО исполнителя")},
+    };
+    QWidget** sheets[] = {&TabSheet1, &TabSheet2, &TabSheet3, &TabSheet4, &TabSheet5};
+    DBGrid** grids[] = {&DBGrid1, &DBGrid2, &DBGrid3, &DBGrid4, &DBGrid5};
+    DBNavigator** navigators[] = {&DBNavigator1, &DBNavigator2, &DBNavigator3, &DBNavigator4, &DBNavigator5};
+    for (size_t i = 0; i < std::size(designs); ++i) {
+        ListTab tab = buildListTab(PageControl1, designs[i]);
+        *sheets[i] = tab.sheet;
+        *grids[i] = tab.grid;
+        *navigators[i] = tab.navigator;
+    }
+    PageControl1->setCurrentWidget(TabSheet1);
+
+    Button1 = place(new QPushButton(QStringLiteral("Выход"), this), "Button1", {268, 384, 75, 25});
+    // Enter belongs to the grids' editing; it must not close the window through a default button.
+    Button1->setAutoDefault(false);
+    connectHandler(Button1, &QPushButton::clicked, this, &TSpravForm::Button1Click);
+
     fixWindowFrame(this);
     centreOnScreen(this);
+}
+
+void TSpravForm::Button1Click() {
+    close();
 }
 
 } // namespace docreg

@@ -3,13 +3,40 @@
 
 #include <QDialog>
 
+class QPushButton;
+class QTabWidget;
+
 namespace docreg {
 
-/// Shown modally from the main menu; hidden between uses.
+class DBGrid;
+class DBNavigator;
+
+/// Shown modally from the main menu, hidden between uses; each showing opens on the tab last active. Its grids
+/// share the data module's reference datasets with the main window, so what is entered here shows there at once.
 class TSpravForm : public QDialog {
     Q_OBJECT
 public:
     explicit TSpravForm(QWidget* parent = nullptr);
+
+    void Button1Click(); ///< "Выход": close the window
+
+    QTabWidget* PageControl1;
+    QWidget* TabSheet1;
+    QWidget* TabSheet2;
+    QWidget* TabSheet3;
+    QWidget* TabSheet4;
+    QWidget* TabSheet5;
+    DBGrid* DBGrid1;
+    DBGrid* DBGrid2;
+    DBGrid* DBGrid3;
+    DBGrid* DBGrid4;
+    DBGrid* DBGrid5;
+    DBNavigator* DBNavigator1;
+    DBNavigator* DBNavigator2;
+    DBNavigator* DBNavigator3;
+    DBNavigator* DBNavigator4;
+    DBNavigator* DBNavigator5;
+    QPushButton* Button1;
 };
 
 /// The reference lists window of the running program; set by the start-up sequence.

@@ -45,6 +45,12 @@ TEST_F(ScreenshotTest, MainWindowOnBothTabs) {
     shoot(Form1, "Form1-outgoing");
 }
 
+TEST_F(ScreenshotTest, ReferenceListsWindow) {
+    shoot(SpravForm, "SpravForm");
+    SpravForm->PageControl1->setCurrentWidget(SpravForm->TabSheet5);
+    shoot(SpravForm, "SpravForm-executors");
+}
+
 TEST_F(ScreenshotTest, DateDialog) {
     shoot(SelectDateForm, "SelectDateForm");
 }
