@@ -61,6 +61,7 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), model_(new DatasetTableMod
     titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     model_->setObserver([this](DatasetEvent event) { onDatasetEvent(event); });
+    model_->setUpdateHandler([this] { return writeOpenEditor(); });
     connect(model_, &QAbstractItemModel::modelReset, this, &DBGrid::applyColumnWidths);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex& previous) {
@@ -130,7 +131,37 @@ void DBGrid::onDatasetEvent(DatasetEvent event) {
         reopened_ = true;
         computeColumnWidths();
     }
+    // An editor belongs to the row being edited: once the row is saved, cancelled or left by another control,
+    // what it holds is either written already or to be dropped.
+    bool leftRow = event == DatasetEvent::Scrolled ||
+                   (event == DatasetEvent::StateChanged && dataset()->state() == DatasetState::Browse);
+    if (leftRow)
+        dropOpenEditor();
     syncCurrentRow();
+}
+
+QWidget* DBGrid::openEditor() const {
+    if (state() != QAbstractItemView::EditingState)
+        return nullptr;
+    // The delegate's editors are the viewport's only child widgets.
+    for (QWidget* child : viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible())
+            return child;
+    return nullptr;
+}
+
+bool DBGrid::writeOpenEditor() {
+    QWidget* editor = openEditor();
+    if (!editor)
+        return true;
+    model_->clearWriteFailure();
+    commitData(editor);
+    return !model_->lastWriteFailed();
+}
+
+void DBGrid::dropOpenEditor() {
+    if (QWidget* editor = openEditor())
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 void DBGrid::syncCurrentRow() {

@@ -43,6 +43,10 @@ private:
     void applyColumnWidths();
     int defaultColumnWidth(int column) const;
     bool holds(const QWidget* widget) const;
+    /// The in-place editor now open, or null.
+    QWidget* openEditor() const;
+    bool writeOpenEditor();
+    void dropOpenEditor();
 
     DatasetTableModel* model_;
     bool rowSelect_ = false;

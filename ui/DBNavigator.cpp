@@ -70,6 +70,9 @@ void DBNavigator::click(Button which) {
 
 void DBNavigator::act(Button which) {
     Dataset& data = *dataset();
+    // A cell being typed in is part of the row: saved or moved off with it, but not kept by cancel or delete.
+    if (which != Cancel && which != Delete && !DataLink::updateRecord(data))
+        return;
     switch (which) {
     case First:
         return data.first();

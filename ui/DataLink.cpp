@@ -4,6 +4,7 @@
 #include "Unit3.h"
 
 #include <set>
+#include <vector>
 
 namespace docreg {
 
@@ -44,6 +45,17 @@ void DataLink::setDataModule(TDM* module) {
 
 TDM* DataLink::dataModule() {
     return boundModule;
+}
+
+bool DataLink::updateRecord(const Dataset& dataset) {
+    std::vector<DataLink*> bound;
+    for (DataLink* link : allLinks())
+        if (link->dataset_ == &dataset && link->updateHandler_)
+            bound.push_back(link);
+    bool written = true;
+    for (DataLink* link : bound)
+        written = link->updateHandler_() && written;
+    return written;
 }
 
 void DataLink::bind() {

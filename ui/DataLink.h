@@ -24,6 +24,9 @@ public:
     DataLink& operator=(const DataLink&) = delete;
 
     void setHandler(Handler handler) { handler_ = std::move(handler); }
+    /// Writes what the control holds but has not yet written into the dataset (an open cell editor); returns
+    /// false when that failed, its error already shown. Must not throw.
+    void setUpdateHandler(std::function<bool()> handler) { updateHandler_ = std::move(handler); }
     void setDataSourceName(std::string name);
     const std::string& dataSourceName() const { return dataSourceName_; }
 
@@ -35,6 +38,10 @@ public:
     /// Binds every link to `module`'s data sources by name; null unbinds them all (before the module goes).
     static void setDataModule(TDM* module);
     static TDM* dataModule();
+    /// Before acting on `dataset` from elsewhere (a navigator button), every control bound to it writes what is
+    /// typed in it but not yet written, so the action sees it. False when a control could not write; the action
+    /// should then not run.
+    static bool updateRecord(const Dataset& dataset);
 
 private:
     void bind();
@@ -45,6 +52,7 @@ private:
     Dataset* dataset_ = nullptr;
     int listener_ = -1;
     Handler handler_;
+    std::function<bool()> updateHandler_;
 };
 
 } // namespace docreg

@@ -37,8 +37,17 @@ QWidget* DatasetItemDelegate::createEditor(QWidget* parent, const QStyleOptionVi
         return combo;
     }
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-    if (auto* line = qobject_cast<QLineEdit*>(editor); line && def.kind == FieldKind::Text && def.size > 0)
-        line->setMaxLength(def.size);
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        if (def.kind == FieldKind::Text && def.size > 0)
+            line->setMaxLength(def.size);
+        // The row is in edit from the first keystroke, so the navigator offers post and cancel at once.
+        QPersistentModelIndex cell(index);
+        auto* model = &model_;
+        connect(line, &QLineEdit::textEdited, line, [model, cell] {
+            if (cell.isValid() && model->dataset()->state() == DatasetState::Browse)
+                model->beginEdit(cell);
+        });
+    }
     return editor;
 }
 

@@ -94,8 +94,11 @@ void DatasetTableModel::onDatasetEvent(DatasetEvent event) {
             break;
         }
         updateIndicator();
-        // Leaving edit may have saved new values; a change or a scroll repaints the current row.
-        if (indicatorRow_ >= 0 && !columns_.empty())
+        // Only a change of values repaints the row: entering edit changes none, and a repaint would refill an
+        // editor that is being typed in.
+        bool valuesChanged = event == DatasetEvent::RowChanged ||
+                             (event == DatasetEvent::StateChanged && dataset()->state() == DatasetState::Browse);
+        if (valuesChanged && indicatorRow_ >= 0 && !columns_.empty())
             Q_EMIT dataChanged(index(indicatorRow_, 0), index(indicatorRow_, columnCount() - 1));
         break;
     }
@@ -165,7 +168,16 @@ bool DatasetTableModel::setData(const QModelIndex& index, const QVariant& value,
         return false;
     if (!(flags(index) & Qt::ItemIsEditable) || index.row() != dataset()->displayCurrentRow())
         return false;
-    return guard([&] { writeCell(index.column(), value, role); });
+    if (guard([&] { writeCell(index.column(), value, role); }))
+        return true;
+    lastWriteFailed_ = true;
+    return false;
+}
+
+bool DatasetTableModel::beginEdit(const QModelIndex& index) {
+    if (!(flags(index) & Qt::ItemIsEditable) || index.row() != dataset()->displayCurrentRow())
+        return false;
+    return guard([&] { dataset()->edit(); });
 }
 
 void DatasetTableModel::writeCell(int column, const QVariant& value, int role) {

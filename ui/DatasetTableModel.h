@@ -45,6 +45,15 @@ public:
 
     /// Runs after the model has followed each dataset event; it must not throw.
     void setObserver(std::function<void(DatasetEvent)> observer) { observer_ = std::move(observer); }
+    /// Asked before another control acts on the dataset, to write what a view still holds; see DataLink.
+    void setUpdateHandler(std::function<bool()> handler) { link_.setUpdateHandler(std::move(handler)); }
+
+    /// Puts the dataset into edit as typing in the cell of the current row begins; an error shows in the error
+    /// box. Returns whether the row is being edited.
+    bool beginEdit(const QModelIndex& index);
+    /// Whether a setData since clearWriteFailure() failed (its error was shown).
+    bool lastWriteFailed() const { return lastWriteFailed_; }
+    void clearWriteFailure() { lastWriteFailed_ = false; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -66,6 +75,7 @@ private:
     std::vector<GridColumn> columns_;
     std::vector<std::optional<int>> fields_;
     bool readOnly_ = false;
+    bool lastWriteFailed_ = false;
     int rows_ = 0;
     int indicatorRow_ = -1;
     std::function<void(DatasetEvent)> observer_;

@@ -6,6 +6,8 @@
 #include "Unit1.h"
 #include "Unit3.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 
@@ -122,6 +124,49 @@ TEST_F(DBNavigatorTest, AFailedPostShowsTheErrorAndTheNextActionRuns) {
     EXPECT_EQ(vhod.currentIndex(), 1);
     EXPECT_EQ(boxes.errors().size(), 1u);
     EXPECT_EQ(databaseText("SELECT tema FROM vhod WHERE number = 1"), "Выиграл");
+}
+
+TEST_F(DBNavigatorTest, PostSavesWhatIsBeingTypedInACellAndCancelDropsIt) {
+    DBGrid* grid = Form1->DBGrid1;
+    int tema = columnOf(grid, "tema");
+    struct Case {
+        B::Button button;
+        std::string saved;
+    };
+    for (const Case& c : {Case{B::Post, "Набрано"}, Case{B::Cancel, "Первый"}}) {
+        SCOPED_TRACE(c.saved);
+        grid->setCurrentIndex(grid->model()->index(0, tema));
+        QTest::keyClick(grid, Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        typeText(editor, QStringLiteral("Набрано"));
+        EXPECT_TRUE(navigator->button(B::Post)->isEnabled()) << "the row is in edit from the first keystroke";
+        EXPECT_TRUE(navigator->button(B::Cancel)->isEnabled());
+
+        QTest::mouseClick(navigator->button(c.button), Qt::LeftButton);
+        EXPECT_EQ(DM->ADOTableVhod.state(), DatasetState::Browse);
+        EXPECT_EQ(databaseText("SELECT tema FROM vhod WHERE number = 1"), c.saved);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), grid) << "the editor is closed";
+        EXPECT_EQ(cellText(grid, 0, tema), QString::fromStdString(c.saved));
+        seat->execute("UPDATE vhod SET tema = 'Первый' WHERE number = 1");
+        QTest::mouseClick(navigator->button(B::Refresh), Qt::LeftButton);
+    }
+}
+
+TEST_F(DBNavigatorTest, AnUnreadableCellStopsTheNavigatorsAction) {
+    DBGrid* grid = Form1->DBGrid1;
+    clickCell(grid, 0, columnOf(grid, "date_control"));
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    typeText(editor, QStringLiteral("32.13"));
+    QTest::mouseClick(navigator->button(B::Next), Qt::LeftButton);
+    EXPECT_EQ(boxes.errors().size(), 1u);
+    EXPECT_EQ(DM->ADOTableVhod.currentIndex(), 0) << "the move did not happen";
+    EXPECT_EQ(DM->ADOTableVhod.state(), DatasetState::Edit);
 }
 
 TEST_F(DBNavigatorTest, KeyboardPicksAndPressesAButton) {
