@@ -22,19 +22,10 @@ const int kTitlePadding = 10;
 
 /// How many digits wide a column is by default for a field of this kind.
 int defaultCharacters(const FieldDef& def) {
-    switch (def.kind) {
-    case FieldKind::Counter:
-    case FieldKind::Integer:
-        return 10;
-    case FieldKind::DateTime:
-        return 10;
-    case FieldKind::Boolean:
+    if (def.kind == FieldKind::Boolean)
         return 5;
-    case FieldKind::Memo:
-        return 10;
-    case FieldKind::Text:
+    if (def.kind == FieldKind::Text)
         return def.size > 0 ? def.size : 20;
-    }
     return 10;
 }
 
