@@ -77,6 +77,21 @@ TEST_F(DBGridTest, EditedCellIsSavedByMovingToAnotherRow) {
     EXPECT_EQ(databaseText("SELECT tema FROM vhod WHERE number = 3"), "Третий, исправлен");
 }
 
+TEST_F(DBGridTest, TypingOnACellReplacesItsValueAndPutsTheRowIntoEdit) {
+    clickCell(grid, 1, columnOf(grid, "tema"));
+    QTest::keyClick(grid, 'a');
+    EXPECT_EQ(vhod().state(), DatasetState::Edit) << "from the first keystroke";
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr) << "typing opens the editor";
+    typeText(editor, QStringLiteral("bc"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_EQ(grid->currentIndex().column(), columnOf(grid, "tema") + 1) << "Tab moves to the next cell";
+    EXPECT_EQ(cellText(grid, 1, columnOf(grid, "tema")), QStringLiteral("abc"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTest::keyClick(grid, Qt::Key_Up);
+    EXPECT_EQ(databaseText("SELECT tema FROM vhod WHERE number = 2"), "abc");
+}
+
 TEST_F(DBGridTest, TextCellEditorIsLimitedToTheFieldSizeAndNumberCannotBeEdited) {
     int number = columnOf(grid, "number");
     EXPECT_FALSE(grid->model()->flags(grid->model()->index(0, number)) & Qt::ItemIsEditable);
