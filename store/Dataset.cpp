@@ -307,7 +307,7 @@ void Dataset::open() {
     current_ = visible_.empty() ? -1 : 0;
     bof_ = true;
     eof_ = visible_.empty();
-    emit(DatasetEvent::Opened);
+    notifyListeners(DatasetEvent::Opened);
 }
 
 void Dataset::loadSnapshot() {
@@ -359,7 +359,7 @@ void Dataset::close() {
     visible_.clear();
     current_ = -1;
     eof_ = bof_ = true;
-    emit(DatasetEvent::Closed);
+    notifyListeners(DatasetEvent::Closed);
 }
 
 void Dataset::refresh() {
@@ -429,8 +429,8 @@ void Dataset::setFilterText(std::string text) {
     current_ = visible_.empty() ? -1 : 0;
     bof_ = true;
     eof_ = visible_.empty();
-    emit(DatasetEvent::DataReset);
-    emit(DatasetEvent::Scrolled);
+    notifyListeners(DatasetEvent::DataReset);
+    notifyListeners(DatasetEvent::Scrolled);
 }
 
 Value Dataset::masterKey() const {
@@ -455,8 +455,8 @@ void Dataset::onMasterEvent(DatasetEvent event) {
     current_ = visible_.empty() ? -1 : 0;
     bof_ = true;
     eof_ = visible_.empty();
-    emit(DatasetEvent::DataReset);
-    emit(DatasetEvent::Scrolled);
+    notifyListeners(DatasetEvent::DataReset);
+    notifyListeners(DatasetEvent::Scrolled);
 }
 
 // ---- Dataset: reading values -------------------------------------------------------------------------
@@ -592,7 +592,7 @@ void Dataset::setCurrent(int index) {
     if (index == current_)
         return;
     current_ = index;
-    emit(DatasetEvent::Scrolled);
+    notifyListeners(DatasetEvent::Scrolled);
 }
 
 void Dataset::first() {
@@ -672,7 +672,7 @@ void Dataset::edit() {
     original_ = buffer_;
     changed_.assign(fields_.size(), false);
     state_ = DatasetState::Edit;
-    emit(DatasetEvent::StateChanged);
+    notifyListeners(DatasetEvent::StateChanged);
 }
 
 void Dataset::insert() {
@@ -699,8 +699,8 @@ void Dataset::startInsert(int position) {
     }
     insertPosition_ = position;
     state_ = DatasetState::Insert;
-    emit(DatasetEvent::StateChanged);
-    emit(DatasetEvent::DataReset);
+    notifyListeners(DatasetEvent::StateChanged);
+    notifyListeners(DatasetEvent::DataReset);
 }
 
 void Dataset::setFieldValue(int fieldIndex, const Value& value) {
@@ -718,7 +718,7 @@ void Dataset::setFieldValue(int fieldIndex, const Value& value) {
     }
     buffer_[fieldIndex] = value;
     changed_[fieldIndex] = true;
-    emit(DatasetEvent::RowChanged);
+    notifyListeners(DatasetEvent::RowChanged);
 }
 
 void Dataset::setLookupValue(int fieldIndex, const Value& shown) {
@@ -790,14 +790,14 @@ void Dataset::postEdit() {
     }
     state_ = DatasetState::Browse;
     buffer_.clear();
-    emit(DatasetEvent::StateChanged);
+    notifyListeners(DatasetEvent::StateChanged);
     if (!passesFilter(row)) {
         visible_.erase(visible_.begin() + current_);
         current_ = std::min(current_, static_cast<int>(visible_.size()) - 1);
-        emit(DatasetEvent::DataReset);
-        emit(DatasetEvent::Scrolled);
+        notifyListeners(DatasetEvent::DataReset);
+        notifyListeners(DatasetEvent::Scrolled);
     } else {
-        emit(DatasetEvent::RowChanged);
+        notifyListeners(DatasetEvent::RowChanged);
     }
 }
 
@@ -833,9 +833,9 @@ void Dataset::postInsert() {
     } else {
         current_ = std::min(insertPosition_, static_cast<int>(visible_.size()) - 1);
     }
-    emit(DatasetEvent::StateChanged);
-    emit(DatasetEvent::DataReset);
-    emit(DatasetEvent::Scrolled);
+    notifyListeners(DatasetEvent::StateChanged);
+    notifyListeners(DatasetEvent::DataReset);
+    notifyListeners(DatasetEvent::Scrolled);
 }
 
 void Dataset::cancel() {
@@ -844,8 +844,8 @@ void Dataset::cancel() {
     bool wasInsert = state_ == DatasetState::Insert;
     state_ = DatasetState::Browse;
     buffer_.clear();
-    emit(DatasetEvent::StateChanged);
-    emit(wasInsert ? DatasetEvent::DataReset : DatasetEvent::RowChanged);
+    notifyListeners(DatasetEvent::StateChanged);
+    notifyListeners(wasInsert ? DatasetEvent::DataReset : DatasetEvent::RowChanged);
 }
 
 void Dataset::deleteRecord() {
@@ -864,8 +864,8 @@ void Dataset::deleteRecord() {
     current_ = std::min(current_, static_cast<int>(visible_.size()) - 1);
     eof_ = visible_.empty();
     bof_ = visible_.empty();
-    emit(DatasetEvent::DataReset);
-    emit(DatasetEvent::Scrolled);
+    notifyListeners(DatasetEvent::DataReset);
+    notifyListeners(DatasetEvent::Scrolled);
 }
 
 // ---- Dataset: bookmarks and locate ---------------------------------------------------------------------
@@ -957,7 +957,7 @@ void Dataset::removeListener(int id) {
     listeners_.erase(id);
 }
 
-void Dataset::emit(DatasetEvent event) {
+void Dataset::notifyListeners(DatasetEvent event) {
     std::vector<int> ids;
     ids.reserve(listeners_.size());
     for (const auto& entry : listeners_)

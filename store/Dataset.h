@@ -189,7 +189,7 @@ private:
     void postEdit();
     void postInsert();
     void setCurrent(int index);
-    void emit(DatasetEvent event);
+    void notifyListeners(DatasetEvent event);
     std::string selectList() const;
     int keyField() const;
 

@@ -1,14 +1,20 @@
 // The main window's controls, their places and bindings, and its handlers.
 #include "Unit1.h"
 
+#include "Assignments.h"
+#include "CompletionFlag.h"
 #include "DBEdit.h"
 #include "DBGrid.h"
 #include "DBMemo.h"
 #include "DBNavigator.h"
+#include "DialogDateSource.h"
 #include "ErrorGuard.h"
 #include "FormFont.h"
 #include "FormLayout.h"
+#include "RegisterFilter.h"
+#include "RegisterSearch.h"
 #include "Unit2.h"
+#include "Unit3.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -27,6 +33,9 @@ TForm1* Form1 = nullptr;
 namespace {
 
 const QSize kClientSize(1078, 778);
+
+/// New assignments take their date from SelectDateForm.
+DialogDateSource dialogDates;
 
 /// The names and bindings that differ between the two register tabs; the layout is the same.
 struct RegisterTabDesign {
@@ -270,15 +279,36 @@ void TForm1::connectHandlers() {
 }
 
 // The register actions (assignments, filter, search) are not wired in yet; until then these do nothing.
-void TForm1::Button1Click() {}
-void TForm1::Button2Click() {}
-void TForm1::Button3Click() {}
-void TForm1::Button4Click() {}
-void TForm1::Button5Click() {}
-void TForm1::Button6Click() {}
-void TForm1::CheckBox1Click() {}
-void TForm1::CheckBox2Click() {}
-void TForm1::Naam2Click() {}
+void TForm1::Button1Click() {
+    removeAssignment(*DM, RegisterSide::incoming());
+}
+void TForm1::Button2Click() {
+    addAssignment(*DM, RegisterSide::incoming(), dialogDates);
+}
+void TForm1::Button3Click() {
+    removeAssignment(*DM, RegisterSide::outgoing());
+}
+void TForm1::Button4Click() {
+    addAssignment(*DM, RegisterSide::outgoing(), dialogDates);
+}
+void TForm1::Button5Click() {
+    findByNumber(*DM, RegisterSide::incoming(), Edit1->text().toStdString());
+}
+void TForm1::Button6Click() {
+    findByNumber(*DM, RegisterSide::outgoing(), Edit2->text().toStdString());
+}
+void TForm1::CheckBox1Click() {
+    toggleNotDoneFilter(*DM, RegisterSide::outgoing());
+}
+void TForm1::CheckBox2Click() {
+    toggleNotDoneFilter(*DM, RegisterSide::incoming());
+}
+void TForm1::Naam2Click() {
+    markDone(*DM, RegisterSide::ofTab(PageControl1->currentIndex()));
+}
+void TForm1::RecalcIsDo(bool Incoming) {
+    docreg::RecalcIsDo(*DM, RegisterSide::of(Incoming));
+}
 
 void TForm1::N1Click() {
     close();

@@ -86,6 +86,8 @@ public:
 
 private:
     void connectHandlers();
+    /// Recomputes the done flag of the current document of the incoming (true) or outgoing (false) register.
+    void RecalcIsDo(bool Incoming);
 };
 
 /// The main window of the running program; set by the start-up sequence.

@@ -1,0 +1,111 @@
+// The register actions run from the main window's own controls: "<<" with the date dialog answered,
+// the popup item "Выполнено", the not-done check box and the search.
+#include "UiFixture.h"
+
+#include "DBGrid.h"
+#include "Unit1.h"
+#include "Unit3.h"
+#include "Unit4.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+namespace docreg::test {
+namespace {
+
+class RegisterActionsTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        startProgram();
+    }
+
+    /// Clicks `button` and answers the date dialog it opens: a date and "OK", or "Отмена" when `date` is null.
+    void clickAndAnswerDate(QPushButton* button, QDate date) {
+        bool dialogShown = false;
+        QTimer::singleShot(0, [&] {
+            dialogShown = QTest::qWaitForWindowActive(SelectDateForm);
+            EXPECT_EQ(SelectDateForm->DateTimePicker1->date(), QDate::currentDate()) << "preset to today";
+            if (date.isNull()) {
+                QTest::mouseClick(SelectDateForm->Button2, Qt::LeftButton);
+                return;
+            }
+            SelectDateForm->DateTimePicker1->setDate(date);
+            QTest::mouseClick(SelectDateForm->Button1, Qt::LeftButton);
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(dialogShown);
+    }
+};
+
+TEST_F(RegisterActionsTest, AddingAnExecutorShowsTheNewOpenAssignmentOnTheSameDocument) {
+    clickCell(Form1->DBGrid1, 1, columnOf(Form1->DBGrid1, "tema")); // document 2
+    clickCell(Form1->DBGrid2, 1, 0);                                // "Петрова А. С."
+    clickAndAnswerDate(Form1->Button2, QDate(2026, 12, 22));
+
+    EXPECT_TRUE(boxes.errors().empty());
+    EXPECT_EQ(DM->ADOTableVhod.fieldByName("number").asInteger(), 2) << "the document stays current";
+    ASSERT_EQ(Form1->DBGrid3->model()->rowCount(), 1);
+    EXPECT_EQ(cellText(Form1->DBGrid3, 0, columnOf(Form1->DBGrid3, "MakersFIO")), "Петрова А. С.");
+    EXPECT_EQ(cellText(Form1->DBGrid3, 0, columnOf(Form1->DBGrid3, "IsDo")), "False");
+    EXPECT_EQ(databaseText("SELECT date2 FROM VhodMakers WHERE id_vhod = 2 AND id_makers = 2").substr(0, 10),
+              "2026-12-22");
+    EXPECT_EQ(databaseInteger("SELECT count(*) FROM vhod WHERE number = 2 AND IsDo = 0"), 1);
+}
+
+TEST_F(RegisterActionsTest, CancellingTheDateDialogAddsNothing) {
+    int64_t before = databaseRowCount("VhodMakers");
+    clickAndAnswerDate(Form1->Button2, QDate());
+    EXPECT_EQ(databaseRowCount("VhodMakers"), before);
+    EXPECT_EQ(Form1->DBGrid3->model()->rowCount(), 2);
+    EXPECT_TRUE(boxes.errors().empty());
+}
+
+TEST_F(RegisterActionsTest, OutgoingTabAddsToTheOutgoingRegister) {
+    Form1->PageControl1->setCurrentIndex(1);
+    clickAndAnswerDate(Form1->Button4, QDate(2026, 12, 23));
+    EXPECT_TRUE(boxes.errors().empty());
+    EXPECT_EQ(databaseRowCount("VihodMakers"), 1);
+    EXPECT_EQ(databaseRowCount("VhodMakers"), 2);
+    EXPECT_EQ(Form1->DBGrid6->model()->rowCount(), 1);
+}
+
+TEST_F(RegisterActionsTest, PopupItemMarksTheLastOpenAssignmentDoneAndTheFilterDropsTheDocument) {
+    QTest::mouseClick(Form1->CheckBox2, Qt::LeftButton);
+    EXPECT_EQ(DM->ADOTableVhod.filterText(), "[IsDO] = false");
+    ASSERT_EQ(DM->ADOTableVhod.fieldByName("number").asInteger(), 1);
+    clickCell(Form1->DBGrid3, 0, 0); // the open assignment
+    ASSERT_FALSE(DM->ADOTableVhodMakers.fieldByName("IsDo").asBoolean());
+    Form1->Naam2->trigger();
+
+    EXPECT_TRUE(boxes.errors().empty());
+    EXPECT_EQ(databaseInteger("SELECT count(*) FROM vhod WHERE number = 1 AND IsDo = 1"), 1);
+    EXPECT_EQ(Form1->DBGrid1->model()->rowCount(), 2) << "the done document leaves the filtered register";
+    EXPECT_EQ(DM->ADOTableVhod.fieldByName("number").asInteger(), 2);
+
+    QTest::mouseClick(Form1->CheckBox2, Qt::LeftButton);
+    EXPECT_EQ(Form1->DBGrid1->model()->rowCount(), 3);
+}
+
+TEST_F(RegisterActionsTest, SearchMakesTheDocumentCurrentOrLeavesTheRowAlone) {
+    struct Case {
+        const char* text;
+        int64_t current;
+    };
+    for (Case c : {Case{"3", 3}, Case{"abc", 3}, Case{"", 3}, Case{"2", 2}, Case{"99", 2}}) {
+        Form1->Edit1->setText(QString::fromUtf8(c.text));
+        QTest::mouseClick(Form1->Button5, Qt::LeftButton);
+        EXPECT_EQ(DM->ADOTableVhod.fieldByName("number").asInteger(), c.current) << c.text;
+        EXPECT_EQ(Form1->DBGrid1->currentIndex().row(), c.current - 1) << c.text;
+    }
+    EXPECT_TRUE(boxes.errors().empty());
+}
+
+} // namespace
+} // namespace docreg::test
