@@ -425,6 +425,10 @@ void Dataset::setFilterText(std::string text) {
     checkActive();
     filterText_ = std::move(text);
     compileFilter();
+    showFromFirstRow();
+}
+
+void Dataset::showFromFirstRow() {
     rebuildVisible();
     current_ = visible_.empty() ? -1 : 0;
     bof_ = true;
@@ -451,12 +455,7 @@ void Dataset::onMasterEvent(DatasetEvent event) {
         return;
     checkBrowseMode();
     loadSnapshot();
-    rebuildVisible();
-    current_ = visible_.empty() ? -1 : 0;
-    bof_ = true;
-    eof_ = visible_.empty();
-    notifyListeners(DatasetEvent::DataReset);
-    notifyListeners(DatasetEvent::Scrolled);
+    showFromFirstRow();
 }
 
 // ---- Dataset: reading values -------------------------------------------------------------------------

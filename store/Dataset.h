@@ -172,6 +172,8 @@ private:
     void requireEditing() const;
     void loadSnapshot();
     void rebuildVisible();
+    /// Shows the rows that pass now, from the first, and tells the listeners.
+    void showFromFirstRow();
     bool passesFilter(size_t storeRow) const;
     void compileFilter();
     void onMasterEvent(DatasetEvent event);

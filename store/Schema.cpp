@@ -12,6 +12,16 @@ TableDef referenceTable(std::string name, std::string nameColumn) {
                     {}};
 }
 
+/// The columns both registers share, with the one column where they differ before `IsDo`.
+std::vector<ColumnDef> registerColumns(ColumnDef related) {
+    return {{"number", FieldKind::Counter},      {"date_control", FieldKind::DateTime},
+            {"date_priem", FieldKind::DateTime}, {"id_type_1", FieldKind::Integer},
+            {"id_type", FieldKind::Integer},     {"id_source", FieldKind::Integer},
+            {"id_palce", FieldKind::Integer},    {"tema", FieldKind::Text, 50},
+            {"descr", FieldKind::Memo},          std::move(related),
+            {"IsDo", FieldKind::Boolean}};
+}
+
 } // namespace
 
 const std::vector<TableDef>& documentSchema() {
@@ -21,36 +31,8 @@ const std::vector<TableDef>& documentSchema() {
         referenceTable("source", "name"),
         referenceTable("place", "name"),
         referenceTable("makers", "FIO"),
-        TableDef{"vhod",
-                 {{"number", FieldKind::Counter},
-                  {"date_control", FieldKind::DateTime},
-                  {"date_priem", FieldKind::DateTime},
-                  {"id_type_1", FieldKind::Integer},
-                  {"id_type", FieldKind::Integer},
-                  {"id_source", FieldKind::Integer},
-                  {"id_palce", FieldKind::Integer},
-                  {"tema", FieldKind::Text, 50},
-                  {"descr", FieldKind::Memo},
-                  {"on_vihod", FieldKind::Text, 50},
-                  {"IsDo", FieldKind::Boolean}},
-                 {},
-                 {},
-                 {}},
-        TableDef{"vihod",
-                 {{"number", FieldKind::Counter},
-                  {"date_control", FieldKind::DateTime},
-                  {"date_priem", FieldKind::DateTime},
-                  {"id_type_1", FieldKind::Integer},
-                  {"id_type", FieldKind::Integer},
-                  {"id_source", FieldKind::Integer},
-                  {"id_palce", FieldKind::Integer},
-                  {"tema", FieldKind::Text, 50},
-                  {"descr", FieldKind::Memo},
-                  {"id_vhod", FieldKind::Integer},
-                  {"IsDo", FieldKind::Boolean}},
-                 {},
-                 {},
-                 {}},
+        TableDef{"vhod", registerColumns({"on_vihod", FieldKind::Text, 50}), {}, {}, {}},
+        TableDef{"vihod", registerColumns({"id_vhod", FieldKind::Integer}), {}, {}, {}},
         TableDef{"VhodMakers",
                  {{"number", FieldKind::Counter},
                   {"id_vhod", FieldKind::Integer},

@@ -1,6 +1,7 @@
 // The dataset layer through the data module's datasets: moving, fields, lookups, master link, editing and
 // saving, other seats' changes, filter, locate and bookmarks.
 #include "DatabaseError.h"
+#include "ErrorMessage.h"
 #include "StoreFixture.h"
 #include "Text.h"
 
@@ -10,15 +11,6 @@ namespace docreg::test {
 namespace {
 
 using ::testing::HasSubstr;
-
-std::string errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const DatabaseError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 std::vector<std::string> fieldNames(Dataset& dataset) {
     std::vector<std::string> names;
@@ -60,7 +52,7 @@ TEST_P(DatasetTest, FieldsInTheirFixedOrder) {
     ASSERT_EQ(dm.ADOTableMakers.fieldCount(), 2);
     EXPECT_TRUE(equalsIgnoreCase(dm.ADOTableMakers.field(1).name(), "FIO"));
     EXPECT_EQ(dm.ADOTableVhod.fieldByName("ISDO").name(), "IsDo");
-    EXPECT_THAT(errorOf([&] { dm.ADOTableVhod.fieldByName("id_place"); }), HasSubstr("id_place"));
+    EXPECT_THAT(errorMessage([&] { dm.ADOTableVhod.fieldByName("id_place"); }), HasSubstr("id_place"));
 }
 
 TEST_P(DatasetTest, MovingThroughRows) {
@@ -92,11 +84,11 @@ TEST_P(DatasetTest, MovingThroughRows) {
 TEST_P(DatasetTest, ClosedAndEmptyDatasetMessages) {
     openModule();
     dm.ADOTableVhod.close();
-    EXPECT_EQ(errorOf([&] { dm.ADOTableVhod.recordCount(); }),
+    EXPECT_EQ(errorMessage([&] { dm.ADOTableVhod.recordCount(); }),
               "ADOTableVhod: Cannot perform this operation on a closed dataset");
-    EXPECT_EQ(errorOf([&] { dm.ADOTableVhod.locate("number", "1"); }),
+    EXPECT_EQ(errorMessage([&] { dm.ADOTableVhod.locate("number", "1"); }),
               "ADOTableVhod: Cannot perform this operation on a closed dataset");
-    EXPECT_EQ(errorOf([&] { dm.ADOTableVihodMakers.deleteRecord(); }),
+    EXPECT_EQ(errorMessage([&] { dm.ADOTableVihodMakers.deleteRecord(); }),
               "ADOTableVihodMakers: Cannot perform this operation on an empty dataset");
 }
 
@@ -120,9 +112,9 @@ TEST_P(DatasetTest, TypedValues) {
     EXPECT_EQ(vhod.fieldByName("Place").asString(), "Архив");
 
     vhod.edit();
-    EXPECT_THAT(errorOf([&] { vhod.fieldByName("id_type").setString("12a"); }), HasSubstr("id_type"));
-    EXPECT_THAT(errorOf([&] { vhod.fieldByName("date_priem").setString("22.12.2026"); }), HasSubstr("date_priem"));
-    EXPECT_THAT(errorOf([&] { vhod.fieldByName("id_type").setInteger(int64_t{1} << 40); }), HasSubstr("range"));
+    EXPECT_THAT(errorMessage([&] { vhod.fieldByName("id_type").setString("12a"); }), HasSubstr("id_type"));
+    EXPECT_THAT(errorMessage([&] { vhod.fieldByName("date_priem").setString("22.12.2026"); }), HasSubstr("date_priem"));
+    EXPECT_THAT(errorMessage([&] { vhod.fieldByName("id_type").setInteger(int64_t{1} << 40); }), HasSubstr("range"));
     vhod.cancel();
 }
 
@@ -146,7 +138,7 @@ TEST_P(DatasetTest, LookupsReadThroughAndWriteTheKey) {
     vhod.edit();
     vhod.fieldByName("Source").setString("Администрация");
     EXPECT_EQ(vhod.fieldByName("id_source").asInteger(), 2);
-    EXPECT_THAT(errorOf([&] { vhod.fieldByName("Source").setString("Нет такого"); }), HasSubstr("Source"));
+    EXPECT_THAT(errorMessage([&] { vhod.fieldByName("Source").setString("Нет такого"); }), HasSubstr("Source"));
     vhod.post();
     EXPECT_EQ(stored(*other, "SELECT id_source FROM vhod WHERE number = 2"), "2");
 
@@ -224,15 +216,16 @@ TEST_P(DatasetTest, RegisterReopensAfterEverySave) {
 TEST_P(DatasetTest, FieldRulesOnEditing) {
     openModule();
     Dataset& vhod = dm.ADOTableVhod;
-    EXPECT_THAT(errorOf([&] { vhod.fieldByName("tema").setString("x"); }), HasSubstr("not in edit or insert mode"));
+    EXPECT_THAT(errorMessage([&] { vhod.fieldByName("tema").setString("x"); }),
+                HasSubstr("not in edit or insert mode"));
     vhod.edit();
-    EXPECT_THAT(errorOf([&] { vhod.fieldByName("number").setInteger(5); }), HasSubstr("number"));
+    EXPECT_THAT(errorMessage([&] { vhod.fieldByName("number").setInteger(5); }), HasSubstr("number"));
     std::string fifty;
     for (int i = 0; i < 50; ++i)
         fifty += "ж"; // two bytes each: the limit counts characters
     vhod.fieldByName("tema").setString(fifty);
-    EXPECT_THAT(errorOf([&] { vhod.fieldByName("tema").setString(fifty + "ж"); }), HasSubstr("at most 50"));
-    EXPECT_THAT(errorOf([&] { vhod.fieldByName("on_vihod").setString(fifty + "!"); }), HasSubstr("on_vihod"));
+    EXPECT_THAT(errorMessage([&] { vhod.fieldByName("tema").setString(fifty + "ж"); }), HasSubstr("at most 50"));
+    EXPECT_THAT(errorMessage([&] { vhod.fieldByName("on_vihod").setString(fifty + "!"); }), HasSubstr("on_vihod"));
     EXPECT_EQ(vhod.fieldByName("tema").asString(), fifty) << "a refused value leaves the field as it was";
     vhod.post();
     EXPECT_EQ(stored(*other, "SELECT tema FROM vhod WHERE number = 1"), fifty);
@@ -276,7 +269,7 @@ TEST_P(DatasetTest, SaveNeverOverwritesAnotherSeatsChange) {
     other->execute("UPDATE vhod SET tema = 'Чужая правка' WHERE number = 1");
     vhod.edit();
     vhod.fieldByName("tema").setString("Моя правка");
-    EXPECT_EQ(errorOf([&] { vhod.post(); }), locateError);
+    EXPECT_EQ(errorMessage([&] { vhod.post(); }), locateError);
     EXPECT_EQ(vhod.state(), DatasetState::Edit);
     EXPECT_EQ(vhod.fieldByName("tema").asString(), "Моя правка");
     EXPECT_EQ(stored(*other, "SELECT tema FROM vhod WHERE number = 1"), "Чужая правка");
@@ -295,7 +288,7 @@ TEST_P(DatasetTest, SaveNeverOverwritesAnotherSeatsChange) {
     other->execute("DELETE FROM vhod WHERE number = 3");
     vhod.edit();
     vhod.fieldByName("tema").setString("Поздно");
-    EXPECT_EQ(errorOf([&] { vhod.post(); }), locateError);
+    EXPECT_EQ(errorMessage([&] { vhod.post(); }), locateError);
     EXPECT_EQ(stored(*other, "SELECT count(*) FROM vhod"), "2");
 }
 
@@ -333,7 +326,7 @@ TEST_P(DatasetTest, NotDoneFilter) {
     vhod.post();
     EXPECT_THAT(shownNumbers(vhod), ::testing::ElementsAre(3));
 
-    EXPECT_THAT(errorOf([&] { vhod.setFilterText("[IsDO] = "); }), HasSubstr("filter"));
+    EXPECT_THAT(errorMessage([&] { vhod.setFilterText("[IsDO] = "); }), HasSubstr("filter"));
     EXPECT_EQ(vhod.filterText(), "[IsDO] = false");
     EXPECT_THAT(shownNumbers(vhod), ::testing::ElementsAre(3));
 

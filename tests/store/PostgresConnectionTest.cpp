@@ -4,6 +4,7 @@
 #include "ConnectionFactory.h"
 #include "ConnectionString.h"
 #include "DatabaseError.h"
+#include "ErrorMessage.h"
 #include "JetSql.h"
 #include "Schema.h"
 #include "TestDatabase.h"
@@ -20,15 +21,6 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-std::string errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const DatabaseError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 class PostgresConnectionTest : public ::testing::Test {
 protected:
@@ -242,7 +234,7 @@ TEST_F(PostgresConnectionTest, ErrorsAreTheServersOwnWords) {
          "holds 'x', which is not an integer"},
     };
     for (const Case& c : cases) {
-        std::string message = errorOf(c.action);
+        std::string message = errorMessage(c.action);
         EXPECT_THAT(message, HasSubstr(c.message));
         EXPECT_THAT(message, Not(HasSubstr("ERROR:")));
         EXPECT_FALSE(message.ends_with('\n')) << message;
@@ -277,9 +269,9 @@ TEST_F(PostgresConnectionTest, TransactionsAndSavepoints) {
     connection->beginTransaction();
     insertRow(*connection, "nosit", "name", {Value::text("lost")});
     EXPECT_THROW(connection->execute("SELECT * FROM nonexistent"), DatabaseError);
-    EXPECT_THAT(errorOf([&] { connection->commit(); }), HasSubstr("rolled back"));
+    EXPECT_THAT(errorMessage([&] { connection->commit(); }), HasSubstr("rolled back"));
     EXPECT_EQ(count(), "2");
-    EXPECT_THAT(errorOf([&] { connection->commit(); }), HasSubstr("no transaction"));
+    EXPECT_THAT(errorMessage([&] { connection->commit(); }), HasSubstr("no transaction"));
     EXPECT_NO_THROW(connection->rollback());
 
     // The schema is made all or nothing.
@@ -291,8 +283,8 @@ TEST_F(PostgresConnectionTest, TransactionsAndSavepoints) {
             tables.push_back(table);
     ASSERT_EQ(tables.at(0).name, "nosit");
     std::swap(tables[0], tables[1]);
-    EXPECT_THAT(errorOf([&] { connection->createSchema(tables); }), HasSubstr("\"nosit\" already exists"));
-    EXPECT_THAT(errorOf([&] { connection->tableColumns("vihod"); }), HasSubstr("vihod"));
+    EXPECT_THAT(errorMessage([&] { connection->createSchema(tables); }), HasSubstr("\"nosit\" already exists"));
+    EXPECT_THAT(errorMessage([&] { connection->tableColumns("vihod"); }), HasSubstr("vihod"));
 }
 
 TEST_F(PostgresConnectionTest, ConnectingAndPasswords) {
@@ -312,12 +304,13 @@ TEST_F(PostgresConnectionTest, ConnectingAndPasswords) {
 
     const std::string wrong = "Wr0ng-Secret";
     for (const std::string& message :
-         {errorOf([&] { openConnection(as(userId + ";Password=" + wrong)); }),
-          errorOf([&] { PostgresConnection direct(ConnectionString::parse(as(userId + ";Password=" + wrong))); })}) {
+         {errorMessage([&] { openConnection(as(userId + ";Password=" + wrong)); }), errorMessage([&] {
+              PostgresConnection direct(ConnectionString::parse(as(userId + ";Password=" + wrong)));
+          })}) {
         EXPECT_THAT(message, HasSubstr("password authentication failed for user \"" + role + "\""));
         EXPECT_THAT(message, Not(HasSubstr(wrong)));
     }
-    EXPECT_THAT(errorOf([&] { openConnection(as(userId + ";Password=")); }), HasSubstr("no password supplied"));
+    EXPECT_THAT(errorMessage([&] { openConnection(as(userId + ";Password=")); }), HasSubstr("no password supplied"));
 
     // An empty password leaves it to libpq's own sources.
     TempDir dir;
@@ -331,7 +324,7 @@ TEST_F(PostgresConnectionTest, ConnectingAndPasswords) {
         unsetenv(variable);
     }
 
-    std::string missing = errorOf([&] { openConnection(database->connectionString() + "_missing"); });
+    std::string missing = errorMessage([&] { openConnection(database->connectionString() + "_missing"); });
     EXPECT_THAT(missing, HasSubstr("database \"" +
                                    ConnectionString::parse(database->connectionString()).value("Database").value() +
                                    "_missing\" does not exist"));

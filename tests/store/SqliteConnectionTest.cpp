@@ -2,6 +2,7 @@
 #include "SqliteConnection.h"
 #include "ConnectionFactory.h"
 #include "DatabaseError.h"
+#include "ErrorMessage.h"
 #include "TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -11,19 +12,12 @@
 namespace docreg {
 namespace {
 
-std::string errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const DatabaseError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using test::errorMessage;
 
 TEST(SqliteConnection, MissingFileIsAnErrorNamingThePathAndNothingIsCreated) {
     test::TempDir dir;
     auto file = dir.path() / "docs.mdb";
-    std::string message = errorOf([&] { SqliteConnection connection(file); });
+    std::string message = errorMessage([&] { SqliteConnection connection(file); });
     EXPECT_NE(message.find(file.string()), std::string::npos) << message;
     EXPECT_FALSE(std::filesystem::exists(file));
 }
@@ -36,7 +30,7 @@ TEST(SqliteConnection, JetFileGetsItsOwnMessage) {
     header += "Standard Jet DB";
     header += std::string(2000, '\0');
     std::ofstream(file, std::ios::binary) << header;
-    std::string message = errorOf([&] { SqliteConnection connection(file); });
+    std::string message = errorMessage([&] { SqliteConnection connection(file); });
     EXPECT_NE(message.find("Jet"), std::string::npos) << message;
     EXPECT_NE(message.find("cannot open"), std::string::npos) << message;
 }
@@ -45,7 +39,7 @@ TEST(SqliteConnection, FileThatIsNoDatabaseIsAnError) {
     test::TempDir dir;
     auto file = dir.path() / "docs.mdb";
     std::ofstream(file) << std::string(4096, 'x');
-    std::string message = errorOf([&] { SqliteConnection connection(file); });
+    std::string message = errorMessage([&] { SqliteConnection connection(file); });
     EXPECT_NE(message.find(file.string()), std::string::npos) << message;
     EXPECT_NE(message.find("not a database"), std::string::npos) << message;
 }

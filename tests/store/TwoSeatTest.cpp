@@ -2,6 +2,7 @@
 // changed or deleted by the other seat is refused and the other's change survives; each seat sees the
 // other's changes when it reopens a dataset.
 #include "DatabaseError.h"
+#include "ErrorMessage.h"
 #include "StoreFixture.h"
 
 #include <gmock/gmock.h>
@@ -11,15 +12,6 @@ namespace {
 
 const std::string kRowChanged =
     "Row cannot be located for updating. Some values may have been changed since it was last read.";
-
-std::string errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const DatabaseError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 void reopen(Dataset& dataset) {
     dataset.close();
@@ -76,7 +68,7 @@ TEST_P(TwoSeatTest, SameDocument) {
     theirs.edit();
     theirs.fieldByName("tema").setString("Правка второго места");
     mine.post();
-    EXPECT_EQ(errorOf([&] { theirs.post(); }), kRowChanged);
+    EXPECT_EQ(errorMessage([&] { theirs.post(); }), kRowChanged);
     EXPECT_EQ(theirs.state(), DatasetState::Edit);
     EXPECT_EQ(theirs.fieldByName("tema").asString(), "Правка второго места");
     EXPECT_EQ(stored("tema", 1), "Правка первого места");
@@ -104,7 +96,7 @@ TEST_P(TwoSeatTest, SameDocument) {
     mine.deleteRecord();
     theirs.edit();
     theirs.fieldByName("tema").setString("Поздно");
-    EXPECT_EQ(errorOf([&] { theirs.post(); }), kRowChanged);
+    EXPECT_EQ(errorMessage([&] { theirs.post(); }), kRowChanged);
     EXPECT_EQ(stored("tema", 2), "(no row)");
     theirs.cancel();
     reopen(theirs);
@@ -183,7 +175,7 @@ TEST_P(TwoSeatTest, AssignmentsAndDoneMarks) {
     theirAssignments.deleteRecord();
     myAssignments.edit();
     myAssignments.fieldByName("IsDO").setBoolean(true);
-    EXPECT_EQ(errorOf([&] { myAssignments.post(); }), kRowChanged);
+    EXPECT_EQ(errorMessage([&] { myAssignments.post(); }), kRowChanged);
     myAssignments.cancel();
 }
 

@@ -3,6 +3,7 @@
 
 #include "DatabaseError.h"
 #include "DateSource.h"
+#include "ErrorMessage.h"
 #include "RegisterSide.h"
 #include "TestDatabase.h"
 #include "Unit3.h"
@@ -44,17 +45,6 @@ private:
     int listener_;
     std::map<DatasetEvent, int> counts_;
 };
-
-/// The message of the DatabaseError the action throws, or "(no error)".
-template <typename Action>
-std::string errorMessage(Action&& action) {
-    try {
-        action();
-    } catch (const DatabaseError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 /// Both registers hold the same four documents, in `vhod`/`VhodMakers` and `vihod`/`VihodMakers` alike:
 /// kMixed (not done; executor 1 open, then executor 2 done), kSingleOpen (not done; executor 3 open),
