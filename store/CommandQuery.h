@@ -15,9 +15,8 @@ public:
     void setConnection(Connection* connection) { connection_ = connection; }
     const std::string& name() const { return name_; }
 
-    /// The query keeps no open result; closing only marks it ready for a new text.
-    void close() { active_ = false; }
-    bool active() const { return active_; }
+    /// The query holds no open result between statements, so closing it before a new text leaves nothing to free.
+    void close() {}
     void setSqlText(std::string text) { sql_ = std::move(text); }
     const std::string& sqlText() const { return sql_; }
     /// Runs a statement that returns no rows; returns the number of rows it changed.
@@ -27,7 +26,6 @@ private:
     std::string name_;
     std::string sql_;
     Connection* connection_ = nullptr;
-    bool active_ = false;
 };
 
 } // namespace docreg

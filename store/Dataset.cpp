@@ -260,10 +260,6 @@ Field Dataset::fieldByName(std::string_view name) {
     return Field(*this, *index);
 }
 
-int Dataset::keyField() const {
-    return keyField_;
-}
-
 std::string Dataset::selectList() const {
     std::vector<std::string> names;
     for (const FieldDef& def : fields_)

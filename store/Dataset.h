@@ -193,7 +193,6 @@ private:
     void setCurrent(int index);
     void notifyListeners(DatasetEvent event);
     std::string selectList() const;
-    int keyField() const;
 
     std::string name_;
     std::string table_;
