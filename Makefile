@@ -40,7 +40,7 @@ bench: build
 	$(BUILD_DIR)/bench/docreg-bench
 
 # Every C++ source of the project (found without git, which a fresh machine may lack).
-SOURCES = find app store workflow ui tools tests bench -name '*.cpp' -o -name '*.h'
+SOURCES = find app db dataset store workflow ui tools tests bench -name '*.cpp' -o -name '*.h'
 
 format:
 	$(SOURCES) | xargs clang-format -i

@@ -1,7 +1,7 @@
 // The event-delivery backstop.
-#include "Application.h"
+#include "app/Application.h"
 
-#include "ErrorGuard.h"
+#include "ui/ErrorGuard.h"
 
 namespace docreg {
 

@@ -1,12 +1,12 @@
 // Creating and destroying the program's objects in their order.
-#include "Program.h"
+#include "app/Program.h"
 
-#include "DataLink.h"
-#include "ErrorGuard.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit4.h"
+#include "store/Unit3.h"
+#include "ui/DataLink.h"
+#include "ui/ErrorGuard.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/Unit4.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
 // Program entry: the application object, the start-up sequence and the event loop.
-#include "Application.h"
-#include "Program.h"
+#include "app/Application.h"
+#include "app/Program.h"
 
 int main(int argc, char** argv) {
     docreg::Application application(argc, argv);

@@ -1,8 +1,9 @@
 // How the register datasets scale: reopening, filtering, locating and painting a register of a million
 // documents, each against a raw sqlite3 read of the same rows as the baseline of the same run.
-#include "Schema.h"
-#include "SqliteConnection.h"
-#include "Unit3.h"
+#include "db/SqliteConnection.h"
+#include "store/Schema.h"
+#include "store/SchemaDdl.h"
+#include "store/Unit3.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -24,7 +25,7 @@ public:
             throw std::runtime_error("cannot create a temporary folder");
         dir_ = pattern;
         auto connection = SqliteConnection::createFile(file());
-        connection->createSchema(documentSchema());
+        createSchema(*connection, documentSchema());
         connection->beginTransaction();
         for (const char* name : {"Бумага", "Факс", "Электронная почта"})
             connection->execute("INSERT INTO nosit (name) VALUES (?)", {Value::text(name)});

@@ -1,9 +1,9 @@
 // Execution of command statements through the connection.
-#include "CommandQuery.h"
+#include "store/CommandQuery.h"
 
-#include "Connection.h"
-#include "DatabaseError.h"
-#include "JetSql.h"
+#include "db/Connection.h"
+#include "db/DatabaseError.h"
+#include "db/JetSql.h"
 
 namespace docreg {
 

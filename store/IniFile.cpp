@@ -1,7 +1,7 @@
 // A small ini reader: no library reader gives the Windows profile behaviour exactly.
-#include "IniFile.h"
+#include "store/IniFile.h"
 
-#include "Text.h"
+#include "db/Text.h"
 
 #include <fstream>
 #include <sstream>

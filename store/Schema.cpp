@@ -1,5 +1,7 @@
 // The document schema: the reference lists, the incoming and outgoing registers and their assignments.
-#include "Schema.h"
+#include "store/Schema.h"
+
+#include "db/Text.h"
 
 namespace docreg {
 namespace {
@@ -53,6 +55,15 @@ const std::vector<TableDef>& documentSchema() {
                  {"id_vihod"}},
     };
     return tables;
+}
+
+std::string schemaSpelling(std::string_view table, std::string_view column) {
+    for (const TableDef& def : documentSchema())
+        if (equalsIgnoreCase(def.name, table))
+            for (const ColumnDef& known : def.columns)
+                if (equalsIgnoreCase(known.name, column))
+                    return known.name;
+    return std::string(column);
 }
 
 } // namespace docreg

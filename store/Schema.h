@@ -1,9 +1,10 @@
 // The tables and columns the program keeps its documents in, described once for every engine.
 #pragma once
 
-#include "FieldKind.h"
+#include "db/FieldKind.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace docreg {
@@ -27,6 +28,9 @@ struct TableDef {
 
 /// The nine tables: five reference lists, the two registers and their two assignment tables.
 const std::vector<TableDef>& documentSchema();
+
+/// The schema's spelling of a column of one of its tables ("fio" -> "FIO"), or `column` as given.
+std::string schemaSpelling(std::string_view table, std::string_view column);
 
 /// Width of the reference lists' name columns.
 inline constexpr int kReferenceNameSize = 100;

@@ -1,9 +1,10 @@
 // The data module's components, their field lists, lookups and master links, and its creation handler.
-#include "Unit3.h"
+#include "store/Unit3.h"
 
-#include "ConnectionFactory.h"
-#include "ConnectionString.h"
-#include "IniFile.h"
+#include "db/ConnectionFactory.h"
+#include "db/ConnectionString.h"
+#include "store/IniFile.h"
+#include "store/Schema.h"
 
 #include <filesystem>
 
@@ -65,8 +66,11 @@ void TDM::connectComponents() {
     const char* tables[] = {"nosit", "type_doc", "source",     "place",      "makers",
                             "vhod",  "vihod",    "VhodMakers", "VihodMakers"};
     std::vector<Dataset*> datasets = tableDatasets();
-    for (size_t i = 0; i < datasets.size(); ++i)
-        datasets[i]->setTableName(tables[i]);
+    for (size_t i = 0; i < datasets.size(); ++i) {
+        std::string table = tables[i];
+        datasets[i]->setTableName(table);
+        datasets[i]->setColumnSpelling([table](std::string_view column) { return schemaSpelling(table, column); });
+    }
 
     std::vector<FieldDef> vhod = registerFields(*this);
     vhod.push_back(FieldDef::column("on_vihod", K::Text, 50));

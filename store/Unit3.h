@@ -1,10 +1,10 @@
 // The data module: the connection, the nine table datasets with their data sources, and the command query.
 #pragma once
 
-#include "CommandQuery.h"
-#include "Connection.h"
-#include "DataSource.h"
-#include "Dataset.h"
+#include "dataset/DataSource.h"
+#include "dataset/Dataset.h"
+#include "db/Connection.h"
+#include "store/CommandQuery.h"
 
 #include <memory>
 #include <string>

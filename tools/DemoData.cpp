@@ -1,8 +1,8 @@
 // Demo data: a small Russian office's year of correspondence.
-#include "DemoData.h"
+#include "tools/DemoData.h"
 
-#include "Connection.h"
-#include "DateTime.h"
+#include "db/Connection.h"
+#include "db/DateTime.h"
 
 #include <string>
 #include <vector>
@@ -119,20 +119,13 @@ std::vector<int64_t> insertDocuments(Connection& connection, bool incoming, int 
 } // namespace
 
 void insertDemoData(Connection& connection) {
-    connection.beginTransaction();
-    try {
-        insertNames(connection, "nosit", "name", kMedia);
-        insertNames(connection, "type_doc", "name", kDocumentTypes);
-        insertNames(connection, "source", "name", kSenders);
-        insertNames(connection, "place", "name", kPlaces);
-        insertNames(connection, "makers", "FIO", kExecutors);
-        insertDocuments(connection, true, 48);
-        insertDocuments(connection, false, 36);
-        connection.commit();
-    } catch (...) {
-        connection.rollback();
-        throw;
-    }
+    insertNames(connection, "nosit", "name", kMedia);
+    insertNames(connection, "type_doc", "name", kDocumentTypes);
+    insertNames(connection, "source", "name", kSenders);
+    insertNames(connection, "place", "name", kPlaces);
+    insertNames(connection, "makers", "FIO", kExecutors);
+    insertDocuments(connection, true, 48);
+    insertDocuments(connection, false, 36);
 }
 
 } // namespace docreg

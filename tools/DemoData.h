@@ -5,7 +5,7 @@ namespace docreg {
 
 class Connection;
 
-/// Fills an empty database with demo data in one transaction.
+/// Fills an empty database with demo data; the caller holds the transaction (createSchema's fill step).
 void insertDemoData(Connection& connection);
 
 } // namespace docreg

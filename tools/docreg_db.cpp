@@ -1,16 +1,18 @@
 // docreg-db: the database tool. Creates a database with the document schema, optionally with demo data.
-#include "DemoData.h"
+#include "tools/DemoData.h"
 
-#include "ConnectionFactory.h"
-#include "ConnectionString.h"
-#include "DatabaseError.h"
-#include "Schema.h"
-#include "SqliteConnection.h"
-#include "Text.h"
+#include "db/ConnectionFactory.h"
+#include "db/ConnectionString.h"
+#include "db/DatabaseError.h"
+#include "db/SqliteConnection.h"
+#include "db/Text.h"
+#include "store/Schema.h"
+#include "store/SchemaDdl.h"
 
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -41,14 +43,18 @@ int usageError(const std::string& message) {
     return 2;
 }
 
+std::function<void(docreg::Connection&)> demoFill(bool demo) {
+    if (!demo)
+        return {};
+    return [](docreg::Connection& connection) { docreg::insertDemoData(connection); };
+}
+
 int createFile(const std::string& file, bool demo) {
     bool created = false;
     try {
         auto connection = docreg::SqliteConnection::createFile(file);
         created = true;
-        connection->createSchema(docreg::documentSchema());
-        if (demo)
-            docreg::insertDemoData(*connection);
+        docreg::createSchema(*connection, docreg::documentSchema(), demoFill(demo));
     } catch (const std::exception& e) {
         std::cerr << "docreg-db: " << e.what() << "\n";
         // A half-made database would be mistaken for a good one later.
@@ -68,14 +74,9 @@ int createOnServer(const std::string& connectionString, bool demo) {
                               "file as FILE");
         auto connection = docreg::openConnection(connectionString);
         // One transaction for the tables and the demo data: a failure leaves nothing behind.
-        connection->beginTransaction();
         try {
-            connection->createSchema(docreg::documentSchema());
-            if (demo)
-                docreg::insertDemoData(*connection);
-            connection->commit();
+            docreg::createSchema(*connection, docreg::documentSchema(), demoFill(demo));
         } catch (const std::exception& e) {
-            connection->rollback();
             throw docreg::DatabaseError(std::string(e.what()) + "; the database is left as it was");
         }
         std::string database = settings.firstValue({"Initial Catalog", "Database"});

@@ -1,7 +1,7 @@
 // Keeping the edit box and its field in step.
-#include "DBEdit.h"
+#include "ui/DBEdit.h"
 
-#include "ErrorGuard.h"
+#include "ui/ErrorGuard.h"
 
 namespace docreg {
 

@@ -1,7 +1,7 @@
 // The data-bound single-line edit box.
 #pragma once
 
-#include "FieldDataLink.h"
+#include "ui/FieldDataLink.h"
 
 #include <QLineEdit>
 

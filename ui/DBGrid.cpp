@@ -1,9 +1,9 @@
 // The grid's keys, row moves, focus handling and column widths.
-#include "DBGrid.h"
+#include "ui/DBGrid.h"
 
-#include "DatasetItemDelegate.h"
-#include "ErrorGuard.h"
-#include "MessageBox.h"
+#include "ui/DatasetItemDelegate.h"
+#include "ui/ErrorGuard.h"
+#include "ui/MessageBox.h"
 
 #include <QApplication>
 #include <QHeaderView>

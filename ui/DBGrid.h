@@ -1,7 +1,7 @@
 // The data-bound grid: a table view over one data source, with the row indicator and in-place editing.
 #pragma once
 
-#include "DatasetTableModel.h"
+#include "ui/DatasetTableModel.h"
 
 #include <QTableView>
 

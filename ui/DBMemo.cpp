@@ -1,7 +1,7 @@
 // Keeping the memo and its field in step.
-#include "DBMemo.h"
+#include "ui/DBMemo.h"
 
-#include "ErrorGuard.h"
+#include "ui/ErrorGuard.h"
 
 namespace docreg {
 

@@ -1,7 +1,7 @@
 // The data-bound multi-line text box.
 #pragma once
 
-#include "FieldDataLink.h"
+#include "ui/FieldDataLink.h"
 
 #include <QPlainTextEdit>
 

@@ -1,9 +1,9 @@
 // The navigator's buttons, their actions and when they are enabled.
-#include "DBNavigator.h"
+#include "ui/DBNavigator.h"
 
-#include "ErrorGuard.h"
-#include "Glyphs.h"
-#include "MessageBox.h"
+#include "ui/ErrorGuard.h"
+#include "ui/Glyphs.h"
+#include "ui/MessageBox.h"
 
 #include <QKeyEvent>
 #include <QPainter>

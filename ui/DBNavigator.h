@@ -1,7 +1,7 @@
 // The record navigator: ten picture buttons acting on one data source.
 #pragma once
 
-#include "DataLink.h"
+#include "ui/DataLink.h"
 
 #include <QWidget>
 

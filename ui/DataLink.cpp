@@ -1,7 +1,7 @@
 // Binding controls' data links to the data module's sources by name.
-#include "DataLink.h"
+#include "ui/DataLink.h"
 
-#include "Unit3.h"
+#include "store/Unit3.h"
 
 #include <set>
 #include <vector>

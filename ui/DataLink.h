@@ -1,7 +1,7 @@
 // The link from a data-aware control to a data source of the data module, named like "DataSourceVhod".
 #pragma once
 
-#include "Dataset.h"
+#include "dataset/Dataset.h"
 
 #include <functional>
 #include <string>

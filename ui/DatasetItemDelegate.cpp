@@ -1,9 +1,9 @@
 // Creating and filling the grid's editors.
-#include "DatasetItemDelegate.h"
+#include "ui/DatasetItemDelegate.h"
 
-#include "DatasetTableModel.h"
-#include "FieldFormat.h"
-#include "LookupComboBox.h"
+#include "ui/DatasetTableModel.h"
+#include "ui/FieldFormat.h"
+#include "ui/LookupComboBox.h"
 
 #include <QLineEdit>
 

@@ -1,9 +1,9 @@
 // Reading cells from the dataset and following its events.
-#include "DatasetTableModel.h"
+#include "ui/DatasetTableModel.h"
 
-#include "ErrorGuard.h"
-#include "FieldFormat.h"
-#include "Glyphs.h"
+#include "ui/ErrorGuard.h"
+#include "ui/FieldFormat.h"
+#include "ui/Glyphs.h"
 
 namespace docreg {
 

@@ -1,7 +1,7 @@
 // The table model over one dataset: translates the dataset's events into Qt's model signals.
 #pragma once
 
-#include "DataLink.h"
+#include "ui/DataLink.h"
 
 #include <QAbstractTableModel>
 #include <QString>

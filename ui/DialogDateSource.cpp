@@ -1,7 +1,7 @@
 // Asking SelectDateForm for an assignment's date.
-#include "DialogDateSource.h"
+#include "ui/DialogDateSource.h"
 
-#include "Unit4.h"
+#include "ui/Unit4.h"
 
 #include <QDate>
 #include <QDateEdit>

@@ -1,7 +1,7 @@
 // The date dialog as the register actions' source of dates.
 #pragma once
 
-#include "DateSource.h"
+#include "workflow/DateSource.h"
 
 namespace docreg {
 

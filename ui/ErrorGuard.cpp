@@ -1,7 +1,7 @@
 // The error box and the guard around every handler.
-#include "ErrorGuard.h"
+#include "ui/ErrorGuard.h"
 
-#include "MessageBox.h"
+#include "ui/MessageBox.h"
 
 #include <QApplication>
 #include <QGuiApplication>

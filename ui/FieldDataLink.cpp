@@ -1,7 +1,7 @@
 // Reading and writing the linked field.
-#include "FieldDataLink.h"
+#include "ui/FieldDataLink.h"
 
-#include "FieldFormat.h"
+#include "ui/FieldFormat.h"
 
 namespace docreg {
 

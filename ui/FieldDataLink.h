@@ -1,7 +1,7 @@
 // The link of a single-field control (edit box, memo) to one field of its data source's current row.
 #pragma once
 
-#include "DataLink.h"
+#include "ui/DataLink.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // Display and edit texts of field values.
-#include "FieldFormat.h"
+#include "ui/FieldFormat.h"
 
-#include "DateTime.h"
+#include "db/DateTime.h"
 
 #include <QDateTime>
 #include <QLocale>

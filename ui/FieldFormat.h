@@ -2,8 +2,8 @@
 // Booleans as "True"/"False".
 #pragma once
 
-#include "FieldDef.h"
-#include "Value.h"
+#include "dataset/FieldDef.h"
+#include "db/Value.h"
 
 #include <QString>
 #include <QVariant>

@@ -1,5 +1,5 @@
 // The windows' font and its substitution.
-#include "FormFont.h"
+#include "ui/FormFont.h"
 
 namespace docreg {
 

@@ -1,5 +1,5 @@
 // Control placement and window frames.
-#include "FormLayout.h"
+#include "ui/FormLayout.h"
 
 #include <QLabel>
 #include <QScreen>

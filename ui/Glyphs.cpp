@@ -1,5 +1,5 @@
 // Drawing the glyphs on a 16-pixel square.
-#include "Glyphs.h"
+#include "ui/Glyphs.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,5 +1,5 @@
 // The lookup drop-down's choices and selection.
-#include "LookupComboBox.h"
+#include "ui/LookupComboBox.h"
 
 #include <QListView>
 #include <QStringListModel>

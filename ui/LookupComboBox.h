@@ -1,7 +1,7 @@
 // The drop-down editor of a lookup cell: the reference dataset's names, each standing for its key.
 #pragma once
 
-#include "Value.h"
+#include "db/Value.h"
 
 #include <QComboBox>
 #include <QStringList>

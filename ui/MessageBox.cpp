@@ -1,5 +1,5 @@
 // Modal message boxes, or the installed answerer in their place.
-#include "MessageBox.h"
+#include "ui/MessageBox.h"
 
 namespace docreg {
 

@@ -1,11 +1,11 @@
 // The reference lists window: a tab per list, each with its grid and navigator.
-#include "Unit2.h"
+#include "ui/Unit2.h"
 
-#include "DBGrid.h"
-#include "DBNavigator.h"
-#include "ErrorGuard.h"
-#include "FormFont.h"
-#include "FormLayout.h"
+#include "ui/DBGrid.h"
+#include "ui/DBNavigator.h"
+#include "ui/ErrorGuard.h"
+#include "ui/FormFont.h"
+#include "ui/FormLayout.h"
 
 #include <QPushButton>
 #include <QTabWidget>

@@ -1,9 +1,9 @@
 // The date dialog's controls and its two answers.
-#include "Unit4.h"
+#include "ui/Unit4.h"
 
-#include "ErrorGuard.h"
-#include "FormFont.h"
-#include "FormLayout.h"
+#include "ui/ErrorGuard.h"
+#include "ui/FormFont.h"
+#include "ui/FormLayout.h"
 
 #include <QDateEdit>
 #include <QLabel>

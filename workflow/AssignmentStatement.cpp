@@ -1,5 +1,5 @@
 // Building the insert statement of a new assignment.
-#include "AssignmentStatement.h"
+#include "workflow/AssignmentStatement.h"
 
 namespace docreg {
 

@@ -1,8 +1,8 @@
 // The one statement the program composes itself: the insert of a new assignment, in the Jet dialect.
 #pragma once
 
-#include "DateTime.h"
-#include "RegisterSide.h"
+#include "db/DateTime.h"
+#include "workflow/RegisterSide.h"
 
 #include <string>
 #include <string_view>

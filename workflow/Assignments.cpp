@@ -1,8 +1,8 @@
 // The three assignment actions.
-#include "Assignments.h"
+#include "workflow/Assignments.h"
 
-#include "AssignmentStatement.h"
-#include "CompletionFlag.h"
+#include "workflow/AssignmentStatement.h"
+#include "workflow/CompletionFlag.h"
 
 namespace docreg {
 

@@ -1,9 +1,9 @@
 // Giving a document to an executor, taking an assignment away and marking one done; each ends in RecalcIsDo.
 #pragma once
 
-#include "DateSource.h"
-#include "RegisterSide.h"
-#include "Unit3.h"
+#include "store/Unit3.h"
+#include "workflow/DateSource.h"
+#include "workflow/RegisterSide.h"
 
 namespace docreg {
 

@@ -1,7 +1,7 @@
 // Recomputing and saving a document's completion flag.
-#include "CompletionFlag.h"
+#include "workflow/CompletionFlag.h"
 
-#include "DatabaseError.h"
+#include "db/DatabaseError.h"
 
 namespace docreg {
 

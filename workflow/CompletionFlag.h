@@ -1,8 +1,8 @@
 // Keeping a document's completion flag: done exactly when none of its assignments is open.
 #pragma once
 
-#include "RegisterSide.h"
-#include "Unit3.h"
+#include "store/Unit3.h"
+#include "workflow/RegisterSide.h"
 
 namespace docreg {
 

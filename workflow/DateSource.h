@@ -1,7 +1,7 @@
 // How the register actions ask the user for a date: the window supplies its date dialog, a test a fake.
 #pragma once
 
-#include "DateTime.h"
+#include "db/DateTime.h"
 
 namespace docreg {
 

@@ -1,5 +1,5 @@
 // Switching a register's not-done filter on and off.
-#include "RegisterFilter.h"
+#include "workflow/RegisterFilter.h"
 
 namespace docreg {
 

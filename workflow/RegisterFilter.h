@@ -1,8 +1,8 @@
 // The not-done filter of a register.
 #pragma once
 
-#include "RegisterSide.h"
-#include "Unit3.h"
+#include "store/Unit3.h"
+#include "workflow/RegisterSide.h"
 
 namespace docreg {
 

@@ -1,5 +1,5 @@
 // The search by document number.
-#include "RegisterSearch.h"
+#include "workflow/RegisterSearch.h"
 
 namespace docreg {
 

@@ -1,8 +1,8 @@
 // Finding a document of a register by its number.
 #pragma once
 
-#include "RegisterSide.h"
-#include "Unit3.h"
+#include "store/Unit3.h"
+#include "workflow/RegisterSide.h"
 
 #include <string_view>
 

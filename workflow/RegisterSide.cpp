@@ -1,5 +1,5 @@
 // The two register sides.
-#include "RegisterSide.h"
+#include "workflow/RegisterSide.h"
 
 namespace docreg {
 

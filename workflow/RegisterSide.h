@@ -1,8 +1,8 @@
 // A register side: which register, assignment dataset, assignment table and key column an action works on.
 #pragma once
 
-#include "Dataset.h"
-#include "Unit3.h"
+#include "dataset/Dataset.h"
+#include "store/Unit3.h"
 
 #include <string_view>
 

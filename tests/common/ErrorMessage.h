@@ -1,7 +1,7 @@
 // Reading the message of the error an action throws, for tests that compare messages.
 #pragma once
 
-#include "DatabaseError.h"
+#include "db/DatabaseError.h"
 
 #include <string>
 

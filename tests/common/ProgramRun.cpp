@@ -1,5 +1,5 @@
 // Running a program with its output captured through a pipe.
-#include "ProgramRun.h"
+#include "tests/common/ProgramRun.h"
 
 #include <fcntl.h>
 #include <stdexcept>

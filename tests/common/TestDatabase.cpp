@@ -1,10 +1,11 @@
 // Creating and removing test databases.
-#include "TestDatabase.h"
+#include "tests/common/TestDatabase.h"
 
-#include "ConnectionString.h"
-#include "PostgresConnection.h"
-#include "Schema.h"
-#include "SqliteConnection.h"
+#include "db/ConnectionString.h"
+#include "db/PostgresConnection.h"
+#include "db/SqliteConnection.h"
+#include "store/Schema.h"
+#include "store/SchemaDdl.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +86,7 @@ std::string uniqueDatabaseName() {
 TestDatabase::TestDatabase(Engine engine, bool withSchema) : engine_(engine) {
     if (engine_ == Engine::Sqlite) {
         if (withSchema)
-            SqliteConnection::createFile(dir() / "docs.mdb")->createSchema(documentSchema());
+            createSchema(*SqliteConnection::createFile(dir() / "docs.mdb"), documentSchema());
         return;
     }
     databaseName_ = uniqueDatabaseName();
@@ -93,7 +94,7 @@ TestDatabase::TestDatabase(Engine engine, bool withSchema) : engine_(engine) {
     connectMaintenance()->execute("CREATE DATABASE " + databaseName_ + " TEMPLATE template0 ENCODING 'UTF8'");
     try {
         if (withSchema)
-            connect()->createSchema(documentSchema());
+            createSchema(*connect(), documentSchema());
     } catch (...) {
         connectMaintenance()->execute("DROP DATABASE " + databaseName_ + " WITH (FORCE)");
         throw;

@@ -1,7 +1,7 @@
 // Test databases on every engine: a fresh database with the document schema and a private working folder.
 #pragma once
 
-#include "Connection.h"
+#include "db/Connection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Connection strings: the default string to the character, parsing, and engine selection.
-#include "ConnectionString.h"
-#include "ConnectionFactory.h"
-#include "DatabaseError.h"
+#include "db/ConnectionString.h"
+#include "db/ConnectionFactory.h"
+#include "db/DatabaseError.h"
 
 #include <gtest/gtest.h>
 

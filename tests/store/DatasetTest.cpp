@@ -1,9 +1,9 @@
 // The dataset layer through the data module's datasets: moving, fields, lookups, master link, editing and
 // saving, other seats' changes, filter, locate and bookmarks.
-#include "DatabaseError.h"
-#include "ErrorMessage.h"
-#include "StoreFixture.h"
-#include "Text.h"
+#include "db/DatabaseError.h"
+#include "db/Text.h"
+#include "tests/common/ErrorMessage.h"
+#include "tests/store/StoreFixture.h"
 
 #include <gmock/gmock.h>
 

@@ -1,7 +1,7 @@
 // docreg-db: the schema it creates, its demo data, and its refusals.
-#include "ProgramRun.h"
-#include "SqliteConnection.h"
-#include "TestDatabase.h"
+#include "db/SqliteConnection.h"
+#include "tests/common/ProgramRun.h"
+#include "tests/common/TestDatabase.h"
 
 #include <gmock/gmock.h>
 

@@ -1,7 +1,7 @@
 // Filter texts: what passes, and which texts are refused.
-#include "FilterExpression.h"
-#include "DatabaseError.h"
-#include "Text.h"
+#include "dataset/FilterExpression.h"
+#include "db/DatabaseError.h"
+#include "db/Text.h"
 
 #include <gtest/gtest.h>
 

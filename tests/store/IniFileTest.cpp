@@ -1,7 +1,7 @@
 // options.ini reading: the Windows profile rules, and the long default string surviving a round trip.
-#include "IniFile.h"
-#include "ConnectionString.h"
-#include "TestDatabase.h"
+#include "store/IniFile.h"
+#include "db/ConnectionString.h"
+#include "tests/common/TestDatabase.h"
 
 #include <gtest/gtest.h>
 

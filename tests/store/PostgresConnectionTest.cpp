@@ -1,13 +1,15 @@
 // The PostgreSQL engine on a real server: values as the SQLite engine gives them, the schema's names and kinds,
 // counters, rows affected, the server's messages, transactions, and how a password travels.
-#include "PostgresConnection.h"
-#include "ConnectionFactory.h"
-#include "ConnectionString.h"
-#include "DatabaseError.h"
-#include "ErrorMessage.h"
-#include "JetSql.h"
-#include "Schema.h"
-#include "TestDatabase.h"
+#include "db/PostgresConnection.h"
+#include "db/ConnectionFactory.h"
+#include "db/ConnectionString.h"
+#include "db/DatabaseError.h"
+#include "db/JetSql.h"
+#include "db/Text.h"
+#include "store/Schema.h"
+#include "store/SchemaDdl.h"
+#include "tests/common/ErrorMessage.h"
+#include "tests/common/TestDatabase.h"
 
 #include <gmock/gmock.h>
 
@@ -117,13 +119,13 @@ TEST_F(PostgresConnectionTest, SchemaNamesAreLowerCaseOnTheServerAndTheProgramsO
         std::vector<ColumnInfo> columns = connection->tableColumns(table.name);
         ASSERT_EQ(columns.size(), table.columns.size());
         for (size_t i = 0; i < columns.size(); ++i) {
-            EXPECT_EQ(columns[i].name, table.columns[i].name);
+            EXPECT_EQ(columns[i].name, foldCase(table.columns[i].name));
             EXPECT_EQ(columns[i].kind, table.columns[i].kind) << columns[i].name;
             EXPECT_EQ(columns[i].size, table.columns[i].kind == FieldKind::Text ? table.columns[i].size : 0)
                 << columns[i].name;
         }
     }
-    EXPECT_EQ(connection->tableColumns("VIHODMAKERS").at(3).name, "IsDo");
+    EXPECT_EQ(connection->tableColumns("VIHODMAKERS").at(3).name, "isdo");
     EXPECT_THAT(column("SELECT indexdef FROM pg_indexes WHERE tablename = 'vihodmakers' AND indexdef NOT LIKE "
                        "'%UNIQUE%'"),
                 ::testing::ElementsAre(HasSubstr("(id_vihod)")));
@@ -243,34 +245,29 @@ TEST_F(PostgresConnectionTest, ErrorsAreTheServersOwnWords) {
     EXPECT_THAT(column("SELECT count(*) FROM vhod"), ::testing::ElementsAre("1"));
 }
 
-TEST_F(PostgresConnectionTest, TransactionsAndSavepoints) {
+TEST_F(PostgresConnectionTest, Transactions) {
     auto count = [&] { return column("SELECT count(*) FROM nosit").at(0); };
     connection->beginTransaction();
     insertRow(*connection, "nosit", "name", {Value::text("a")});
     connection->rollback();
     EXPECT_EQ(count(), "0");
 
-    // An inner transaction is a savepoint: rolling it back keeps the outer work, which commits as one.
+    // Transactions do not nest, as on SQLite; the refused BEGIN leaves the open one as it was.
     connection->beginTransaction();
-    insertRow(*connection, "nosit", "name", {Value::text("outer")});
-    connection->beginTransaction();
-    insertRow(*connection, "nosit", "name", {Value::text("inner, undone")});
-    connection->rollback();
-    connection->beginTransaction();
-    insertRow(*connection, "nosit", "name", {Value::text("inner, kept")});
-    connection->commit();
+    insertRow(*connection, "nosit", "name", {Value::text("kept")});
+    EXPECT_THAT(errorMessage([&] { connection->beginTransaction(); }), HasSubstr("within a transaction"));
     auto seat = database->connect()->query("SELECT count(*) FROM nosit");
     ASSERT_TRUE(seat->next());
-    EXPECT_EQ(seat->integerAt(0), 0) << "another seat sees nothing before the outer commit";
+    EXPECT_EQ(seat->integerAt(0), 0) << "another seat sees nothing before the commit";
     connection->commit();
-    EXPECT_THAT(column("SELECT name FROM nosit ORDER BY number"), ::testing::ElementsAre("outer", "inner, kept"));
+    EXPECT_THAT(column("SELECT name FROM nosit ORDER BY number"), ::testing::ElementsAre("kept"));
 
     // A transaction whose statement failed cannot be committed as if nothing happened.
     connection->beginTransaction();
     insertRow(*connection, "nosit", "name", {Value::text("lost")});
     EXPECT_THROW(connection->execute("SELECT * FROM nonexistent"), DatabaseError);
     EXPECT_THAT(errorMessage([&] { connection->commit(); }), HasSubstr("rolled back"));
-    EXPECT_EQ(count(), "2");
+    EXPECT_EQ(count(), "1");
     EXPECT_THAT(errorMessage([&] { connection->commit(); }), HasSubstr("no transaction"));
     EXPECT_NO_THROW(connection->rollback());
 
@@ -283,7 +280,7 @@ TEST_F(PostgresConnectionTest, TransactionsAndSavepoints) {
             tables.push_back(table);
     ASSERT_EQ(tables.at(0).name, "nosit");
     std::swap(tables[0], tables[1]);
-    EXPECT_THAT(errorMessage([&] { connection->createSchema(tables); }), HasSubstr("\"nosit\" already exists"));
+    EXPECT_THAT(errorMessage([&] { createSchema(*connection, tables); }), HasSubstr("\"nosit\" already exists"));
     EXPECT_THAT(errorMessage([&] { connection->tableColumns("vihod"); }), HasSubstr("vihod"));
 }
 

@@ -1,9 +1,9 @@
 // docreg-db create --connection: the schema and demo data in an empty PostgreSQL database, all or nothing,
 // and the program opening it.
-#include "ProgramRun.h"
-#include "Schema.h"
-#include "TestDatabase.h"
-#include "Unit3.h"
+#include "store/Schema.h"
+#include "store/Unit3.h"
+#include "tests/common/ProgramRun.h"
+#include "tests/common/TestDatabase.h"
 
 #include <gmock/gmock.h>
 
@@ -47,7 +47,7 @@ TEST_F(PostgresDbToolTest, CreatesTheSchemaAndDemoDataThatTheProgramOpens) {
         for (const ColumnDef& column : table.columns)
             expected.push_back(column.name + " " + std::string(fieldKindName(column.kind)));
         for (const ColumnInfo& column : connection->tableColumns(table.name))
-            actual.push_back(column.name + " " + std::string(fieldKindName(column.kind)));
+            actual.push_back(schemaSpelling(table.name, column.name) + " " + std::string(fieldKindName(column.kind)));
         EXPECT_EQ(actual, expected) << table.name;
     }
     EXPECT_GE(count(*connection, "SELECT count(*) FROM vhod"), 24);

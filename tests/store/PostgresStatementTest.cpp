@@ -1,7 +1,7 @@
 // What the PostgreSQL engine makes of the store's statements and connection strings before libpq sees them.
-#include "ConnectionString.h"
-#include "PostgresParameters.h"
-#include "PostgresPlaceholders.h"
+#include "db/ConnectionString.h"
+#include "db/PostgresParameters.h"
+#include "db/PostgresPlaceholders.h"
 
 #include <gmock/gmock.h>
 

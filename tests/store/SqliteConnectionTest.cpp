@@ -1,9 +1,9 @@
 // The SQLite engine: opening rules, sharing settings and typed values.
-#include "SqliteConnection.h"
-#include "ConnectionFactory.h"
-#include "DatabaseError.h"
-#include "ErrorMessage.h"
-#include "TestDatabase.h"
+#include "db/SqliteConnection.h"
+#include "db/ConnectionFactory.h"
+#include "db/DatabaseError.h"
+#include "tests/common/ErrorMessage.h"
+#include "tests/common/TestDatabase.h"
 
 #include <gtest/gtest.h>
 

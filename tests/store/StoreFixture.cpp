@@ -1,5 +1,5 @@
 // Seeding the store tests' database.
-#include "StoreFixture.h"
+#include "tests/store/StoreFixture.h"
 
 namespace docreg::test {
 

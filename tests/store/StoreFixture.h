@@ -1,8 +1,8 @@
 // A data module opened on a small seeded database, on each test engine.
 #pragma once
 
-#include "TestDatabase.h"
-#include "Unit3.h"
+#include "store/Unit3.h"
+#include "tests/common/TestDatabase.h"
 
 #include <gtest/gtest.h>
 

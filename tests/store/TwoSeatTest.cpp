@@ -1,9 +1,9 @@
 // Two desks on one database, each with its own data module and working folder: a post that finds the row
 // changed or deleted by the other seat is refused and the other's change survives; each seat sees the
 // other's changes when it reopens a dataset.
-#include "DatabaseError.h"
-#include "ErrorMessage.h"
-#include "StoreFixture.h"
+#include "db/DatabaseError.h"
+#include "tests/common/ErrorMessage.h"
+#include "tests/store/StoreFixture.h"
 
 #include <gmock/gmock.h>
 

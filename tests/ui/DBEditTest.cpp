@@ -1,12 +1,12 @@
 // The subject and content boxes: they show the current document, and typing edits it.
-#include "UiFixture.h"
+#include "tests/ui/UiFixture.h"
 
-#include "DBEdit.h"
-#include "DBGrid.h"
-#include "DBMemo.h"
-#include "DBNavigator.h"
-#include "Unit1.h"
-#include "Unit3.h"
+#include "store/Unit3.h"
+#include "ui/DBEdit.h"
+#include "ui/DBGrid.h"
+#include "ui/DBMemo.h"
+#include "ui/DBNavigator.h"
+#include "ui/Unit1.h"
 
 #include <QTest>
 

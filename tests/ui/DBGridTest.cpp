@@ -1,11 +1,11 @@
 // The documents, assignment and executor grids driven by keys and mouse over the running program.
-#include "UiFixture.h"
+#include "tests/ui/UiFixture.h"
 
-#include "DBGrid.h"
-#include "DBNavigator.h"
-#include "LookupComboBox.h"
-#include "Unit1.h"
-#include "Unit3.h"
+#include "store/Unit3.h"
+#include "ui/DBGrid.h"
+#include "ui/DBNavigator.h"
+#include "ui/LookupComboBox.h"
+#include "ui/Unit1.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,10 +1,10 @@
 // The navigator: which buttons each dataset state enables, what they do, the delete question.
-#include "UiFixture.h"
+#include "tests/ui/UiFixture.h"
 
-#include "DBGrid.h"
-#include "DBNavigator.h"
-#include "Unit1.h"
-#include "Unit3.h"
+#include "store/Unit3.h"
+#include "ui/DBGrid.h"
+#include "ui/DBNavigator.h"
+#include "ui/Unit1.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,11 +1,11 @@
 // The table model over a dataset: Qt's model checks through every kind of change, columns by field name, and
 // a view that reads only the rows it shows.
-#include "UiFixture.h"
+#include "tests/ui/UiFixture.h"
 
-#include "DBGrid.h"
-#include "DataLink.h"
-#include "DatasetTableModel.h"
-#include "Unit3.h"
+#include "store/Unit3.h"
+#include "ui/DBGrid.h"
+#include "ui/DataLink.h"
+#include "ui/DatasetTableModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>

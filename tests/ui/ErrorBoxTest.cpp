@@ -1,7 +1,7 @@
 // The error box and the guard every handler runs in, with the application's backstop behind them.
-#include "UiFixture.h"
+#include "tests/ui/UiFixture.h"
 
-#include "ErrorGuard.h"
+#include "ui/ErrorGuard.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,13 +1,13 @@
 // The main window's frame, menus, controls with their places, captions and bindings, focus order, tool tips.
-#include "UiFixture.h"
+#include "tests/ui/UiFixture.h"
 
-#include "DBEdit.h"
-#include "DBGrid.h"
-#include "DBMemo.h"
-#include "DBNavigator.h"
-#include "FormFont.h"
-#include "Unit1.h"
-#include "Unit3.h"
+#include "store/Unit3.h"
+#include "ui/DBEdit.h"
+#include "ui/DBGrid.h"
+#include "ui/DBMemo.h"
+#include "ui/DBNavigator.h"
+#include "ui/FormFont.h"
+#include "ui/Unit1.h"
 
 #include <QAction>
 #include <QCheckBox>

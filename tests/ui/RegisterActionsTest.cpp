@@ -1,11 +1,11 @@
 // The register actions run from the main window's own controls: "<<" with the date dialog answered,
 // the popup item "Выполнено", the not-done check box and the search.
-#include "UiFixture.h"
+#include "tests/ui/UiFixture.h"
 
-#include "DBGrid.h"
-#include "Unit1.h"
-#include "Unit3.h"
-#include "Unit4.h"
+#include "store/Unit3.h"
+#include "ui/DBGrid.h"
+#include "ui/Unit1.h"
+#include "ui/Unit4.h"
 
 #include <QAction>
 #include <QCheckBox>

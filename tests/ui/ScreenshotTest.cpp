@@ -1,9 +1,9 @@
 // Pictures of the windows on the demo database, written into the build tree for a person to look at.
-#include "UiFixture.h"
+#include "tests/ui/UiFixture.h"
 
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit4.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/Unit4.h"
 
 #include <QDir>
 #include <QProcess>

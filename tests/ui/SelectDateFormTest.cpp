@@ -1,8 +1,8 @@
 // The date dialog: its layout, and what each way of closing it answers.
-#include "UiFixture.h"
+#include "tests/ui/UiFixture.h"
 
-#include "FormFont.h"
-#include "Unit4.h"
+#include "ui/FormFont.h"
+#include "ui/Unit4.h"
 
 #include <QApplication>
 #include <QDateEdit>

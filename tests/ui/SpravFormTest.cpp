@@ -1,14 +1,14 @@
 // The reference lists window: its layout, its modal showing from the main menu, and how what is entered
 // there reaches the registers and the executor lists.
-#include "UiFixture.h"
+#include "tests/ui/UiFixture.h"
 
-#include "DBGrid.h"
-#include "DBNavigator.h"
-#include "FormFont.h"
-#include "LookupComboBox.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
+#include "store/Unit3.h"
+#include "ui/DBGrid.h"
+#include "ui/DBNavigator.h"
+#include "ui/FormFont.h"
+#include "ui/LookupComboBox.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,12 +1,12 @@
 // Start-up and shutdown: the four objects in order, the error box when the database fails, the exit.
-#include "UiFixture.h"
+#include "tests/ui/UiFixture.h"
 
-#include "DBGrid.h"
-#include "DBNavigator.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit4.h"
+#include "store/Unit3.h"
+#include "ui/DBGrid.h"
+#include "ui/DBNavigator.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/Unit4.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 // The widget tests' shared fixture and helpers.
-#include "UiFixture.h"
+#include "tests/ui/UiFixture.h"
 
-#include "DBGrid.h"
-#include "Unit1.h"
+#include "ui/DBGrid.h"
+#include "ui/Unit1.h"
 
 #include <QApplication>
 #include <QHeaderView>

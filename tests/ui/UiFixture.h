@@ -1,9 +1,9 @@
 // What the widget tests share: answered message boxes, a seeded database and the running program.
 #pragma once
 
-#include "MessageBox.h"
-#include "Program.h"
-#include "TestDatabase.h"
+#include "app/Program.h"
+#include "tests/common/TestDatabase.h"
+#include "ui/MessageBox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The widget tests' entry: the program's own application object on Qt's offscreen platform.
-#include "Application.h"
+#include "app/Application.h"
 
 #include <gtest/gtest.h>
 

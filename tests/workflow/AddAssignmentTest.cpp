@@ -1,6 +1,6 @@
 // Add assignment: the date asked for, the statement executed, the new row shown and the flag recomputed.
-#include "Assignments.h"
-#include "WorkflowFixture.h"
+#include "tests/workflow/WorkflowFixture.h"
+#include "workflow/Assignments.h"
 
 namespace docreg::test {
 namespace {

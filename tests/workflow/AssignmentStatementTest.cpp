@@ -1,5 +1,5 @@
 // The insert statement of a new assignment, built without a database.
-#include "AssignmentStatement.h"
+#include "workflow/AssignmentStatement.h"
 
 #include <gtest/gtest.h>
 

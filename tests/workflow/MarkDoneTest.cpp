@@ -1,7 +1,7 @@
 // Mark done: the current assignment set done and the flag recomputed, with and without the not-done filter.
-#include "Assignments.h"
-#include "RegisterFilter.h"
-#include "WorkflowFixture.h"
+#include "tests/workflow/WorkflowFixture.h"
+#include "workflow/Assignments.h"
+#include "workflow/RegisterFilter.h"
 
 namespace docreg::test {
 namespace {

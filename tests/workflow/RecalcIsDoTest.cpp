@@ -1,6 +1,6 @@
 // RecalcIsDo: the flag from all the document's assignments, the save with its refresh, the return to the document.
-#include "CompletionFlag.h"
-#include "WorkflowFixture.h"
+#include "tests/workflow/WorkflowFixture.h"
+#include "workflow/CompletionFlag.h"
 
 namespace docreg::test {
 namespace {

@@ -1,6 +1,6 @@
 // The not-done filter: on and off again, the row it makes current, a pending edit, a closed register.
-#include "RegisterFilter.h"
-#include "WorkflowFixture.h"
+#include "workflow/RegisterFilter.h"
+#include "tests/workflow/WorkflowFixture.h"
 
 namespace docreg::test {
 namespace {

@@ -1,7 +1,7 @@
 // Find by number: a shown document made current, every kind of miss leaving the register alone.
-#include "RegisterSearch.h"
-#include "RegisterFilter.h"
-#include "WorkflowFixture.h"
+#include "workflow/RegisterSearch.h"
+#include "tests/workflow/WorkflowFixture.h"
+#include "workflow/RegisterFilter.h"
 
 namespace docreg::test {
 namespace {

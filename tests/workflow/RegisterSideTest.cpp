@@ -1,8 +1,8 @@
 // The register sides: which side a tab means, and that each action keeps to its own side's tables.
-#include "Assignments.h"
-#include "RegisterFilter.h"
-#include "RegisterSearch.h"
-#include "WorkflowFixture.h"
+#include "tests/workflow/WorkflowFixture.h"
+#include "workflow/Assignments.h"
+#include "workflow/RegisterFilter.h"
+#include "workflow/RegisterSearch.h"
 
 namespace docreg::test {
 namespace {

@@ -1,6 +1,6 @@
 // Remove assignment: the current row deleted and the flag recomputed, or nothing at all.
-#include "Assignments.h"
-#include "WorkflowFixture.h"
+#include "tests/workflow/WorkflowFixture.h"
+#include "workflow/Assignments.h"
 
 namespace docreg::test {
 namespace {

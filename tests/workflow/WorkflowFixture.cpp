@@ -1,5 +1,5 @@
 // Seeding the workflow tests' database and reading it back.
-#include "WorkflowFixture.h"
+#include "tests/workflow/WorkflowFixture.h"
 
 #include <stdexcept>
 

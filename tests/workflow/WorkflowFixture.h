@@ -1,12 +1,12 @@
 // A data module opened on a small seeded database, on each test engine, with a fake date dialog.
 #pragma once
 
-#include "DatabaseError.h"
-#include "DateSource.h"
-#include "ErrorMessage.h"
-#include "RegisterSide.h"
-#include "TestDatabase.h"
-#include "Unit3.h"
+#include "db/DatabaseError.h"
+#include "store/Unit3.h"
+#include "tests/common/ErrorMessage.h"
+#include "tests/common/TestDatabase.h"
+#include "workflow/DateSource.h"
+#include "workflow/RegisterSide.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,8 @@
 // SQLite engine behind the connection interface.
-#include "SqliteConnection.h"
+#include "db/SqliteConnection.h"
 
-#include "DatabaseError.h"
-#include "Schema.h"
-#include "Text.h"
+#include "db/DatabaseError.h"
+#include "db/Text.h"
 
 #include <sqlite3.h>
 
@@ -102,24 +101,6 @@ bool isJetDatabase(const std::filesystem::path& file) {
         return false;
     std::string_view signature(header + 4, 15);
     return signature == "Standard Jet DB" || signature == "Standard ACE DB";
-}
-
-std::string declaredType(const ColumnDef& column) {
-    switch (column.kind) {
-    case FieldKind::Counter:
-        return "INTEGER PRIMARY KEY AUTOINCREMENT";
-    case FieldKind::Integer:
-        return "INTEGER";
-    case FieldKind::DateTime:
-        return "DATETIME";
-    case FieldKind::Text:
-        return "VARCHAR(" + std::to_string(column.size) + ")";
-    case FieldKind::Memo:
-        return "TEXT";
-    case FieldKind::Boolean:
-        return "BOOLEAN DEFAULT 0";
-    }
-    return "TEXT";
 }
 
 ColumnInfo columnFromDeclaredType(std::string name, std::string_view declared, bool primaryKey) {
@@ -222,28 +203,6 @@ std::vector<ColumnInfo> SqliteConnection::tableColumns(std::string_view table) {
     if (columns.empty())
         throw DatabaseError("no such table: " + std::string(table));
     return columns;
-}
-
-void SqliteConnection::createSchema(const std::vector<TableDef>& tables) {
-    beginTransaction();
-    try {
-        for (const TableDef& table : tables) {
-            std::string sql = "CREATE TABLE " + table.name + " (";
-            for (size_t i = 0; i < table.columns.size(); ++i)
-                sql += (i ? ", " : "") + table.columns[i].name + " " + declaredType(table.columns[i]);
-            execute(sql + ")");
-            for (const std::string& column : table.indexedColumns)
-                execute("CREATE INDEX " + table.name + "_" + column + " ON " + table.name + " (" + column + ")");
-            if (!table.ownerTable.empty())
-                execute("CREATE TRIGGER " + table.ownerTable + "_delete_" + table.name + " AFTER DELETE ON " +
-                        table.ownerTable + " BEGIN DELETE FROM " + table.name + " WHERE " + table.ownerColumn +
-                        " = OLD.number; END");
-        }
-        commit();
-    } catch (...) {
-        rollback();
-        throw;
-    }
 }
 
 void SqliteConnection::beginTransaction() {

@@ -1,5 +1,5 @@
 // A scanner that knows just enough of PostgreSQL's lexical rules to tell a parameter mark from text.
-#include "PostgresPlaceholders.h"
+#include "db/PostgresPlaceholders.h"
 
 #include <cctype>
 

@@ -1,7 +1,7 @@
 // How a dataset's field is defined: a table column, or a lookup into another dataset.
 #pragma once
 
-#include "FieldKind.h"
+#include "db/FieldKind.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
 // Case folding and small parsing helpers.
-#include "Text.h"
+#include "db/Text.h"
 
 #include <charconv>
 

@@ -1,7 +1,7 @@
 // The embedded engine: a SQLite database file shared by the copies of the program on one machine.
 #pragma once
 
-#include "Connection.h"
+#include "db/Connection.h"
 
 #include <filesystem>
 
@@ -25,7 +25,7 @@ public:
     std::unique_ptr<ResultSet> query(std::string_view sql, const std::vector<Value>& parameters = {}) override;
     int64_t lastInsertId() override;
     std::vector<ColumnInfo> tableColumns(std::string_view table) override;
-    void createSchema(const std::vector<TableDef>& tables) override;
+    SqlDialect dialect() const override { return SqlDialect::Sqlite; }
     void beginTransaction() override;
     void commit() override;
     void rollback() override;

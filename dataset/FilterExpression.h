@@ -1,8 +1,8 @@
 // Filter texts of the registers ("[IsDO] = false"): parsed once, then tested against each row.
 #pragma once
 
-#include "FieldKind.h"
-#include "Value.h"
+#include "db/FieldKind.h"
+#include "db/Value.h"
 
 #include <functional>
 #include <memory>

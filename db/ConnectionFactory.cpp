@@ -1,11 +1,11 @@
 // Engine selection from the connection string.
-#include "ConnectionFactory.h"
+#include "db/ConnectionFactory.h"
 
-#include "ConnectionString.h"
-#include "DatabaseError.h"
-#include "PostgresConnection.h"
-#include "SqliteConnection.h"
-#include "Text.h"
+#include "db/ConnectionString.h"
+#include "db/DatabaseError.h"
+#include "db/PostgresConnection.h"
+#include "db/SqliteConnection.h"
+#include "db/Text.h"
 
 namespace docreg {
 namespace {

@@ -1,9 +1,9 @@
 // The table dataset: snapshot loading, cursor moves, edit buffer and saving, filter, lookups, master link.
-#include "Dataset.h"
+#include "dataset/Dataset.h"
 
-#include "DataSource.h"
-#include "DatabaseError.h"
-#include "Text.h"
+#include "dataset/DataSource.h"
+#include "db/DatabaseError.h"
+#include "db/Text.h"
 
 #include <algorithm>
 #include <climits>
@@ -276,7 +276,8 @@ void Dataset::open() {
     if (fields_.empty() || fieldsFromTable_) {
         std::vector<FieldDef> fields;
         for (const ColumnInfo& column : connection_->tableColumns(table_))
-            fields.push_back(FieldDef::column(column.name, column.kind, column.size));
+            fields.push_back(FieldDef::column(columnSpelling_ ? columnSpelling_(column.name) : column.name, column.kind,
+                                              column.size));
         fields_ = std::move(fields);
         fieldsFromTable_ = true;
     }

@@ -1,7 +1,7 @@
 // The server engine: a PostgreSQL database shared by the copies of the program on every desk of an office.
 #pragma once
 
-#include "Connection.h"
+#include "db/Connection.h"
 
 #include <string>
 
@@ -11,8 +11,7 @@ namespace docreg {
 
 class ConnectionString;
 
-/// Names are written unquoted, so the server folds them to lower case; the schema is created that way, and
-/// tableColumns reports the columns of the program's own tables in the schema's spelling ("FIO", "IsDo").
+/// Names are written unquoted, so the server folds them to lower case, and tableColumns reports them so.
 /// Parameters travel as text and the server gives them the type their place in the statement asks for, so
 /// the integers 0/1 of a yes/no column and the ISO text of a date-time arrive as boolean and timestamp.
 /// Results come back the way the SQLite engine gives them: yes/no as 1/0, a date-time at midnight as its date.
@@ -30,16 +29,13 @@ public:
     std::unique_ptr<ResultSet> query(std::string_view sql, const std::vector<Value>& parameters = {}) override;
     int64_t lastInsertId() override;
     std::vector<ColumnInfo> tableColumns(std::string_view table) override;
-    void createSchema(const std::vector<TableDef>& tables) override;
-    /// Inside a transaction these set, release and roll back to a savepoint instead, so that the database
-    /// tool can make the schema and the demo data in one transaction.
+    SqlDialect dialect() const override { return SqlDialect::Postgres; }
     void beginTransaction() override;
     void commit() override;
     void rollback() override;
 
 private:
     pg_conn* connection_ = nullptr;
-    int transactionDepth_ = 0;
 };
 
 } // namespace docreg

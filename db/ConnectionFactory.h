@@ -1,7 +1,7 @@
 // Opens the engine a connection string names.
 #pragma once
 
-#include "Connection.h"
+#include "db/Connection.h"
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
 // The engine-neutral database connection: everything above it runs unchanged on SQLite or PostgreSQL.
 #pragma once
 
-#include "FieldKind.h"
-#include "Value.h"
+#include "db/FieldKind.h"
+#include "db/Value.h"
 
 #include <cstdint>
 #include <memory>
@@ -12,7 +12,8 @@
 
 namespace docreg {
 
-struct TableDef;
+/// The SQL an engine speaks where statements must differ (column types, triggers); everything else is shared.
+enum class SqlDialect { Sqlite, Postgres };
 
 /// A forward-only cursor over a statement's result. Text views stay valid until the next call to next().
 class ResultSet {
@@ -47,9 +48,10 @@ public:
     virtual int64_t lastInsertId() = 0;
     /// The table's columns in their stored order; an error naming the table when it does not exist.
     virtual std::vector<ColumnInfo> tableColumns(std::string_view table) = 0;
-    /// Creates the given tables (and the triggers that delete a document's assignments with it).
-    virtual void createSchema(const std::vector<TableDef>& tables) = 0;
+    virtual SqlDialect dialect() const = 0;
 
+    /// Transactions do not nest: beginning one while one is active is an error, on every engine. On SQLite it
+    /// takes the database's write lock at once. Rolling back without a transaction does nothing.
     virtual void beginTransaction() = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;

@@ -1,5 +1,5 @@
 // Parsing and formatting of stored date-times.
-#include "DateTime.h"
+#include "db/DateTime.h"
 
 #include <chrono>
 #include <cstdio>

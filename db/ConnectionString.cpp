@@ -1,8 +1,8 @@
 // Parsing of connection strings and the default one.
-#include "ConnectionString.h"
+#include "db/ConnectionString.h"
 
-#include "DatabaseError.h"
-#include "Text.h"
+#include "db/DatabaseError.h"
+#include "db/Text.h"
 
 namespace docreg {
 

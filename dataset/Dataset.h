@@ -1,11 +1,11 @@
 // A table dataset: a static snapshot of one table with a current row, edit buffer, filter, lookups and master link.
 #pragma once
 
-#include "Connection.h"
-#include "DateTime.h"
-#include "FieldDef.h"
-#include "FilterExpression.h"
-#include "RowStore.h"
+#include "dataset/FieldDef.h"
+#include "dataset/FilterExpression.h"
+#include "dataset/RowStore.h"
+#include "db/Connection.h"
+#include "db/DateTime.h"
 
 #include <functional>
 #include <map>
@@ -91,6 +91,10 @@ public:
     const std::string& tableName() const { return table_; }
     /// Without fields, the dataset takes all columns of its table at the first open.
     void setFields(std::vector<FieldDef> fields);
+    /// How fields taken from the table are spelled: an engine may report names folded to lower case.
+    void setColumnSpelling(std::function<std::string(std::string_view column)> spelling) {
+        columnSpelling_ = std::move(spelling);
+    }
     /// The dataset shows only rows whose `detailField` equals `masterField` of the master's current row.
     void setMasterLink(DataSource* master, std::string masterField, std::string detailField);
 
@@ -199,6 +203,7 @@ private:
     Connection* connection_ = nullptr;
     std::vector<FieldDef> fields_;
     bool fieldsFromTable_ = false;
+    std::function<std::string(std::string_view column)> columnSpelling_;
     std::vector<int> storeColumnOfField_; ///< -1 for lookups
     std::vector<int> fieldOfStoreColumn_;
     int keyField_ = -1;

@@ -1,5 +1,5 @@
 // Names of field kinds for messages.
-#include "FieldKind.h"
+#include "db/FieldKind.h"
 
 namespace docreg {
 

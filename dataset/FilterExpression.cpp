@@ -1,9 +1,9 @@
 // A recursive-descent parser and evaluator for filter texts.
-#include "FilterExpression.h"
+#include "dataset/FilterExpression.h"
 
-#include "DatabaseError.h"
-#include "DateTime.h"
-#include "Text.h"
+#include "db/DatabaseError.h"
+#include "db/DateTime.h"
+#include "db/Text.h"
 
 #include <cctype>
 #include <vector>

@@ -1,7 +1,7 @@
 // Column-wise storage of a dataset's snapshot, compact enough for registers of a million documents.
 #pragma once
 
-#include "Value.h"
+#include "db/Value.h"
 
 #include <cstdint>
 #include <memory>

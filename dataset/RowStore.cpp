@@ -1,8 +1,8 @@
 // Appending rows from a result set and reading them back.
-#include "RowStore.h"
+#include "dataset/RowStore.h"
 
-#include "Connection.h"
-#include "DatabaseError.h"
+#include "db/Connection.h"
+#include "db/DatabaseError.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // A small tokenizer that turns Jet's double-quoted literals into standard SQL ones.
-#include "JetSql.h"
+#include "db/JetSql.h"
 
-#include "DatabaseError.h"
+#include "db/DatabaseError.h"
 
 namespace docreg {
 namespace {

@@ -1,8 +1,8 @@
 // Mapping of connection string keys to libpq's keywords.
-#include "PostgresParameters.h"
+#include "db/PostgresParameters.h"
 
-#include "ConnectionString.h"
-#include "Text.h"
+#include "db/ConnectionString.h"
+#include "db/Text.h"
 
 namespace docreg {
 

@@ -1,0 +1,22 @@
+// The statements that make the document schema on each engine: column types, indexes and the triggers that
+// take a deleted document's assignments with it.
+#pragma once
+
+#include "db/Connection.h"
+#include "store/Schema.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace docreg {
+
+/// The CREATE statements for `tables` in the engine's dialect, in the order they must run.
+std::vector<std::string> schemaStatements(SqlDialect dialect, const std::vector<TableDef>& tables);
+
+/// Makes `tables`, then runs `fill` (demo data, say), all in one transaction: on any failure the database is
+/// left as it was. The connection must not be inside a transaction already.
+void createSchema(Connection& connection, const std::vector<TableDef>& tables,
+                  const std::function<void(Connection&)>& fill = {});
+
+} // namespace docreg
