@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 PACKAGES := cmake g++ make pkg-config clang-format \
 	qt6-base-dev libgl-dev fonts-liberation2 xvfb xauth \
 	libsqlite3-dev sqlite3 libpq-dev postgresql \
-	libgtest-dev libgmock-dev libbenchmark-dev
+	libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

@@ -113,13 +113,14 @@ TEST(DbTool, UsageAndErrors) {
         const char* output;
     };
     const Case cases[] = {
-        {"--help", 0, "Usage: docreg-db"},
-        {"create -h", 0, "Usage: docreg-db"},
-        {"", 2, "no command"},
-        {"drop x.db", 2, "unknown command"},
-        {"create", 2, "needs a FILE"},
-        {"create --bogus x.db", 2, "unknown option"},
-        {"create a.db b.db", 2, "more than one"},
+        {"--help", 0, "Usage: docreg-db [OPTIONS] SUBCOMMAND"},
+        {"create -h", 0, "Usage: docreg-db create [OPTIONS] [FILE]"},
+        {"--version", 0, "docreg-db 1."},
+        {"", 2, "A subcommand is required"},
+        {"drop x.db", 2, "A subcommand is required"},
+        {"create", 2, "create needs a FILE or --connection STRING"},
+        {"create --bogus x.db", 2, "not expected: --bogus"},
+        {"create a.db b.db", 2, "not expected: b.db"},
         {"create /nonexistent-folder/x.db", 1, "/nonexistent-folder/x.db"},
     };
     for (const Case& c : cases) {

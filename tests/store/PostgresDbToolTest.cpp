@@ -107,10 +107,10 @@ TEST(DbToolConnection, UsageErrors) {
         const char* output;
     };
     const Case cases[] = {
-        {{"create", "--connection"}, "--connection needs a STRING"},
+        {{"create", "--connection"}, "--connection: 1 required STRING missing"},
         {{"create", "--connection", "Provider=PostgreSQL", "--connection", "Provider=PostgreSQL"},
-         "more than one --connection"},
-        {{"create", "x.db", "--connection", "Provider=PostgreSQL"}, "not both"},
+         "--connection: At Most 1 required but received 2"},
+        {{"create", "x.db", "--connection", "Provider=PostgreSQL"}, "FILE excludes --connection"},
         {{"create", "--connection", "Provider=SQLite;Data Source=x.db"}, "give a database file as FILE"},
         {{"create", "--connection", "Data Source=x.db"}, "give a database file as FILE"},
     };
@@ -118,7 +118,7 @@ TEST(DbToolConnection, UsageErrors) {
         ProgramRun run = runTool(c.arguments);
         EXPECT_EQ(run.exitCode, 2) << run.output;
         EXPECT_THAT(run.output, HasSubstr(c.output));
-        EXPECT_THAT(run.output, HasSubstr("Usage: docreg-db"));
+        EXPECT_THAT(run.output, HasSubstr("Run with --help for more information."));
     }
 }
 

@@ -1,0 +1,31 @@
+// The database a docreg-db command works on: a SQLite FILE, or a connection string given with --connection.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <optional>
+#include <string>
+
+namespace docreg::tool {
+
+class DatabaseArgument {
+public:
+    /// Declares FILE (positional, named `fileName` in the help) and --connection STRING on `command`; the two
+    /// exclude each other.
+    void declare(CLI::App& command, const std::string& fileName, const std::string& fileHelp);
+    /// After parsing: a UsageError unless one of the two was given.
+    void requireOne(const std::string& command) const;
+
+    bool onServer() const { return connection_.has_value(); }
+    const std::string& file() const { return file_; }
+    /// The connection string: --connection's, or one that opens FILE with the SQLite engine.
+    std::string connectionString() const;
+    /// For messages: the file's name, or the server's database without any password.
+    std::string describe() const;
+
+private:
+    std::string file_;
+    std::optional<std::string> connection_;
+};
+
+} // namespace docreg::tool
