@@ -4,7 +4,7 @@
 # stopped and removed however the command ends.
 #
 #     tools/with-test-postgres.sh ctest --test-dir build
-#     tools/with-test-postgres.sh build/tests/store/store_tests --gtest_filter='*PostgreSQL*'
+#     tools/with-test-postgres.sh build/tests/db/db_tests --gtest_filter='*PostgreSQL*'
 set -euo pipefail
 
 pg_bin=${DOCREG_PG_BIN:-/usr/lib/postgresql/15/bin}

@@ -1,7 +1,7 @@
 // The data module: opening from options.ini, failures at each step, the command query.
 #include "db/ConnectionString.h"
 #include "db/DatabaseError.h"
-#include "tests/store/StoreFixture.h"
+#include "tests/common/StoreFixture.h"
 
 #include <gmock/gmock.h>
 

@@ -3,7 +3,7 @@
 // other's changes when it reopens a dataset.
 #include "db/DatabaseError.h"
 #include "tests/common/ErrorMessage.h"
-#include "tests/store/StoreFixture.h"
+#include "tests/common/StoreFixture.h"
 
 #include <gmock/gmock.h>
 

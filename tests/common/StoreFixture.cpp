@@ -1,5 +1,5 @@
-// Seeding the store tests' database.
-#include "tests/store/StoreFixture.h"
+// Seeding the database of the data module tests.
+#include "tests/common/StoreFixture.h"
 
 namespace docreg::test {
 

@@ -3,7 +3,7 @@
 #include "db/DatabaseError.h"
 #include "db/Text.h"
 #include "tests/common/ErrorMessage.h"
-#include "tests/store/StoreFixture.h"
+#include "tests/common/StoreFixture.h"
 
 #include <gmock/gmock.h>
 
