@@ -223,13 +223,15 @@ void Dataset::requireEditing() const {
         throw DatabaseError(name_ + ": Dataset not in edit or insert mode");
 }
 
-void Dataset::checkBrowseMode() {
+bool Dataset::finishEditing() {
     if (state_ != DatasetState::Edit && state_ != DatasetState::Insert)
-        return;
+        return false;
+    unsigned opens = openCount_;
     if (modified())
         post();
     else
         cancel();
+    return openCount_ != opens;
 }
 
 bool Dataset::modified() const {
@@ -251,6 +253,11 @@ Field Dataset::field(int index) {
     if (index < 0 || index >= fieldCount())
         throw DatabaseError(name_ + ": field index " + std::to_string(index) + " out of range");
     return Field(*this, index);
+}
+
+std::optional<int> Dataset::lookupKeyField(int fieldIndex) const {
+    const FieldDef& def = fields_.at(fieldIndex);
+    return def.isLookup ? findField(def.lookup.keyField) : std::nullopt;
 }
 
 Field Dataset::fieldByName(std::string_view name) {
@@ -300,6 +307,7 @@ void Dataset::open() {
     compileFilter();
     loadSnapshot();
     state_ = DatasetState::Browse;
+    ++openCount_;
     rebuildVisible();
     current_ = visible_.empty() ? -1 : 0;
     bof_ = true;
@@ -361,7 +369,7 @@ void Dataset::close() {
 
 void Dataset::refresh() {
     checkActive();
-    checkBrowseMode();
+    finishEditing();
     Bookmark mark = bookmark();
     close();
     open();
@@ -418,7 +426,7 @@ void Dataset::setFilterText(std::string text) {
     // Finishing the edit may post and reopen, which compiles the filter again from filterText_.
     filterText_ = oldText;
     compileFilter();
-    checkBrowseMode();
+    finishEditing();
     checkActive();
     filterText_ = std::move(text);
     compileFilter();
@@ -450,7 +458,7 @@ void Dataset::onMasterEvent(DatasetEvent event) {
     bool wholesale = event == DatasetEvent::Opened || event == DatasetEvent::Closed || event == DatasetEvent::DataReset;
     if (!wholesale && (event == DatasetEvent::RowChanged || masterKey() == detailKey_))
         return;
-    checkBrowseMode();
+    finishEditing();
     loadSnapshot();
     showFromFirstRow();
 }
@@ -593,7 +601,7 @@ void Dataset::setCurrent(int index) {
 
 void Dataset::first() {
     checkActive();
-    checkBrowseMode();
+    finishEditing();
     setCurrent(visible_.empty() ? -1 : 0);
     bof_ = true;
     eof_ = visible_.empty();
@@ -601,7 +609,7 @@ void Dataset::first() {
 
 void Dataset::last() {
     checkActive();
-    checkBrowseMode();
+    finishEditing();
     setCurrent(static_cast<int>(visible_.size()) - 1);
     eof_ = true;
     bof_ = visible_.empty();
@@ -609,7 +617,7 @@ void Dataset::last() {
 
 void Dataset::next() {
     checkActive();
-    checkBrowseMode();
+    finishEditing();
     if (current_ + 1 < static_cast<int>(visible_.size())) {
         setCurrent(current_ + 1);
         bof_ = eof_ = false;
@@ -620,7 +628,7 @@ void Dataset::next() {
 
 void Dataset::prior() {
     checkActive();
-    checkBrowseMode();
+    finishEditing();
     if (current_ > 0) {
         setCurrent(current_ - 1);
         bof_ = eof_ = false;
@@ -631,7 +639,7 @@ void Dataset::prior() {
 
 void Dataset::moveBy(int distance) {
     checkActive();
-    checkBrowseMode();
+    finishEditing();
     if (visible_.empty()) {
         bof_ = eof_ = true;
         return;
@@ -645,7 +653,7 @@ void Dataset::moveBy(int distance) {
 
 void Dataset::moveTo(int index) {
     checkActive();
-    checkBrowseMode();
+    finishEditing();
     if (visible_.empty())
         return;
     setCurrent(std::clamp(index, 0, static_cast<int>(visible_.size()) - 1));
@@ -673,13 +681,13 @@ void Dataset::edit() {
 
 void Dataset::insert() {
     checkActive();
-    checkBrowseMode();
+    finishEditing();
     startInsert(current_ < 0 ? 0 : current_);
 }
 
 void Dataset::append() {
     checkActive();
-    checkBrowseMode();
+    finishEditing();
     startInsert(static_cast<int>(visible_.size()));
 }
 
@@ -881,7 +889,7 @@ bool Dataset::bookmarkValid(const Bookmark& bookmark) const {
 
 void Dataset::gotoBookmark(const Bookmark& bookmark) {
     checkActive();
-    checkBrowseMode();
+    finishEditing();
     auto row = bookmark.key ? findStoreRowByKey(*bookmark.key) : std::nullopt;
     auto index = row ? visibleIndexOfStoreRow(*row) : std::nullopt;
     if (!index)
@@ -893,7 +901,7 @@ void Dataset::gotoBookmark(const Bookmark& bookmark) {
 bool Dataset::locate(std::string_view fieldName, std::string_view text, LocateOptions options) {
     checkActive();
     int fieldIndex = fieldByName(fieldName).index();
-    checkBrowseMode();
+    finishEditing();
     checkActive();
     const FieldDef& def = fields_[fieldIndex];
     std::optional<int> found;

@@ -108,6 +108,9 @@ public:
     DatasetState state() const { return state_; }
     /// Whether the edit or insert buffer holds a change.
     bool modified() const;
+    /// Finishes a pending edit as every move does: a changed row is posted, an unchanged one cancelled. Returns
+    /// whether the post reopened the dataset (a register's after-post refresh), which leaves its first row current.
+    bool finishEditing();
 
     // Moving. Each move first finishes a pending edit (posting a changed row, cancelling an unchanged one).
     void first();
@@ -132,6 +135,9 @@ public:
     Field fieldByName(std::string_view name);
     std::optional<int> findField(std::string_view name) const;
     const FieldDef& fieldDef(int index) const { return fields_[index]; }
+    /// The field whose value a lookup field looks up (setting the lookup writes it); nothing for a data field or
+    /// while the dataset has no such field.
+    std::optional<int> lookupKeyField(int fieldIndex) const;
 
     // Editing.
     void edit();
@@ -172,7 +178,6 @@ private:
 
     void checkActive() const;
     void checkNotEmpty() const;
-    void checkBrowseMode();
     void requireEditing() const;
     void loadSnapshot();
     void rebuildVisible();
@@ -215,6 +220,7 @@ private:
     Value detailKey_;
 
     DatasetState state_ = DatasetState::Inactive;
+    unsigned openCount_ = 0; ///< how often the dataset has opened, to tell when a post reopened it
     std::unique_ptr<RowStore> store_;
     std::unique_ptr<RowStore> spareStore_; ///< a cleared snapshot whose memory the next load reuses
     bool storeSorted_ = true;

@@ -118,10 +118,8 @@ void DBGrid::applyColumnWidths() {
 }
 
 void DBGrid::onDatasetEvent(DatasetEvent event) {
-    if (event == DatasetEvent::Opened) {
-        reopened_ = true;
+    if (event == DatasetEvent::Opened)
         computeColumnWidths();
-    }
     // An editor belongs to the row being edited: once the row is saved, cancelled or left by another control,
     // what it holds is either written already or to be dropped.
     bool leftRow = event == DatasetEvent::Scrolled ||
@@ -131,14 +129,18 @@ void DBGrid::onDatasetEvent(DatasetEvent event) {
     syncCurrentRow();
 }
 
+bool DBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    bool opened = QTableView::edit(index, trigger, event);
+    if (opened && state() == QAbstractItemView::EditingState)
+        editedCell_ = index;
+    return opened;
+}
+
 QWidget* DBGrid::openEditor() const {
-    if (state() != QAbstractItemView::EditingState)
+    // The view holds one editor at a time, and only while it is in its editing state.
+    if (state() != QAbstractItemView::EditingState || !editedCell_.isValid())
         return nullptr;
-    // The delegate's editors are the viewport's only child widgets.
-    for (QWidget* child : viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (child->isVisible())
-            return child;
-    return nullptr;
+    return indexWidget(editedCell_);
 }
 
 bool DBGrid::writeOpenEditor() {
@@ -182,16 +184,11 @@ void DBGrid::moveDatasetTo(int displayRow) {
     int from = data.displayCurrentRow();
     if (displayRow == from)
         return;
+    // The rows below a row being inserted move up one once it is saved (it is shown last) or dropped.
     int target = data.state() == DatasetState::Insert && displayRow > from ? displayRow - 1 : displayRow;
-    if (data.state() != DatasetState::Browse) {
-        reopened_ = false;
-        if (data.modified())
-            data.post();
-        else
-            data.cancel();
-        if (reopened_)
-            return;
-    }
+    // A save that reopened the register leaves its first row current, and there the grid stays.
+    if (data.finishEditing())
+        return;
     data.moveTo(target);
 }
 

@@ -3,6 +3,7 @@
 
 #include "ui/DatasetTableModel.h"
 
+#include <QPersistentModelIndex>
 #include <QTableView>
 
 #include <string>
@@ -31,6 +32,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
     void onDatasetEvent(DatasetEvent event);
@@ -51,9 +53,9 @@ private:
     DatasetTableModel* model_;
     bool rowSelect_ = false;
     bool syncing_ = false;
-    bool reopened_ = false;   ///< the dataset reopened while a move saved its row
-    int currentColumn_ = 0;   ///< kept across resets, which lose the view's current index
-    std::vector<int> widths_; ///< column widths, kept across resets, which lose the header's sizes
+    QPersistentModelIndex editedCell_; ///< where the view last opened an editor
+    int currentColumn_ = 0;            ///< kept across resets, which lose the view's current index
+    std::vector<int> widths_;          ///< column widths, kept across resets, which lose the header's sizes
     std::vector<bool> resizedByUser_;
     bool applyingWidths_ = false;
 };

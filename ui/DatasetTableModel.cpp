@@ -130,7 +130,7 @@ QVariant DatasetTableModel::data(const QModelIndex& index, int role) const {
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::AlignVCenter | (isNumber(def.kind) ? Qt::AlignRight : Qt::AlignLeft));
     case LookupKeyRole: {
-        auto key = def.isLookup ? data.findField(def.lookup.keyField) : std::nullopt;
+        auto key = data.lookupKeyField(*field);
         return key ? toVariant(data.displayValue(index.row(), *key)) : QVariant();
     }
     default:
@@ -186,7 +186,7 @@ void DatasetTableModel::writeCell(int column, const QVariant& value, int role) {
     const FieldDef& def = data.fieldDef(field);
     int row = data.displayCurrentRow();
     if (role == LookupKeyRole) {
-        int key = *data.findField(def.lookup.keyField);
+        int key = *data.lookupKeyField(field);
         Value chosen = fromVariant(value);
         if (chosen == data.displayValue(row, key))
             return;

@@ -37,6 +37,11 @@ const QSize kClientSize(1078, 778);
 /// New assignments take their date from SelectDateForm.
 DialogDateSource dialogDates;
 
+/// The register side of a tab of PageControl1: the first tab ("Входящие") is incoming, any other outgoing.
+const RegisterSide& sideOfTab(int tabIndex) {
+    return RegisterSide::of(tabIndex == 0);
+}
+
 /// The names and bindings that differ between the two register tabs; the layout is the same.
 struct RegisterTabDesign {
     const char* sheet;
@@ -304,7 +309,7 @@ void TForm1::CheckBox2Click() {
     toggleNotDoneFilter(*DM, RegisterSide::incoming());
 }
 void TForm1::Naam2Click() {
-    markDone(*DM, RegisterSide::ofTab(PageControl1->currentIndex()));
+    markDone(*DM, sideOfTab(PageControl1->currentIndex()));
 }
 void TForm1::RecalcIsDo(bool Incoming) {
     docreg::RecalcIsDo(*DM, RegisterSide::of(Incoming));

@@ -19,7 +19,7 @@ void addAssignment(TDM& dm, const RegisterSide& side, DateSource& dates);
 /// dataset fails with "<dataset>: Cannot perform this operation on an empty dataset" and nothing is recomputed.
 void removeAssignment(TDM& dm, const RegisterSide& side);
 
-/// The popup item "Выполнено", for the side of the active tab (RegisterSide::ofTab). Does nothing when the
+/// The popup item "Выполнено", for the side of the main window's active tab. Does nothing when the
 /// side's assignment dataset shows no rows; otherwise marks the current assignment done, even when it already
 /// is, and recomputes the document's flag.
 void markDone(TDM& dm, const RegisterSide& side);

@@ -17,8 +17,4 @@ const RegisterSide& RegisterSide::of(bool incoming) {
     return incoming ? RegisterSide::incoming() : outgoing();
 }
 
-const RegisterSide& RegisterSide::ofTab(int tabIndex) {
-    return of(tabIndex == 0);
-}
-
 } // namespace docreg

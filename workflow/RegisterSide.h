@@ -18,8 +18,6 @@ public:
     static const RegisterSide& outgoing();
     /// The side RecalcIsDo's Boolean names: true the incoming register, false the outgoing one.
     static const RegisterSide& of(bool incoming);
-    /// The side of the main window's active tab: index 0 ("Входящие") is incoming, any other index outgoing.
-    static const RegisterSide& ofTab(int tabIndex);
 
     bool isIncoming() const { return incoming_; }
     Dataset& registerDataset(TDM& dm) const { return dm.*register_; }

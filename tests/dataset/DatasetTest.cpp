@@ -142,6 +142,8 @@ TEST_P(DatasetTest, LookupsReadThroughAndWriteTheKey) {
     vhod.post();
     EXPECT_EQ(stored(*other, "SELECT id_source FROM vhod WHERE number = 2"), "2");
 
+    EXPECT_EQ(vhod.lookupKeyField(vhod.fieldByName("Source").index()), vhod.fieldByName("id_source").index());
+    EXPECT_EQ(vhod.lookupKeyField(vhod.fieldByName("id_source").index()), std::nullopt) << "a data field";
     auto choices = vhod.lookupChoices(vhod.fieldByName("Source").index());
     ASSERT_EQ(choices.size(), 2u);
     EXPECT_EQ(choices[1].first, Value::integer(2));
@@ -245,6 +247,48 @@ TEST_P(DatasetTest, MovingOffAnEditedRowSavesIt) {
     vhod.next();
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(stored(*other, "SELECT tema FROM vhod WHERE number = 2"), "Сохранено");
+}
+
+TEST_P(DatasetTest, FinishingAnEditTellsWhetherTheSaveReopenedTheDataset) {
+    openModule();
+    struct Case {
+        const char* name;
+        Dataset TDM::*dataset;
+        DatasetState start;
+        const char* field; ///< set to `value` before finishing; null leaves the row unchanged
+        const char* value;
+        bool reopened;
+        int currentAfter;
+    };
+    const Case cases[] = {
+        {"nothing pending", &TDM::ADOTableVhod, DatasetState::Browse, nullptr, nullptr, false, 1},
+        {"unchanged edit cancelled", &TDM::ADOTableVhod, DatasetState::Edit, nullptr, nullptr, false, 1},
+        {"unchanged insert dropped", &TDM::ADOTableVhod, DatasetState::Insert, nullptr, nullptr, false, 1},
+        {"register row saved and reopened", &TDM::ADOTableVhod, DatasetState::Edit, "tema", "Сохранено", true, 0},
+        {"reference row saved in place", &TDM::ADOTableMakers, DatasetState::Edit, "FIO", "Сидоров", false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dataset& data = dm.*c.dataset;
+        const int rows = data.recordCount();
+        data.moveTo(1);
+        if (c.start == DatasetState::Edit)
+            data.edit();
+        else if (c.start == DatasetState::Insert)
+            data.insert();
+        if (c.field)
+            data.fieldByName(c.field).setString(c.value);
+
+        EXPECT_EQ(data.finishEditing(), c.reopened);
+        EXPECT_EQ(data.state(), DatasetState::Browse);
+        EXPECT_EQ(data.currentIndex(), c.currentAfter);
+        EXPECT_EQ(data.recordCount(), rows);
+        if (c.field) {
+            EXPECT_EQ(stored(*other,
+                             "SELECT count(*) FROM " + data.tableName() + " WHERE " + c.field + " = '" + c.value + "'"),
+                      "1");
+        }
+    }
 }
 
 TEST_P(DatasetTest, ChangesOfAnotherSeatShowOnlyAfterReopen) {

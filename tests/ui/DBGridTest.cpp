@@ -77,6 +77,45 @@ TEST_F(DBGridTest, EditedCellIsSavedByMovingToAnotherRow) {
     EXPECT_EQ(databaseText("SELECT tema FROM vhod WHERE number = 3"), "Третий, исправлен");
 }
 
+TEST_F(DBGridTest, MovingOffASavedRowOfAReferenceListGoesToTheRowClicked) {
+    // Unlike a register, a reference list is not reopened by a save, so the click decides the current row.
+    struct Case {
+        const char* name;
+        bool insert; ///< a new row at the top instead of an edit of the first row
+        const char* typed;
+        int rowClicked;
+        int64_t rowsAfter; ///< the cases run one after another on the same list
+    };
+    const Case cases[] = {
+        {"edited row saved", false, "Бумага А4", 1, 2},
+        {"new row saved, shown last", true, "Телеграмма", 2, 3},
+        {"new row left unchanged, dropped", true, nullptr, 2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DBGrid list;
+        list.setColumns({{"name", QStringLiteral("Носитель")}});
+        list.setDataSourceName("DataSourceNosit");
+        showActive(&list);
+        Dataset& nosit = DM->ADOTableNosit;
+        nosit.first();
+        if (c.insert)
+            QTest::keyClick(&list, Qt::Key_Insert);
+        if (c.typed)
+            typeIntoCell(&list, 0, 0, QString::fromUtf8(c.typed));
+        clickCell(&list, c.rowClicked, 0);
+
+        EXPECT_TRUE(boxes.errors().empty());
+        EXPECT_EQ(nosit.state(), DatasetState::Browse);
+        EXPECT_EQ(databaseRowCount("nosit"), c.rowsAfter);
+        EXPECT_EQ(nosit.fieldByName("name").asString(), "Факс") << "the row clicked is current";
+        EXPECT_EQ(list.currentIndex().row(), nosit.currentIndex());
+        if (c.typed) {
+            EXPECT_EQ(databaseInteger(std::string("SELECT count(*) FROM nosit WHERE name = '") + c.typed + "'"), 1);
+        }
+    }
+}
+
 TEST_F(DBGridTest, TypingOnACellReplacesItsValueAndPutsTheRowIntoEdit) {
     clickCell(grid, 1, columnOf(grid, "tema"));
     QTest::keyClick(grid, 'a');

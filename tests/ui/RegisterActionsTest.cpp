@@ -93,6 +93,20 @@ TEST_F(RegisterActionsTest, PopupItemMarksTheLastOpenAssignmentDoneAndTheFilterD
     EXPECT_EQ(Form1->DBGrid1->model()->rowCount(), 3);
 }
 
+TEST_F(RegisterActionsTest, PopupItemOnTheOutgoingTabMarksOnlyTheOutgoingAssignment) {
+    Form1->PageControl1->setCurrentWidget(Form1->TabSheet2);
+    clickAndAnswerDate(Form1->Button4, QDate(2026, 12, 23));
+    ASSERT_EQ(Form1->DBGrid6->model()->rowCount(), 1);
+    const int64_t incomingDone = databaseInteger("SELECT count(*) FROM VhodMakers WHERE IsDo = 1");
+    Form1->Naam2->trigger();
+
+    EXPECT_TRUE(boxes.errors().empty());
+    EXPECT_EQ(databaseInteger("SELECT count(*) FROM VihodMakers WHERE IsDo = 1"), 1);
+    EXPECT_EQ(databaseInteger("SELECT IsDo FROM vihod WHERE number = 1"), 1);
+    EXPECT_EQ(databaseInteger("SELECT count(*) FROM VhodMakers WHERE IsDo = 1"), incomingDone);
+    EXPECT_EQ(databaseInteger("SELECT IsDo FROM vhod WHERE number = 1"), 0);
+}
+
 TEST_F(RegisterActionsTest, SearchMakesTheDocumentCurrentOrLeavesTheRowAlone) {
     struct Case {
         const char* text;

@@ -1,4 +1,4 @@
-// The register sides: which side a tab means, and that each action keeps to its own side's tables.
+// The register sides: which side RecalcIsDo's flag means, and that each action keeps to its own side's tables.
 #include "tests/workflow/WorkflowFixture.h"
 #include "workflow/Assignments.h"
 #include "workflow/RegisterFilter.h"
@@ -7,10 +7,7 @@
 namespace docreg::test {
 namespace {
 
-TEST(RegisterSideTest, TheFirstTabIsIncomingAndEveryOtherOutgoing) {
-    EXPECT_EQ(RegisterSide::ofTab(0), RegisterSide::incoming());
-    EXPECT_EQ(RegisterSide::ofTab(1), RegisterSide::outgoing());
-    EXPECT_EQ(RegisterSide::ofTab(2), RegisterSide::outgoing());
+TEST(RegisterSideTest, RecalcIsDosFlagNamesTheSide) {
     EXPECT_EQ(RegisterSide::of(true), RegisterSide::incoming());
     EXPECT_EQ(RegisterSide::of(false), RegisterSide::outgoing());
 }
