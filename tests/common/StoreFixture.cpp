@@ -4,7 +4,7 @@
 namespace docreg::test {
 
 void StoreTest::SetUp() {
-    database = std::make_unique<TestDatabase>(GetParam());
+    database = std::make_unique<DocumentDatabase>(GetParam(), DocumentDatabase::Contents::EmptyTables);
     other = database->connect();
     Connection& c = *other;
     for (const char* name : {"Бумага", "Факс"})

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "store/Unit3.h"
-#include "tests/common/TestDatabase.h"
+#include "tests/common/DocumentDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ protected:
     /// Writes options.ini and runs the data module's creation handler in the test's folder.
     void openModule();
 
-    std::unique_ptr<TestDatabase> database;
+    std::unique_ptr<DocumentDatabase> database;
     std::unique_ptr<Connection> other; ///< a second seat on the same database
     TDM dm;
 };

@@ -4,8 +4,6 @@
 #include "db/ConnectionString.h"
 #include "db/PostgresConnection.h"
 #include "db/SqliteConnection.h"
-#include "store/Schema.h"
-#include "store/SchemaDdl.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +22,17 @@ std::vector<Engine> testEngines() {
     return engines;
 }
 
+void PostgresOnlyTest::SetUp() {
+    if (!std::getenv("DOCREG_TEST_PG"))
+        GTEST_SKIP() << "needs a PostgreSQL server: run the tests through tools/with-test-postgres.sh";
+}
+
 std::string engineTestName(const ::testing::TestParamInfo<Engine>& info) {
     return engineName(info.param);
+}
+
+std::string engineAndTableTestName(const ::testing::TestParamInfo<std::tuple<Engine, std::string>>& info) {
+    return engineName(std::get<0>(info.param)) + "_" + std::get<1>(info.param);
 }
 
 void PrintTo(Engine engine, std::ostream* out) {
@@ -83,22 +90,14 @@ std::string uniqueDatabaseName() {
 
 } // namespace
 
-TestDatabase::TestDatabase(Engine engine, bool withSchema) : engine_(engine) {
+TestDatabase::TestDatabase(Engine engine) : engine_(engine) {
     if (engine_ == Engine::Sqlite) {
-        if (withSchema)
-            createSchema(*SqliteConnection::createFile(dir() / "docs.mdb"), documentSchema());
+        SqliteConnection::createFile(dir() / "docs.mdb");
         return;
     }
     databaseName_ = uniqueDatabaseName();
     // A generated name of letters, digits and '_': safe to write into the statement, which takes no parameters.
     connectMaintenance()->execute("CREATE DATABASE " + databaseName_ + " TEMPLATE template0 ENCODING 'UTF8'");
-    try {
-        if (withSchema)
-            createSchema(*connect(), documentSchema());
-    } catch (...) {
-        connectMaintenance()->execute("DROP DATABASE " + databaseName_ + " WITH (FORCE)");
-        throw;
-    }
 }
 
 TestDatabase::~TestDatabase() {
@@ -136,6 +135,26 @@ int64_t insertRow(Connection& connection, const std::string& table, const std::s
         marks += i ? ", ?" : "?";
     connection.execute("INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ")", values);
     return connection.lastInsertId();
+}
+
+std::vector<std::string> firstColumn(Connection& connection, const std::string& sql,
+                                     const std::vector<Value>& parameters) {
+    std::vector<std::string> values;
+    auto rows = connection.query(sql, parameters);
+    while (rows->next())
+        values.push_back(rows->isNull(0) ? "(null)" : std::string(rows->textAt(0)));
+    return values;
+}
+
+std::vector<std::string> describeColumns(const std::vector<ColumnInfo>& columns) {
+    std::vector<std::string> out;
+    for (const ColumnInfo& column : columns) {
+        std::string text = column.name + " " + std::string(fieldKindName(column.kind));
+        if (column.kind == FieldKind::Text || column.size != 0)
+            text += "(" + std::to_string(column.size) + ")";
+        out.push_back(text);
+    }
+    return out;
 }
 
 } // namespace docreg::test

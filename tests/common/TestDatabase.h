@@ -1,4 +1,4 @@
-// Test databases on every engine: a fresh database with the document schema and a private working folder.
+// Test databases on every engine: a fresh, empty database of the test's own and a private working folder.
 #pragma once
 
 #include "db/Connection.h"
@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace docreg::test {
@@ -20,8 +21,17 @@ std::vector<Engine> testEngines();
 std::string engineName(Engine engine);
 /// Names the parameterised cases after their engine ("…/SQLite", "…/PostgreSQL").
 std::string engineTestName(const ::testing::TestParamInfo<Engine>& info);
+/// Names cases run per engine and table after both ("…/SQLite_VhodMakers").
+std::string engineAndTableTestName(const ::testing::TestParamInfo<std::tuple<Engine, std::string>>& info);
 /// Prints an engine by name in test messages.
 void PrintTo(Engine engine, std::ostream* out);
+
+/// The fixture of the cases that only the PostgreSQL engine has: skipped unless the test script started a server.
+class PostgresOnlyTest : public ::testing::Test {
+protected:
+    /// A deriving fixture calls this first and returns when IsSkipped().
+    void SetUp() override;
+};
 
 /// A temporary folder, removed with everything in it.
 class TempDir {
@@ -48,11 +58,11 @@ private:
     std::filesystem::path previous_;
 };
 
-/// A new, empty database with the schema, dropped again at the end of the test.
+/// A new database without tables (SQLite: an empty file; PostgreSQL: a database of its own on the test server),
+/// dropped again at the end of the test.
 class TestDatabase {
 public:
-    /// Without the schema: SQLite's file does not exist yet; PostgreSQL's database exists and has no tables.
-    explicit TestDatabase(Engine engine, bool withSchema = true);
+    explicit TestDatabase(Engine engine);
     ~TestDatabase();
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;
@@ -76,5 +86,12 @@ private:
 /// Inserts a row and returns its number; `columns` and `values` as in an INSERT statement.
 int64_t insertRow(Connection& connection, const std::string& table, const std::string& columns,
                   const std::vector<Value>& values);
+
+/// The first column of every row of `sql`, as text; "(null)" for NULL.
+std::vector<std::string> firstColumn(Connection& connection, const std::string& sql,
+                                     const std::vector<Value>& parameters = {});
+
+/// Each column as "name kind", a text column with its size: {"number counter", "title text(30)"}.
+std::vector<std::string> describeColumns(const std::vector<ColumnInfo>& columns);
 
 } // namespace docreg::test

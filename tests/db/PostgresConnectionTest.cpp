@@ -1,21 +1,17 @@
-// The PostgreSQL engine on a real server: values as the SQLite engine gives them, the schema's names and kinds,
-// counters, rows affected, the server's messages, transactions, and how a password travels.
+// What only the PostgreSQL engine does, on a real server: date-times read as the program writes them, the kinds of
+// the server's other column types, the server's own words, a failed transaction, and how a password travels.
 #include "db/PostgresConnection.h"
 #include "db/ConnectionFactory.h"
 #include "db/ConnectionString.h"
 #include "db/DatabaseError.h"
-#include "db/JetSql.h"
-#include "db/Text.h"
-#include "store/Schema.h"
-#include "store/SchemaDdl.h"
 #include "tests/common/ErrorMessage.h"
 #include "tests/common/TestDatabase.h"
 
 #include <gmock/gmock.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <unistd.h>
 
 namespace docreg::test {
@@ -24,209 +20,65 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-class PostgresConnectionTest : public ::testing::Test {
+class PostgresConnectionTest : public PostgresOnlyTest {
 protected:
     void SetUp() override {
-        auto engines = testEngines();
-        if (std::find(engines.begin(), engines.end(), Engine::Postgres) == engines.end())
-            GTEST_SKIP() << "needs a PostgreSQL server: run the tests through tools/with-test-postgres.sh";
+        PostgresOnlyTest::SetUp();
+        if (IsSkipped())
+            return;
         database = std::make_unique<TestDatabase>(Engine::Postgres);
         connection = database->connect();
+        connection->execute("CREATE TABLE item (number serial PRIMARY KEY, amount integer, day timestamp)");
     }
 
     std::vector<std::string> column(const std::string& sql, const std::vector<Value>& parameters = {}) {
-        std::vector<std::string> values;
-        auto rows = connection->query(sql, parameters);
-        while (rows->next())
-            values.push_back(rows->isNull(0) ? "(null)" : std::string(rows->textAt(0)));
-        return values;
+        return firstColumn(*connection, sql, parameters);
     }
 
     std::unique_ptr<TestDatabase> database;
     std::unique_ptr<Connection> connection;
 };
 
-TEST_F(PostgresConnectionTest, ValuesReadAsTheSqliteEngineGivesThem) {
+TEST_F(PostgresConnectionTest, DateTimesReadAsTheProgramWritesThem) {
     struct Case {
-        const char* column;
-        Value written;
-        std::optional<std::string> text; ///< nothing: NULL
-        std::optional<int64_t> integer;  ///< for yes/no and integer columns; NULL reads 0 as on SQLite
+        const char* written;
+        const char* read;
     };
     const Case cases[] = {
-        {"IsDo", Value::integer(1), "1", 1},
-        {"IsDo", Value::integer(0), "0", 0},
-        {"IsDo", Value::text("1"), "1", 1},
-        {"IsDo", Value(), std::nullopt, 0},
-        {"date2", Value::text("2026-12-22"), "2026-12-22", std::nullopt},
-        {"date2", Value::text("2026-12-22 00:00:00"), "2026-12-22", std::nullopt},
-        {"date2", Value::text("2026-12-22 14:30:05"), "2026-12-22 14:30:05", std::nullopt},
-        {"date2", Value::text("2026-12-22T08:00"), "2026-12-22 08:00:00", std::nullopt},
-        {"date2", Value::text("2026-12-22 00:00:00.25"), "2026-12-22 00:00:00.25", std::nullopt},
-        {"date2", Value(), std::nullopt, std::nullopt},
-        {"id_makers", Value(), std::nullopt, 0},
-        {"id_makers", Value::integer(-7), "-7", -7},
-        {"id_makers", Value::integer(2147483647), "2147483647", 2147483647},
-        {"id_makers", Value::text("12"), "12", 12},
+        {"2026-12-22", "2026-12-22"},
+        {"2026-12-22 00:00:00", "2026-12-22"},
+        {"2026-12-22 14:30:05", "2026-12-22 14:30:05"},
+        {"2026-12-22T08:00", "2026-12-22 08:00:00"},
+        {"2026-12-22 00:00:00.25", "2026-12-22 00:00:00.25"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.column) + " " + (c.text ? *c.text : "NULL"));
-        int64_t id =
-            insertRow(*connection, "VhodMakers", std::string("id_vhod, ") + c.column, {Value::integer(1), c.written});
-        auto rows = connection->query("SELECT " + std::string(c.column) + " FROM VhodMakers WHERE number = ?",
-                                      {Value::integer(id)});
-        ASSERT_TRUE(rows->next());
-        EXPECT_EQ(rows->isNull(0), !c.text);
-        if (c.text) {
-            EXPECT_EQ(rows->textAt(0), *c.text);
-        }
-        if (c.integer) {
-            EXPECT_EQ(rows->integerAt(0), *c.integer);
-        }
-        EXPECT_FALSE(rows->next());
+        int64_t id = insertRow(*connection, "item", "day", {Value::text(c.written)});
+        EXPECT_THAT(column("SELECT day FROM item WHERE number = ?", {Value::integer(id)}),
+                    ::testing::ElementsAre(c.read))
+            << c.written;
     }
-
-    // Unset, a yes/no column reads false; text of any length and script comes back as written.
-    std::string memo(100000, 'x');
-    int64_t id =
-        insertRow(*connection, "vhod", "tema, descr", {Value::text("Тема ? «в кавычках» 'и так'"), Value::text(memo)});
-    auto rows = connection->query("SELECT IsDo, tema, descr, '?' FROM vhod WHERE number = ?", {Value::integer(id)});
-    ASSERT_TRUE(rows->next());
-    EXPECT_EQ(rows->integerAt(0), 0);
-    EXPECT_EQ(rows->textAt(1), "Тема ? «в кавычках» 'и так'");
-    EXPECT_EQ(rows->textAt(2), memo);
-    EXPECT_EQ(rows->textAt(3), "?");
-    EXPECT_EQ(rows->columnName(1), "tema");
-}
-
-TEST_F(PostgresConnectionTest, SchemaNamesAreLowerCaseOnTheServerAndTheProgramsOwnElsewhere) {
-    // As the data module sends it, after the Jet translation of its double-quoted date.
-    connection->execute(
-        translateJetStatement("Insert into VhodMakers (id_vhod,id_makers,date2) values (12,3,\"2026-12-22\")"));
-    EXPECT_THAT(column("SELECT IsDo FROM VHODMAKERS WHERE ID_VHOD = 12"), ::testing::ElementsAre("0"));
-    EXPECT_THAT(column("SELECT date2 FROM vhodmakers WHERE id_vhod = 12"), ::testing::ElementsAre("2026-12-22"));
-
-    EXPECT_THAT(column("SELECT table_name::text FROM information_schema.tables WHERE table_schema = 'public' "
-                       "ORDER BY table_name"),
-                ::testing::ElementsAre("makers", "nosit", "place", "source", "type_doc", "vhod", "vhodmakers", "vihod",
-                                       "vihodmakers"));
-    EXPECT_THAT(column("SELECT column_name::text FROM information_schema.columns WHERE table_name = 'makers' "
-                       "ORDER BY ordinal_position"),
-                ::testing::ElementsAre("number", "fio"));
-
-    for (const TableDef& table : documentSchema()) {
-        SCOPED_TRACE(table.name);
-        std::vector<ColumnInfo> columns = connection->tableColumns(table.name);
-        ASSERT_EQ(columns.size(), table.columns.size());
-        for (size_t i = 0; i < columns.size(); ++i) {
-            EXPECT_EQ(columns[i].name, foldCase(table.columns[i].name));
-            EXPECT_EQ(columns[i].kind, table.columns[i].kind) << columns[i].name;
-            EXPECT_EQ(columns[i].size, table.columns[i].kind == FieldKind::Text ? table.columns[i].size : 0)
-                << columns[i].name;
-        }
-    }
-    EXPECT_EQ(connection->tableColumns("VIHODMAKERS").at(3).name, "isdo");
-    EXPECT_THAT(column("SELECT indexdef FROM pg_indexes WHERE tablename = 'vihodmakers' AND indexdef NOT LIKE "
-                       "'%UNIQUE%'"),
-                ::testing::ElementsAre(HasSubstr("(id_vihod)")));
 }
 
 TEST_F(PostgresConnectionTest, ColumnKindsOfATableMadeElsewhere) {
     connection->execute("CREATE TABLE Extra (Id serial, big bigint GENERATED ALWAYS AS IDENTITY, small smallint, "
                         "code char(5), free varchar, amount numeric(5,2), day date, moment timestamptz, note text, "
                         "flag boolean, Title varchar(30))");
-    struct Expected {
-        const char* name;
-        FieldKind kind;
-        int size;
-    };
-    const Expected expected[] = {
-        {"id", FieldKind::Counter, 0},   {"big", FieldKind::Counter, 0},     {"small", FieldKind::Integer, 0},
-        {"code", FieldKind::Text, 5},    {"free", FieldKind::Memo, 0},       {"amount", FieldKind::Memo, 0},
-        {"day", FieldKind::DateTime, 0}, {"moment", FieldKind::DateTime, 0}, {"note", FieldKind::Memo, 0},
-        {"flag", FieldKind::Boolean, 0}, {"title", FieldKind::Text, 30},
-    };
-    std::vector<ColumnInfo> columns = connection->tableColumns("extra");
-    ASSERT_EQ(columns.size(), std::size(expected));
-    for (size_t i = 0; i < columns.size(); ++i) {
-        EXPECT_EQ(columns[i].name, expected[i].name);
-        EXPECT_EQ(columns[i].kind, expected[i].kind) << expected[i].name;
-        EXPECT_EQ(columns[i].size, expected[i].size) << expected[i].name;
-    }
+    const std::vector<std::string> expected = {"id counter", "big counter",  "small integer", "code text(5)",
+                                               "free memo",  "amount memo",  "day date",      "moment date",
+                                               "note memo",  "flag Boolean", "title text(30)"};
+    EXPECT_EQ(describeColumns(connection->tableColumns("extra")), expected);
     connection->execute("ALTER TABLE extra DROP COLUMN small");
-    EXPECT_EQ(connection->tableColumns("extra").size(), std::size(expected) - 1) << "dropped columns are gone";
-}
-
-TEST_F(PostgresConnectionTest, CountersAreNeverReusedAndLastInsertIdIsThisConnectionsOwn) {
-    int64_t first = insertRow(*connection, "vhod", "tema", {Value::text("a")});
-    int64_t second = insertRow(*connection, "vhod", "tema", {Value::text("b")});
-    EXPECT_EQ(second, first + 1);
-    connection->execute("DELETE FROM vhod WHERE number = ?", {Value::integer(second)});
-    int64_t third = insertRow(*connection, "vhod", "tema", {Value::text("c")});
-    EXPECT_GT(third, second);
-    EXPECT_THAT(column("SELECT number FROM vhod WHERE tema = 'c'"), ::testing::ElementsAre(std::to_string(third)));
-
-    // Another seat's insert in between does not change what this connection was given.
-    auto seat = database->connect();
-    int64_t mine = insertRow(*connection, "makers", "FIO", {Value::text("Иванов")});
-    insertRow(*seat, "makers", "FIO", {Value::text("Петров")});
-    EXPECT_EQ(connection->lastInsertId(), mine);
-}
-
-TEST_F(PostgresConnectionTest, RowsAffected) {
-    int64_t document = insertRow(*connection, "vhod", "tema, IsDo", {Value::text("Документ"), Value::integer(0)});
-    int64_t otherDocument = insertRow(*connection, "vhod", "tema", {Value::text("Другой")});
-    for (int64_t owner : {document, document, otherDocument})
-        insertRow(*connection, "VhodMakers", "id_vhod", {Value::integer(owner)});
-    struct Case {
-        const char* sql;
-        std::vector<Value> parameters;
-        int64_t rows;
-    };
-    const Case cases[] = {
-        {"UPDATE vhod SET tema = ? WHERE number = ? AND tema = ? AND descr IS NULL",
-         {Value::text("Новая"), Value::integer(document), Value::text("Документ")},
-         1},
-        {"UPDATE vhod SET tema = ? WHERE number = ? AND tema = ?",
-         {Value::text("Поздно"), Value::integer(document), Value::text("Документ")},
-         0},
-        {"UPDATE vhod SET IsDo = ? WHERE number = ? AND IsDo = ?",
-         {Value::integer(1), Value::integer(document), Value::integer(0)},
-         1},
-        {"UPDATE vhod SET IsDo = ? WHERE number = ? AND IsDo = ?",
-         {Value::integer(1), Value::integer(document), Value::integer(0)},
-         0},
-        {"UPDATE VhodMakers SET IsDo = ? WHERE id_vhod = ?", {Value::integer(1), Value::integer(document)}, 2},
-        // The trigger's deletions of the assignments do not count.
-        {"DELETE FROM vhod WHERE number = ?", {Value::integer(document)}, 1},
-        {"DELETE FROM vhod WHERE number = ?", {Value::integer(document)}, 0},
-        {"SELECT count(*) FROM vhod", {}, 1},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(connection->execute(c.sql, c.parameters), c.rows) << c.sql;
-    EXPECT_THAT(column("SELECT id_vhod FROM VhodMakers"), ::testing::ElementsAre(std::to_string(otherDocument)));
+    EXPECT_EQ(connection->tableColumns("extra").size(), expected.size() - 1) << "dropped columns are gone";
 }
 
 TEST_F(PostgresConnectionTest, ErrorsAreTheServersOwnWords) {
-    insertRow(*connection, "vhod", "tema", {Value::text("a")});
     struct Case {
         std::function<void()> action;
         const char* message;
     };
     const Case cases[] = {
-        {[&] { connection->tableColumns("nonexistent"); }, "\"nonexistent\""},
-        {[&] { connection->execute("SELECT * FROM nonexistent"); }, "relation \"nonexistent\" does not exist"},
-        {[&] { connection->execute("SELECT ? + 1"); }, "expects 1 parameters, 0 were given"},
-        {[&] { connection->execute("SELECT 1", {Value::integer(1)}); }, "expects 0 parameters, 1 were given"},
-        {[&] { connection->execute("INSERT INTO vhod (id_source) VALUES (?)", {Value::text("abc")}); },
+        {[&] { connection->execute("INSERT INTO item (amount) VALUES (?)", {Value::text("abc")}); },
          "invalid input syntax for type integer: \"abc\""},
-        {[&] { connection->execute("INSERT INTO vhod (number) VALUES (1)"); },
-         "duplicate key value violates unique constraint \"vhod_pkey\". Key (number)=(1) already exists."},
-        {[&] {
-             connection->execute(
-                 translateJetStatement("Insert into VhodMakers (id_vhod,id_makers,date2) values (3,,\"2026-12-22\")"));
-         },
-         "syntax error at or near \",\""},
         {[&] { connection->query("SELECT 'a'::integer"); }, "invalid input syntax for type integer"},
         {[&] {
              auto rows = connection->query("SELECT 'x'");
@@ -241,47 +93,16 @@ TEST_F(PostgresConnectionTest, ErrorsAreTheServersOwnWords) {
         EXPECT_THAT(message, Not(HasSubstr("ERROR:")));
         EXPECT_FALSE(message.ends_with('\n')) << message;
     }
-    // Outside a transaction a failed statement spoils nothing for the next.
-    EXPECT_THAT(column("SELECT count(*) FROM vhod"), ::testing::ElementsAre("1"));
+    EXPECT_EQ(connection->execute("SELECT 1 UNION ALL SELECT 2"), 2) << "the server's count of a result's rows";
 }
 
-TEST_F(PostgresConnectionTest, Transactions) {
-    auto count = [&] { return column("SELECT count(*) FROM nosit").at(0); };
+TEST_F(PostgresConnectionTest, ATransactionWhoseStatementFailedCannotBeCommitted) {
     connection->beginTransaction();
-    insertRow(*connection, "nosit", "name", {Value::text("a")});
-    connection->rollback();
-    EXPECT_EQ(count(), "0");
-
-    // Transactions do not nest, as on SQLite; the refused BEGIN leaves the open one as it was.
-    connection->beginTransaction();
-    insertRow(*connection, "nosit", "name", {Value::text("kept")});
-    EXPECT_THAT(errorMessage([&] { connection->beginTransaction(); }), HasSubstr("within a transaction"));
-    auto seat = database->connect()->query("SELECT count(*) FROM nosit");
-    ASSERT_TRUE(seat->next());
-    EXPECT_EQ(seat->integerAt(0), 0) << "another seat sees nothing before the commit";
-    connection->commit();
-    EXPECT_THAT(column("SELECT name FROM nosit ORDER BY number"), ::testing::ElementsAre("kept"));
-
-    // A transaction whose statement failed cannot be committed as if nothing happened.
-    connection->beginTransaction();
-    insertRow(*connection, "nosit", "name", {Value::text("lost")});
+    insertRow(*connection, "item", "amount", {Value::integer(1)});
     EXPECT_THROW(connection->execute("SELECT * FROM nonexistent"), DatabaseError);
     EXPECT_THAT(errorMessage([&] { connection->commit(); }), HasSubstr("rolled back"));
-    EXPECT_EQ(count(), "1");
+    EXPECT_THAT(column("SELECT count(*) FROM item"), ::testing::ElementsAre("0"));
     EXPECT_THAT(errorMessage([&] { connection->commit(); }), HasSubstr("no transaction"));
-    EXPECT_NO_THROW(connection->rollback());
-
-    // The schema is made all or nothing.
-    connection->execute("DROP TABLE vihodmakers");
-    connection->execute("DROP TABLE vihod");
-    std::vector<TableDef> tables;
-    for (const TableDef& table : documentSchema())
-        if (table.name == "vihod" || table.name == "nosit")
-            tables.push_back(table);
-    ASSERT_EQ(tables.at(0).name, "nosit");
-    std::swap(tables[0], tables[1]);
-    EXPECT_THAT(errorMessage([&] { createSchema(*connection, tables); }), HasSubstr("\"nosit\" already exists"));
-    EXPECT_THAT(errorMessage([&] { connection->tableColumns("vihod"); }), HasSubstr("vihod"));
 }
 
 TEST_F(PostgresConnectionTest, ConnectingAndPasswords) {
@@ -297,7 +118,12 @@ TEST_F(PostgresConnectionTest, ConnectingAndPasswords) {
     auto as = [&](const std::string& keys) { return keys + ";" + database->connectionString(); };
     std::string userId = "User ID=" + role;
 
-    EXPECT_NO_THROW(openConnection(as(userId + ";Password=\"" + password + "\""))->tableColumns("vhod"));
+    auto user = [](const std::unique_ptr<Connection>& seat) {
+        auto rows = seat->query("SELECT current_user");
+        rows->next();
+        return std::string(rows->textAt(0));
+    };
+    EXPECT_EQ(user(openConnection(as(userId + ";Password=\"" + password + "\""))), role);
 
     const std::string wrong = "Wr0ng-Secret";
     for (const std::string& message :
@@ -317,7 +143,7 @@ TEST_F(PostgresConnectionTest, ConnectingAndPasswords) {
     for (auto [variable, value] : {std::pair<const char*, std::string>{"PGPASSWORD", password},
                                    std::pair<const char*, std::string>{"PGPASSFILE", passFile.string()}}) {
         setenv(variable, value.c_str(), 1);
-        EXPECT_NO_THROW(openConnection(as(userId + ";Password=\"\""))->tableColumns("vhod")) << variable;
+        EXPECT_EQ(user(openConnection(as(userId + ";Password=\"\""))), role) << variable;
         unsetenv(variable);
     }
 

@@ -1,11 +1,12 @@
-// The SQLite engine: opening rules, sharing settings and typed values.
+// What only the SQLite engine does: the rules for opening a file, the sharing settings, and the column kinds it
+// reads from declared types.
 #include "db/SqliteConnection.h"
 #include "db/ConnectionFactory.h"
 #include "db/DatabaseError.h"
 #include "tests/common/ErrorMessage.h"
 #include "tests/common/TestDatabase.h"
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <fstream>
 
@@ -60,42 +61,23 @@ TEST(SqliteConnection, SharedFileSettings) {
 
 TEST(SqliteConnection, RelativeDataSourceIsInTheWorkingDirectory) {
     test::TestDatabase database(test::Engine::Sqlite);
+    database.connect()->execute("CREATE TABLE item (number INTEGER PRIMARY KEY)");
     test::WorkingDirectory cwd(database.dir());
     auto connection = openConnection("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=docs.mdb");
-    EXPECT_NO_THROW(connection->tableColumns("vhod"));
+    EXPECT_EQ(connection->tableColumns("item").size(), 1u);
 }
 
-TEST(SqliteConnection, TypedValuesAndNullRoundTrip) {
+TEST(SqliteConnection, ColumnKindsOfATableMadeElsewhere) {
     test::TestDatabase database(test::Engine::Sqlite);
     auto connection = database.connect();
-    int64_t id = test::insertRow(*connection, "vhod", "tema, id_source, descr",
-                                 {Value::text("Тема"), Value::integer(-7), Value()});
-    EXPECT_EQ(connection->lastInsertId(), id);
-    auto rows =
-        connection->query("SELECT tema, id_source, descr, IsDo FROM vhod WHERE number = ?", {Value::integer(id)});
-    ASSERT_TRUE(rows->next());
-    EXPECT_EQ(rows->textAt(0), "Тема");
-    EXPECT_EQ(rows->integerAt(1), -7);
-    EXPECT_TRUE(rows->isNull(2));
-    EXPECT_FALSE(rows->isNull(3)) << "yes/no columns default to false";
-    EXPECT_EQ(rows->integerAt(3), 0);
-    EXPECT_FALSE(rows->next());
-}
-
-TEST(SqliteConnection, CountersAreNeverReused) {
-    test::TestDatabase database(test::Engine::Sqlite);
-    auto connection = database.connect();
-    int64_t first = test::insertRow(*connection, "vhod", "tema", {Value::text("a")});
-    connection->execute("DELETE FROM vhod WHERE number = ?", {Value::integer(first)});
-    int64_t second = test::insertRow(*connection, "vhod", "tema", {Value::text("b")});
-    EXPECT_GT(second, first);
-}
-
-TEST(SqliteConnection, MissingTableIsAnError) {
-    test::TestDatabase database(test::Engine::Sqlite);
-    auto connection = database.connect();
-    EXPECT_THROW(connection->tableColumns("nonexistent"), DatabaseError);
-    EXPECT_THROW(connection->execute("SELECT * FROM nonexistent"), DatabaseError);
+    connection->execute("CREATE TABLE Extra (Id INTEGER PRIMARY KEY, big BIGINT, flag BIT, yes YESNO, ok BOOLEAN, "
+                        "code CHAR(5), free VARCHAR, amount NUMERIC(5,2), day DATE, moment TIMESTAMP, note TEXT, "
+                        "untyped, Title NVARCHAR(30))");
+    EXPECT_THAT(test::describeColumns(connection->tableColumns("extra")),
+                ::testing::ElementsAre("Id counter", "big integer", "flag Boolean", "yes Boolean", "ok Boolean",
+                                       "code text(5)", "free memo", "amount memo", "day date", "moment date",
+                                       "note memo", "untyped memo", "Title text(30)"))
+        << "names as declared";
 }
 
 } // namespace

@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Engines, DataModuleTest, ::testing::ValuesIn(testEngine
 
 // Start-up without options.ini, and with one that names a missing file: SQLite only, as they are about files.
 TEST(DataModuleFiles, WithoutOptionsIniTheDefaultStringOpensDocsMdbHere) {
-    TestDatabase database(Engine::Sqlite);
+    DocumentDatabase database(Engine::Sqlite, DocumentDatabase::Contents::EmptyTables);
     WorkingDirectory cwd(database.dir());
     ASSERT_FALSE(std::filesystem::exists("options.ini"));
     EXPECT_EQ(readConnectionString(), defaultConnectionString());

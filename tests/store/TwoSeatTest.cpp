@@ -22,7 +22,7 @@ void reopen(Dataset& dataset) {
 class TwoSeatTest : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override {
-        database = std::make_unique<TestDatabase>(GetParam());
+        database = std::make_unique<DocumentDatabase>(GetParam(), DocumentDatabase::Contents::EmptyTables);
         observer = database->connect();
         for (const char* name : {"Иванов И. П.", "Петрова А. С."})
             insertRow(*observer, "makers", "FIO", {Value::text(name)});
@@ -49,7 +49,7 @@ protected:
         return rows->isNull(0) ? "(null)" : std::string(rows->textAt(0));
     }
 
-    std::unique_ptr<TestDatabase> database;
+    std::unique_ptr<DocumentDatabase> database;
     std::unique_ptr<Connection> observer;
     TempDir secondDir;
     TDM first;

@@ -1,26 +1,147 @@
-// docreg-db: the schema it creates, its demo data, and its refusals.
+// docreg-db, run as a user runs it: the schema and demo data it makes on each engine, the program opening them,
+// and its refusals and usage errors.
 #include "db/SqliteConnection.h"
+#include "store/Schema.h"
+#include "store/Unit3.h"
+#include "tests/common/DocumentDatabase.h"
 #include "tests/common/ProgramRun.h"
-#include "tests/common/TestDatabase.h"
 
 #include <gmock/gmock.h>
 
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 namespace docreg::test {
 namespace {
 
-/// Runs docreg-db with the arguments split at blanks.
-ProgramRun runTool(const std::string& arguments) {
-    std::vector<std::string> argv = {DOCREG_DB_TOOL};
-    std::istringstream words(arguments);
-    for (std::string word; words >> word;)
-        argv.push_back(word);
-    return runProgram(argv);
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+ProgramRun runTool(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), DOCREG_DB_TOOL);
+    return runProgram(arguments);
 }
 
-std::vector<std::string> columnsOf(Connection& connection, const std::string& table) {
+/// Runs docreg-db with the arguments split at blanks.
+ProgramRun runTool(const std::string& arguments) {
+    std::vector<std::string> words;
+    std::istringstream in(arguments);
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return runTool(words);
+}
+
+int64_t count(Connection& connection, const std::string& sql, const std::vector<Value>& parameters = {}) {
+    auto rows = connection.query(sql, parameters);
+    rows->next();
+    return rows->integerAt(0);
+}
+
+/// The test's own database for docreg-db to fill: a file it makes itself (so the test's empty file goes first),
+/// or an empty database on the test server.
+class CreatedDatabase {
+public:
+    explicit CreatedDatabase(Engine engine) : database_(engine) {
+        if (engine == Engine::Sqlite)
+            std::filesystem::remove(database_.dir() / "docs.mdb");
+    }
+    /// The arguments of `docreg-db create` that name this database.
+    std::vector<std::string> target() const {
+        if (database_.engine() == Engine::Sqlite)
+            return {(database_.dir() / "docs.mdb").string()};
+        return {"--connection", database_.connectionString()};
+    }
+    ProgramRun create(bool demo) const {
+        std::vector<std::string> arguments = {"create"};
+        if (demo)
+            arguments.push_back("--demo");
+        for (const std::string& argument : target())
+            arguments.push_back(argument);
+        return runTool(arguments);
+    }
+    const TestDatabase& database() const { return database_; }
+
+private:
+    TestDatabase database_;
+};
+
+class DbToolTest : public ::testing::TestWithParam<Engine> {};
+
+TEST_P(DbToolTest, CreatesTheSchemaWithDemoDataThatTheProgramOpens) {
+    CreatedDatabase created(GetParam());
+    ProgramRun run = created.create(true);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_THAT(run.output, HasSubstr(GetParam() == Engine::Sqlite ? "with demo data\n"
+                                                                   : "with demo data in database docreg_test_"));
+
+    auto connection = created.database().connect();
+    for (const TableDef& table : documentSchema())
+        EXPECT_EQ(storedColumns(*connection, table), schemaColumns(table)) << table.name;
+    EXPECT_GE(count(*connection, "SELECT count(*) FROM vhod"), 24);
+    EXPECT_GE(count(*connection, "SELECT count(*) FROM vihod"), 24);
+    for (int done : {0, 1})
+        for (const char* table : {"VhodMakers", "VihodMakers"})
+            EXPECT_GT(count(*connection, "SELECT count(*) FROM " + std::string(table) + " WHERE IsDo = ?",
+                            {Value::integer(done)}),
+                      0)
+                << table << " IsDo " << done;
+    // Every reference the demo documents make names an existing row.
+    EXPECT_EQ(count(*connection, "SELECT count(*) FROM vhod WHERE id_source NOT IN (SELECT number FROM source)"), 0);
+    EXPECT_EQ(count(*connection, "SELECT count(*) FROM VihodMakers WHERE id_makers NOT IN (SELECT number FROM makers)"),
+              0);
+
+    created.database().writeOptions();
+    WorkingDirectory cwd(created.database().dir());
+    TDM dm;
+    dm.DataModuleCreate();
+    EXPECT_EQ(dm.ADOTableVhod.recordCount(), count(*connection, "SELECT count(*) FROM vhod"));
+    EXPECT_FALSE(dm.ADOTableVhod.fieldByName("Source").asString().empty());
+    EXPECT_FALSE(dm.ADOTableVhodMakers.fieldByName("MakersFIO").asString().empty());
+}
+
+TEST_P(DbToolTest, WithoutDemoTheTablesAreEmpty) {
+    CreatedDatabase created(GetParam());
+    ProgramRun run = created.create(false);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    auto connection = created.database().connect();
+    for (const TableDef& table : documentSchema())
+        EXPECT_EQ(count(*connection, "SELECT count(*) FROM " + table.name), 0) << table.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DbToolTest, ::testing::ValuesIn(testEngines()), engineTestName);
+
+/// On each engine, for each register: the demo documents' done flags agree with their assignments.
+class DemoRegisterTest : public ::testing::TestWithParam<std::tuple<Engine, std::string>> {};
+
+TEST_P(DemoRegisterTest, DoneExactlyWhenNoAssignmentIsOpen) {
+    const auto& [engine, assignmentTable] = GetParam();
+    const TableDef* assignments = nullptr;
+    for (const TableDef& table : documentSchema())
+        if (table.name == assignmentTable)
+            assignments = &table;
+    ASSERT_NE(assignments, nullptr);
+    CreatedDatabase created(engine);
+    ASSERT_EQ(created.create(true).exitCode, 0);
+    auto connection = created.database().connect();
+    EXPECT_EQ(count(*connection,
+                    "SELECT count(*) FROM " + assignments->ownerTable +
+                        " d WHERE d.IsDo <> NOT EXISTS (SELECT 1 FROM " + assignments->name + " a WHERE a." +
+                        assignments->ownerColumn + " = d.number AND a.IsDo = ?)",
+                    {Value::integer(0)}),
+              0);
+    EXPECT_GT(
+        count(*connection, "SELECT count(*) FROM " + assignments->ownerTable + " WHERE IsDo = ?", {Value::integer(1)}),
+        0)
+        << "some documents are done";
+}
+
+INSTANTIATE_TEST_SUITE_P(EnginesAndRegisters, DemoRegisterTest,
+                         ::testing::Combine(::testing::ValuesIn(testEngines()),
+                                            ::testing::Values("VhodMakers", "VihodMakers")),
+                         engineAndTableTestName);
+
+std::vector<std::string> declaredColumns(Connection& connection, const std::string& table) {
     std::vector<std::string> columns;
     auto rows = connection.query("SELECT name, type FROM pragma_table_info(?)", {Value::text(table)});
     while (rows->next())
@@ -28,70 +149,33 @@ std::vector<std::string> columnsOf(Connection& connection, const std::string& ta
     return columns;
 }
 
-int64_t count(Connection& connection, const std::string& sql) {
-    auto rows = connection.query(sql);
-    rows->next();
-    return rows->integerAt(0);
-}
-
-TEST(DbTool, CreatesTheSchemaWithDemoData) {
+TEST(DbTool, TheSqliteFileDeclaresTheSchemasTypes) {
     TempDir dir;
     auto file = dir.path() / "docs.mdb";
-    ProgramRun run = runTool("create --demo " + file.string());
-    ASSERT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_EQ(runTool("create " + file.string()).exitCode, 0);
     SqliteConnection connection(file);
     using ::testing::ElementsAre;
-    EXPECT_THAT(columnsOf(connection, "nosit"), ElementsAre("number INTEGER", "name VARCHAR(100)"));
-    EXPECT_THAT(columnsOf(connection, "type_doc"), ElementsAre("number INTEGER", "name VARCHAR(100)"));
-    EXPECT_THAT(columnsOf(connection, "source"), ElementsAre("number INTEGER", "name VARCHAR(100)"));
-    EXPECT_THAT(columnsOf(connection, "place"), ElementsAre("number INTEGER", "name VARCHAR(100)"));
-    EXPECT_THAT(columnsOf(connection, "makers"), ElementsAre("number INTEGER", "FIO VARCHAR(100)"));
-    EXPECT_THAT(columnsOf(connection, "vhod"),
+    for (const char* table : {"nosit", "type_doc", "source", "place"})
+        EXPECT_THAT(declaredColumns(connection, table), ElementsAre("number INTEGER", "name VARCHAR(100)")) << table;
+    EXPECT_THAT(declaredColumns(connection, "makers"), ElementsAre("number INTEGER", "FIO VARCHAR(100)"));
+    EXPECT_THAT(declaredColumns(connection, "vhod"),
                 ElementsAre("number INTEGER", "date_control DATETIME", "date_priem DATETIME", "id_type_1 INTEGER",
                             "id_type INTEGER", "id_source INTEGER", "id_palce INTEGER", "tema VARCHAR(50)",
                             "descr TEXT", "on_vihod VARCHAR(50)", "IsDo BOOLEAN"));
-    EXPECT_THAT(columnsOf(connection, "vihod"),
+    EXPECT_THAT(declaredColumns(connection, "vihod"),
                 ElementsAre("number INTEGER", "date_control DATETIME", "date_priem DATETIME", "id_type_1 INTEGER",
                             "id_type INTEGER", "id_source INTEGER", "id_palce INTEGER", "tema VARCHAR(50)",
                             "descr TEXT", "id_vhod INTEGER", "IsDo BOOLEAN"));
     EXPECT_THAT(
-        columnsOf(connection, "VhodMakers"),
+        declaredColumns(connection, "VhodMakers"),
         ElementsAre("number INTEGER", "id_vhod INTEGER", "id_makers INTEGER", "date2 DATETIME", "IsDo BOOLEAN"));
     EXPECT_THAT(
-        columnsOf(connection, "VihodMakers"),
+        declaredColumns(connection, "VihodMakers"),
         ElementsAre("number INTEGER", "id_makers INTEGER", "date2 DATETIME", "IsDo BOOLEAN", "id_vihod INTEGER"));
     EXPECT_EQ(count(connection, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('nosit', "
                                 "'type_doc', 'source', 'place', 'makers', 'vhod', 'vihod', 'VhodMakers', "
                                 "'VihodMakers')"),
               9);
-
-    EXPECT_GE(count(connection, "SELECT count(*) FROM vhod"), 24);
-    EXPECT_GE(count(connection, "SELECT count(*) FROM vihod"), 24);
-    EXPECT_GT(count(connection, "SELECT count(*) FROM VhodMakers WHERE IsDo = 1"), 0);
-    EXPECT_GT(count(connection, "SELECT count(*) FROM VhodMakers WHERE IsDo = 0"), 0);
-    EXPECT_GT(count(connection, "SELECT count(*) FROM VihodMakers"), 0);
-    // The demo documents' done flags agree with their assignments.
-    for (std::string side : {"vhod", "vihod"}) {
-        std::string assignments = side == "vhod" ? "VhodMakers" : "VihodMakers";
-        std::string key = side == "vhod" ? "id_vhod" : "id_vihod";
-        EXPECT_EQ(count(connection, "SELECT count(*) FROM " + side + " d WHERE d.IsDo <> NOT EXISTS (SELECT 1 FROM " +
-                                        assignments + " a WHERE a." + key + " = d.number AND a.IsDo = 0)"),
-                  0)
-            << side;
-    }
-    // Every reference the demo documents make names an existing row.
-    EXPECT_EQ(count(connection, "SELECT count(*) FROM vhod WHERE id_source NOT IN (SELECT number FROM source)"), 0);
-    EXPECT_EQ(count(connection, "SELECT count(*) FROM VihodMakers WHERE id_makers NOT IN (SELECT number FROM makers)"),
-              0);
-}
-
-TEST(DbTool, EmptyDatabaseWithoutDemo) {
-    TempDir dir;
-    auto file = dir.path() / "empty.db";
-    ASSERT_EQ(runTool("create " + file.string()).exitCode, 0);
-    SqliteConnection connection(file);
-    EXPECT_EQ(count(connection, "SELECT count(*) FROM vhod"), 0);
-    EXPECT_EQ(count(connection, "SELECT count(*) FROM makers"), 0);
 }
 
 TEST(DbTool, RefusesToOverwriteAnExistingFile) {
@@ -100,7 +184,7 @@ TEST(DbTool, RefusesToOverwriteAnExistingFile) {
     std::ofstream(file) << "precious";
     ProgramRun run = runTool("create --demo " + file.string());
     EXPECT_NE(run.exitCode, 0);
-    EXPECT_THAT(run.output, ::testing::HasSubstr("already exists"));
+    EXPECT_THAT(run.output, HasSubstr("already exists"));
     std::stringstream content;
     content << std::ifstream(file).rdbuf();
     EXPECT_EQ(content.str(), "precious");
@@ -124,10 +208,53 @@ TEST(DbTool, UsageAndErrors) {
         {"create /nonexistent-folder/x.db", 1, "/nonexistent-folder/x.db"},
     };
     for (const Case& c : cases) {
-        ProgramRun run = runTool(c.arguments);
+        ProgramRun run = runTool(std::string(c.arguments));
         EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << ": " << run.output;
-        EXPECT_THAT(run.output, ::testing::HasSubstr(c.output)) << c.arguments;
+        EXPECT_THAT(run.output, HasSubstr(c.output)) << c.arguments;
     }
+}
+
+TEST(DbToolConnection, UsageErrors) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* output;
+    };
+    const Case cases[] = {
+        {{"create", "--connection"}, "--connection: 1 required STRING missing"},
+        {{"create", "--connection", "Provider=PostgreSQL", "--connection", "Provider=PostgreSQL"},
+         "--connection: At Most 1 required but received 2"},
+        {{"create", "x.db", "--connection", "Provider=PostgreSQL"}, "FILE excludes --connection"},
+        {{"create", "--connection", "Provider=SQLite;Data Source=x.db"}, "give a database file as FILE"},
+        {{"create", "--connection", "Data Source=x.db"}, "give a database file as FILE"},
+    };
+    for (const Case& c : cases) {
+        ProgramRun run = runTool(c.arguments);
+        EXPECT_EQ(run.exitCode, 2) << run.output;
+        EXPECT_THAT(run.output, HasSubstr(c.output));
+        EXPECT_THAT(run.output, HasSubstr("Run with --help for more information."));
+    }
+}
+
+class PostgresDbToolTest : public PostgresOnlyTest {};
+
+TEST_F(PostgresDbToolTest, ADatabaseWithTheTablesIsLeftAsItWas) {
+    DocumentDatabase database(Engine::Postgres, DocumentDatabase::Contents::EmptyTables);
+    auto connection = database.connect();
+    insertRow(*connection, "makers", "FIO", {Value::text("Иванов И. П.")});
+    ProgramRun run = runTool({"create", "--demo", "--connection", database.connectionString()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.output, HasSubstr("already exists; the database is left as it was"));
+    EXPECT_EQ(count(*connection, "SELECT count(*) FROM makers"), 1);
+    EXPECT_EQ(count(*connection, "SELECT count(*) FROM vhod"), 0);
+}
+
+TEST_F(PostgresDbToolTest, AFailedConnectionNamesTheCauseButNeverThePassword) {
+    TestDatabase database(Engine::Postgres);
+    ProgramRun run = runTool(
+        {"create", "--connection", "User ID=no_such_role;Password=Sekr3t-Value;" + database.connectionString()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.output, HasSubstr("role \"no_such_role\" does not exist"));
+    EXPECT_THAT(run.output, Not(HasSubstr("Sekr3t-Value")));
 }
 
 } // namespace

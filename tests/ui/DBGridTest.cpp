@@ -284,7 +284,7 @@ TEST(DBGridDates, ShowAndReadTheUsersShortDateFormat) {
         SCOPED_TRACE(c.locale.name().toStdString());
         QLocale::setDefault(c.locale);
         BoxRecorder boxes;
-        TestDatabase database(Engine::Sqlite);
+        DocumentDatabase database(Engine::Sqlite, DocumentDatabase::Contents::EmptyTables);
         auto seat = database.connect();
         seedDocuments(*seat);
         WorkingDirectory cwd(database.dir());

@@ -22,7 +22,7 @@ namespace {
 class DatasetTableModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        database = std::make_unique<TestDatabase>(Engine::Sqlite);
+        database = std::make_unique<DocumentDatabase>(Engine::Sqlite, DocumentDatabase::Contents::EmptyTables);
         seat = database->connect();
         seedDocuments(*seat);
         cwd = std::make_unique<WorkingDirectory>(database->dir());
@@ -33,7 +33,7 @@ protected:
     }
     void TearDown() override { DataLink::setDataModule(nullptr); }
 
-    std::unique_ptr<TestDatabase> database;
+    std::unique_ptr<DocumentDatabase> database;
     std::unique_ptr<Connection> seat;
     std::unique_ptr<WorkingDirectory> cwd;
     TDM dm;

@@ -72,7 +72,7 @@ void seedDocuments(Connection& c) {
 }
 
 void ProgramTest::SetUp() {
-    database = std::make_unique<TestDatabase>(Engine::Sqlite);
+    database = std::make_unique<DocumentDatabase>(Engine::Sqlite, DocumentDatabase::Contents::EmptyTables);
     seat = database->connect();
     seedDocuments(*seat);
 }

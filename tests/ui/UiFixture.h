@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/Program.h"
-#include "tests/common/TestDatabase.h"
+#include "tests/common/DocumentDatabase.h"
 #include "ui/MessageBox.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +64,7 @@ protected:
     std::string databaseText(const std::string& sql);
 
     BoxRecorder boxes;
-    std::unique_ptr<TestDatabase> database;
+    std::unique_ptr<DocumentDatabase> database;
     std::unique_ptr<Connection> seat; ///< a connection of the test's own, to seed and to check
     std::unique_ptr<WorkingDirectory> workingDirectory;
     std::unique_ptr<Program> program;

@@ -52,7 +52,7 @@ std::optional<bool> flagAt(ResultSet& rows, int column) {
 } // namespace
 
 void WorkflowTest::SetUp() {
-    database = std::make_unique<TestDatabase>(GetParam());
+    database = std::make_unique<DocumentDatabase>(GetParam(), DocumentDatabase::Contents::EmptyTables);
     other = database->connect();
     for (const char* name : {"Иванов И. П.", "Петрова А. С.", "Сидоров В. В."})
         insertRow(*other, "makers", "FIO", {Value::text(name)});

@@ -3,8 +3,8 @@
 
 #include "db/DatabaseError.h"
 #include "store/Unit3.h"
+#include "tests/common/DocumentDatabase.h"
 #include "tests/common/ErrorMessage.h"
-#include "tests/common/TestDatabase.h"
 #include "workflow/DateSource.h"
 #include "workflow/RegisterSide.h"
 
@@ -87,7 +87,7 @@ protected:
     /// tableRows of the side's register and assignment table.
     std::vector<std::string> sideRows(const RegisterSide& side);
 
-    std::unique_ptr<TestDatabase> database;
+    std::unique_ptr<DocumentDatabase> database;
     std::unique_ptr<Connection> other; ///< a second seat on the same database
     TDM dm;
     FakeDateSource dates;
