@@ -24,6 +24,9 @@ struct TableDef {
     std::string ownerColumn;
     /// Columns that get an index (the assignment tables' document column, read on every change of document).
     std::vector<std::string> indexedColumns;
+    /// For an assignment table: the column the database itself stamps with the date and time the done mark `IsDo`
+    /// turned true, and clears when it turns false again. Empty where the table has none.
+    std::string doneDateColumn;
 };
 
 /// The nine tables: five reference lists, the two registers and their two assignment tables.

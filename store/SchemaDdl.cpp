@@ -1,4 +1,4 @@
-// The schema's DDL: one statement loop, one type table per dialect.
+// The schema's DDL: one statement loop, one type table per dialect, the triggers written per dialect.
 #include "store/SchemaDdl.h"
 
 namespace docreg {
@@ -59,22 +59,60 @@ void appendOwnerTrigger(SqlDialect dialect, const TableDef& table, std::vector<s
                   " FOR EACH ROW EXECUTE FUNCTION " + name + "()");
 }
 
+/// The done date follows the done mark: stamped when `IsDo` turns true, cleared when it turns false. An
+/// assignment that arrives done (copied from elsewhere) keeps the date it comes with, or none.
+void appendDoneDateTrigger(SqlDialect dialect, const TableDef& table, std::vector<std::string>& out) {
+    std::string name = table.name + "_done_date";
+    const std::string& column = table.doneDateColumn;
+    std::string turned = "(NEW.IsDo IS TRUE) <> (OLD.IsDo IS TRUE)";
+    if (dialect == SqlDialect::Sqlite) {
+        out.push_back("CREATE TRIGGER " + name + " AFTER UPDATE OF IsDo ON " + table.name + " WHEN " + turned +
+                      " BEGIN UPDATE " + table.name + " SET " + column +
+                      " = CASE WHEN NEW.IsDo IS TRUE THEN datetime('now', 'localtime') END WHERE number = "
+                      "NEW.number; END");
+        return;
+    }
+    out.push_back("CREATE FUNCTION " + name + "() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN NEW." + column +
+                  " := CASE WHEN NEW.IsDo IS TRUE THEN localtimestamp(0) END; RETURN NEW; END$$");
+    out.push_back("CREATE TRIGGER " + name + " BEFORE UPDATE OF IsDo ON " + table.name + " FOR EACH ROW WHEN (" +
+                  turned + ") EXECUTE FUNCTION " + name + "()");
+}
+
+/// The triggers that keep `column` of `table`.
+void appendColumnTriggers(SqlDialect dialect, const TableDef& table, const ColumnDef& column,
+                          std::vector<std::string>& out) {
+    if (!table.doneDateColumn.empty() && column.name == table.doneDateColumn)
+        appendDoneDateTrigger(dialect, table, out);
+}
+
 } // namespace
 
+std::string columnDeclaration(SqlDialect dialect, const ColumnDef& column) {
+    return column.name + " " + declaredType(typesOf(dialect), column);
+}
+
 std::vector<std::string> schemaStatements(SqlDialect dialect, const std::vector<TableDef>& tables) {
-    const DialectTypes& types = typesOf(dialect);
     std::vector<std::string> statements;
     for (const TableDef& table : tables) {
         std::string sql = "CREATE TABLE " + table.name + " (";
         for (size_t i = 0; i < table.columns.size(); ++i)
-            sql += (i ? ", " : "") + table.columns[i].name + " " + declaredType(types, table.columns[i]);
+            sql += (i ? ", " : "") + columnDeclaration(dialect, table.columns[i]);
         statements.push_back(sql + ")");
         for (const std::string& column : table.indexedColumns)
             statements.push_back("CREATE INDEX " + table.name + "_" + column + " ON " + table.name + " (" + column +
                                  ")");
         if (!table.ownerTable.empty())
             appendOwnerTrigger(dialect, table, statements);
+        for (const ColumnDef& column : table.columns)
+            appendColumnTriggers(dialect, table, column, statements);
     }
+    return statements;
+}
+
+std::vector<std::string> addColumnStatements(SqlDialect dialect, const TableDef& table, const ColumnDef& column) {
+    std::vector<std::string> statements = {"ALTER TABLE " + table.name + " ADD COLUMN " +
+                                           columnDeclaration(dialect, column)};
+    appendColumnTriggers(dialect, table, column, statements);
     return statements;
 }
 

@@ -1,5 +1,5 @@
-// The statements that make the document schema on each engine: column types, indexes and the triggers that
-// take a deleted document's assignments with it.
+// The statements that make the document schema on each engine: column types, indexes, the triggers that
+// take a deleted document's assignments with it and the ones that stamp an assignment's done date.
 #pragma once
 
 #include "db/Connection.h"
@@ -13,6 +13,12 @@ namespace docreg {
 
 /// The CREATE statements for `tables` in the engine's dialect, in the order they must run.
 std::vector<std::string> schemaStatements(SqlDialect dialect, const std::vector<TableDef>& tables);
+
+/// How `column` is declared in a CREATE or ALTER statement: its name and type ("date_done timestamp").
+std::string columnDeclaration(SqlDialect dialect, const ColumnDef& column);
+
+/// The statements that add `column` to an existing `table`, with the triggers that keep it.
+std::vector<std::string> addColumnStatements(SqlDialect dialect, const TableDef& table, const ColumnDef& column);
 
 /// Makes `tables`, then runs `fill` (demo data, say), all in one transaction: on any failure the database is
 /// left as it was. The connection must not be inside a transaction already.

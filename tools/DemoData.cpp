@@ -108,9 +108,11 @@ std::vector<int64_t> insertDocuments(Connection& connection, bool incoming, int 
         for (int a = 0; a < assignments; ++a) {
             bool done = allDone || a + 1 < assignments;
             std::string table = incoming ? "VhodMakers (id_vhod" : "VihodMakers (id_vihod";
-            connection.execute("INSERT INTO " + table + ", id_makers, date2, IsDo) VALUES (?, ?, ?, ?)",
+            // A done assignment was done a few days after it was given.
+            connection.execute("INSERT INTO " + table + ", id_makers, date2, IsDo, date_done) VALUES (?, ?, ?, ?, ?)",
                                {Value::integer(number), Value::integer(pick(i + a, 5, kExecutors.size())),
-                                Value::text(dateOf(received + 1 + a)), Value::integer(done ? 1 : 0)});
+                                Value::text(dateOf(received + 1 + a)), Value::integer(done ? 1 : 0),
+                                done ? Value::text(dateOf(received + 4 + a)) : Value()});
         }
     }
     return numbers;

@@ -1,6 +1,7 @@
 // docreg-db, the database tool: its command line. Each command lives in a file of its own.
 #include "tools/CreateCommand.h"
 #include "tools/ToolCommand.h"
+#include "tools/UpgradeCommand.h"
 
 #include <iostream>
 #include <map>
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
         commands.emplace(tool.get_subcommands({}).back(), std::move(runner));
     };
     add(addCreateCommand);
+    add(addUpgradeCommand);
     try {
         tool.parse(argc, argv);
         for (auto& [command, run] : commands)

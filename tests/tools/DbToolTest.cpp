@@ -2,8 +2,10 @@
 // and its refusals and usage errors.
 #include "db/SqliteConnection.h"
 #include "store/Schema.h"
+#include "store/SchemaUpgrade.h"
 #include "store/Unit3.h"
 #include "tests/common/DocumentDatabase.h"
+#include "tests/common/OlderSchema.h"
 #include "tests/common/ProgramRun.h"
 
 #include <gmock/gmock.h>
@@ -109,6 +111,29 @@ TEST_P(DbToolTest, WithoutDemoTheTablesAreEmpty) {
         EXPECT_EQ(count(*connection, "SELECT count(*) FROM " + table.name), 0) << table.name;
 }
 
+TEST_P(DbToolTest, UpgradeAddsTheDoneDatesToAnOlderDatabaseOnce) {
+    TestDatabase database(GetParam());
+    createOlderDatabase(database);
+    std::vector<std::string> arguments = {"upgrade"};
+    if (GetParam() == Engine::Sqlite)
+        arguments.push_back((database.dir() / "docs.mdb").string());
+    else
+        arguments.insert(arguments.end(), {"--connection", database.connectionString()});
+    std::string name = GetParam() == Engine::Sqlite ? arguments[1] : "database docreg_test_";
+
+    ProgramRun run = runTool(arguments);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("Upgraded " + name));
+    EXPECT_THAT(run.output, HasSubstr(":\n  added VhodMakers.date_done: "));
+    EXPECT_THAT(run.output, HasSubstr("\n  added VihodMakers.date_done: "));
+    EXPECT_TRUE(hasDoneDates(*database.connect()));
+
+    run = runTool(arguments);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_THAT(run.output, HasSubstr(name));
+    EXPECT_THAT(run.output, HasSubstr(" is up to date; nothing was changed\n"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DbToolTest, ::testing::ValuesIn(testEngines()), engineTestName);
 
 /// On each engine, for each register: the demo documents' done flags agree with their assignments.
@@ -134,6 +159,12 @@ TEST_P(DemoRegisterTest, DoneExactlyWhenNoAssignmentIsOpen) {
         count(*connection, "SELECT count(*) FROM " + assignments->ownerTable + " WHERE IsDo = ?", {Value::integer(1)}),
         0)
         << "some documents are done";
+    // A done demo assignment carries the day it was done, an open one none.
+    EXPECT_EQ(count(*connection,
+                    "SELECT count(*) FROM " + assignments->name + " WHERE (IsDo = ?) <> (" +
+                        assignments->doneDateColumn + " IS NOT NULL)",
+                    {Value::integer(1)}),
+              0);
 }
 
 INSTANTIATE_TEST_SUITE_P(EnginesAndRegisters, DemoRegisterTest,
@@ -166,12 +197,12 @@ TEST(DbTool, TheSqliteFileDeclaresTheSchemasTypes) {
                 ElementsAre("number INTEGER", "date_control DATETIME", "date_priem DATETIME", "id_type_1 INTEGER",
                             "id_type INTEGER", "id_source INTEGER", "id_palce INTEGER", "tema VARCHAR(50)",
                             "descr TEXT", "id_vhod INTEGER", "IsDo BOOLEAN"));
-    EXPECT_THAT(
-        declaredColumns(connection, "VhodMakers"),
-        ElementsAre("number INTEGER", "id_vhod INTEGER", "id_makers INTEGER", "date2 DATETIME", "IsDo BOOLEAN"));
-    EXPECT_THAT(
-        declaredColumns(connection, "VihodMakers"),
-        ElementsAre("number INTEGER", "id_makers INTEGER", "date2 DATETIME", "IsDo BOOLEAN", "id_vihod INTEGER"));
+    EXPECT_THAT(declaredColumns(connection, "VhodMakers"),
+                ElementsAre("number INTEGER", "id_vhod INTEGER", "id_makers INTEGER", "date2 DATETIME", "IsDo BOOLEAN",
+                            "date_done DATETIME"));
+    EXPECT_THAT(declaredColumns(connection, "VihodMakers"),
+                ElementsAre("number INTEGER", "id_makers INTEGER", "date2 DATETIME", "IsDo BOOLEAN", "id_vihod INTEGER",
+                            "date_done DATETIME"));
     EXPECT_EQ(count(connection, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('nosit', "
                                 "'type_doc', 'source', 'place', 'makers', 'vhod', 'vihod', 'VhodMakers', "
                                 "'VihodMakers')"),
@@ -206,6 +237,8 @@ TEST(DbTool, UsageAndErrors) {
         {"create --bogus x.db", 2, "not expected: --bogus"},
         {"create a.db b.db", 2, "not expected: b.db"},
         {"create /nonexistent-folder/x.db", 1, "/nonexistent-folder/x.db"},
+        {"upgrade", 2, "upgrade needs a FILE or --connection STRING"},
+        {"upgrade /nonexistent-folder/x.db", 1, "Could not find file '/nonexistent-folder/x.db'"},
     };
     for (const Case& c : cases) {
         ProgramRun run = runTool(std::string(c.arguments));

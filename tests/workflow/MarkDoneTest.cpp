@@ -21,6 +21,27 @@ TEST_P(MarkDoneTest, TheLastOpenAssignmentMakesTheDocumentDone) {
     }
 }
 
+TEST_P(MarkDoneTest, TheDatabaseStampsTheDayTheAssignmentWasDone) {
+    for (const RegisterSide* side : bothSides()) {
+        SCOPED_TRACE(sideName(*side));
+        goTo(*side, kMixed);
+        DateTime before = DateTime::today();
+        markDone(dm, *side);
+        DateTime after = DateTime::today();
+        auto rows = other->query("SELECT date_done FROM " + std::string(side->assignmentTable()) + " WHERE " +
+                                     std::string(side->documentKeyColumn()) + " = ? ORDER BY number",
+                                 {Value::integer(kMixed)});
+        ASSERT_TRUE(rows->next());
+        auto stamped = DateTime::parse(rows->textAt(0));
+        ASSERT_TRUE(stamped) << rows->textAt(0);
+        DateTime day{stamped->year, stamped->month, stamped->day};
+        EXPECT_TRUE(day == before || day == after) << rows->textAt(0);
+        // The other assignment was done before and is not touched.
+        ASSERT_TRUE(rows->next());
+        EXPECT_TRUE(rows->isNull(0));
+    }
+}
+
 TEST_P(MarkDoneTest, WithTheFilterOnTheDocumentDoneLeavesTheRegisterForItsFirstShownRow) {
     for (const RegisterSide* side : bothSides()) {
         SCOPED_TRACE(sideName(*side));

@@ -1,0 +1,82 @@
+// The upgrade steps and the one transaction they run in.
+#include "store/SchemaUpgrade.h"
+
+#include "db/DatabaseError.h"
+#include "db/Text.h"
+#include "store/Schema.h"
+#include "store/SchemaDdl.h"
+
+namespace docreg {
+namespace {
+
+const TableDef& tableOfSchema(std::string_view name) {
+    for (const TableDef& table : documentSchema())
+        if (table.name == name)
+            return table;
+    throw DatabaseError("The document schema has no table " + std::string(name));
+}
+
+const ColumnDef& columnOfSchema(const TableDef& table, std::string_view name) {
+    for (const ColumnDef& column : table.columns)
+        if (column.name == name)
+            return column;
+    throw DatabaseError("The table " + table.name + " has no column " + std::string(name));
+}
+
+/// A column of the current schema that older databases lack, added with the triggers that keep it.
+SchemaUpgradeStep addedColumn(std::string table, std::string column, std::string description) {
+    return {std::move(description),
+            [table, column](Connection& connection) { return hasColumn(connection, table, column); },
+            [table, column](SqlDialect dialect) {
+                const TableDef& def = tableOfSchema(table);
+                return addColumnStatements(dialect, def, columnOfSchema(def, column));
+            }};
+}
+
+} // namespace
+
+const std::vector<SchemaUpgradeStep>& schemaUpgradeSteps() {
+    static const std::vector<SchemaUpgradeStep> steps = {
+        addedColumn("VhodMakers", "date_done",
+                    "VhodMakers.date_done: the date an incoming document's assignment was done"),
+        addedColumn("VihodMakers", "date_done",
+                    "VihodMakers.date_done: the date an outgoing document's assignment was done"),
+    };
+    return steps;
+}
+
+std::vector<std::string> upgradeSchema(Connection& connection) {
+    std::vector<std::string> added;
+    // Asked inside the transaction, so that a second desk upgrading at the same time finds the work done.
+    connection.beginTransaction();
+    try {
+        for (const SchemaUpgradeStep& step : schemaUpgradeSteps()) {
+            if (step.isPresent(connection))
+                continue;
+            for (const std::string& statement : step.statements(connection.dialect()))
+                connection.execute(statement);
+            added.push_back(step.description);
+        }
+        connection.commit();
+    } catch (...) {
+        connection.rollback();
+        throw;
+    }
+    return added;
+}
+
+bool hasColumn(Connection& connection, std::string_view table, std::string_view column) {
+    for (const ColumnInfo& info : connection.tableColumns(table))
+        if (equalsIgnoreCase(info.name, column))
+            return true;
+    return false;
+}
+
+bool hasDoneDates(Connection& connection) {
+    for (const TableDef& table : documentSchema())
+        if (!table.doneDateColumn.empty() && !hasColumn(connection, table.name, table.doneDateColumn))
+            return false;
+    return true;
+}
+
+} // namespace docreg

@@ -1,0 +1,151 @@
+// The assignments' done date on every engine: the trigger that keeps it, and the upgrade that adds it to a
+// database made before it existed, all or nothing.
+#include "store/SchemaUpgrade.h"
+#include "db/DateTime.h"
+#include "tests/common/DocumentDatabase.h"
+#include "tests/common/ErrorMessage.h"
+#include "tests/common/OlderSchema.h"
+
+#include <gmock/gmock.h>
+
+namespace docreg::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+std::string text(Connection& connection, const std::string& sql, const std::vector<Value>& parameters = {}) {
+    auto rows = connection.query(sql, parameters);
+    if (!rows->next())
+        return "(no row)";
+    return rows->isNull(0) ? "NULL" : std::string(rows->textAt(0));
+}
+
+/// Whether a stored date-time falls on the day the test ran (read before and after, in case midnight passed).
+bool isToday(const std::string& stored, const DateTime& before, const DateTime& after) {
+    auto date = DateTime::parse(stored);
+    if (!date)
+        return false;
+    DateTime day{date->year, date->month, date->day};
+    return day == before || day == after;
+}
+
+class DoneDateTest : public ::testing::TestWithParam<Engine> {};
+
+TEST_P(DoneDateTest, FollowsTheDoneMarkOnBothAssignmentTables) {
+    struct Case {
+        const char* what;
+        Value isDo;         ///< the assignment as inserted
+        Value doneDate;     ///< its date_done as inserted
+        const char* change; ///< the SET list of an update, or nullptr for none
+        const char* expect; ///< "today", "NULL" or the date kept
+    };
+    // '1' and '0' are what both engines take for a yes/no column in a statement's text.
+    const Case cases[] = {
+        {"an open assignment marked done", Value::integer(0), Value(), "IsDo = '1'", "today"},
+        {"one without a mark marked done", Value(), Value(), "IsDo = '1'", "today"},
+        {"a done one marked done again", Value::integer(1), Value::text("2026-01-05"), "IsDo = '1'", "2026-01-05"},
+        {"a done one reopened", Value::integer(1), Value::text("2026-01-05"), "IsDo = '0'", "NULL"},
+        {"an open one given another date", Value::integer(0), Value(), "date2 = '2026-02-01'", "NULL"},
+        {"one that arrives done", Value::integer(1), Value(), nullptr, "NULL"},
+    };
+    DocumentDatabase database(GetParam(), DocumentDatabase::Contents::EmptyTables);
+    auto connection = database.connect();
+    for (const auto& [table, key] : {std::pair{"VhodMakers", "id_vhod"}, std::pair{"VihodMakers", "id_vihod"}})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(table) + ": " + c.what);
+            int64_t number =
+                insertRow(*connection, table, std::string(key) + ", id_makers, date2, IsDo, date_done",
+                          {Value::integer(1), Value::integer(1), Value::text("2026-01-02"), c.isDo, c.doneDate});
+            DateTime before = DateTime::today();
+            if (c.change)
+                connection->execute("UPDATE " + std::string(table) + " SET " + c.change + " WHERE number = ?",
+                                    {Value::integer(number)});
+            DateTime after = DateTime::today();
+            std::string stored = text(*connection, "SELECT date_done FROM " + std::string(table) + " WHERE number = ?",
+                                      {Value::integer(number)});
+            if (std::string(c.expect) == "today")
+                EXPECT_TRUE(isToday(stored, before, after)) << stored;
+            else
+                EXPECT_EQ(stored, c.expect);
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DoneDateTest, ::testing::ValuesIn(testEngines()), engineTestName);
+
+class SchemaUpgradeTest : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override {
+        database = std::make_unique<TestDatabase>(GetParam());
+        connection = createOlderDatabase(*database);
+        insertRow(*connection, "makers", "FIO", {Value::text("Иванов И. П.")});
+        insertRow(*connection, "vhod", "tema, IsDo", {Value::text("Первый"), Value::integer(0)});
+        insertRow(*connection, "VhodMakers", "id_vhod, id_makers, date2, IsDo",
+                  {Value::integer(1), Value::integer(1), Value::text("2026-01-12"), Value::integer(0)});
+        insertRow(*connection, "VhodMakers", "id_vhod, id_makers, date2, IsDo",
+                  {Value::integer(1), Value::integer(1), Value::text("2026-01-13"), Value::integer(1)});
+    }
+
+    std::vector<std::string> description(std::initializer_list<int> steps) {
+        std::vector<std::string> texts;
+        for (int step : steps)
+            texts.push_back(schemaUpgradeSteps().at(step).description);
+        return texts;
+    }
+
+    std::unique_ptr<TestDatabase> database;
+    std::unique_ptr<Connection> connection;
+};
+
+TEST_P(SchemaUpgradeTest, AddsTheDoneDatesKeepingEveryRowAndThenHasNothingToAdd) {
+    EXPECT_FALSE(hasDoneDates(*connection));
+    EXPECT_EQ(upgradeSchema(*connection), description({0, 1}));
+    EXPECT_TRUE(hasDoneDates(*connection));
+    EXPECT_TRUE(hasColumn(*connection, "VIHODMAKERS", "Date_Done"));
+    EXPECT_EQ(text(*connection, "SELECT count(*) FROM VhodMakers WHERE date_done IS NULL"), "2");
+    EXPECT_EQ(text(*connection, "SELECT date2 FROM VhodMakers WHERE number = 2"), "2026-01-13");
+
+    // The trigger came with the column.
+    DateTime before = DateTime::today();
+    connection->execute("UPDATE VhodMakers SET IsDo = ? WHERE number = 1", {Value::integer(1)});
+    EXPECT_TRUE(
+        isToday(text(*connection, "SELECT date_done FROM VhodMakers WHERE number = 1"), before, DateTime::today()));
+
+    EXPECT_THAT(upgradeSchema(*connection), ElementsAre());
+    // A second seat finds the database upgraded too.
+    EXPECT_TRUE(hasDoneDates(*database->connect()));
+}
+
+TEST_P(SchemaUpgradeTest, AddsOnlyWhatIsMissing) {
+    for (const std::string& statement : schemaUpgradeSteps().at(1).statements(connection->dialect()))
+        connection->execute(statement);
+    EXPECT_FALSE(hasDoneDates(*connection));
+    EXPECT_EQ(upgradeSchema(*connection), description({0}));
+    EXPECT_TRUE(hasDoneDates(*connection));
+}
+
+TEST_P(SchemaUpgradeTest, AFailingStepLeavesTheDatabaseAsItWas) {
+    // Something of that name is in the way of the outgoing side's trigger; the incoming side comes first.
+    if (GetParam() == Engine::Sqlite)
+        connection->execute("CREATE TRIGGER VihodMakers_done_date AFTER UPDATE ON VihodMakers BEGIN SELECT 1; END");
+    else
+        connection->execute("CREATE FUNCTION VihodMakers_done_date() RETURNS trigger LANGUAGE plpgsql AS "
+                            "$$BEGIN RETURN NEW; END$$");
+    EXPECT_THAT(errorMessage([&] { upgradeSchema(*connection); }), HasSubstr("already exists"));
+    EXPECT_FALSE(hasColumn(*connection, "VhodMakers", "date_done"));
+    EXPECT_FALSE(hasColumn(*connection, "VihodMakers", "date_done"));
+    EXPECT_EQ(text(*connection, "SELECT count(*) FROM VhodMakers"), "2");
+    // The connection is usable again: the transaction is over.
+    EXPECT_NO_THROW(connection->beginTransaction());
+    connection->rollback();
+}
+
+TEST_P(SchemaUpgradeTest, ADatabaseWithoutTheDocumentTablesIsRefused) {
+    TestDatabase empty(GetParam());
+    EXPECT_THAT(errorMessage([&] { upgradeSchema(*empty.connect()); }), HasSubstr("VhodMakers"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SchemaUpgradeTest, ::testing::ValuesIn(testEngines()), engineTestName);
+
+} // namespace
+} // namespace docreg::test
