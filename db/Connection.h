@@ -55,6 +55,11 @@ public:
     virtual void beginTransaction() = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;
+    /// Inside a transaction: keeps other connections from changing the row of `table` whose `keyColumn` equals
+    /// `key` until the transaction ends, waiting while another holds it; tells whether the row exists. Writers
+    /// that lock the same row first thus take turns. SQLite's transaction holds the whole database's write lock
+    /// already; PostgreSQL locks the one row.
+    virtual bool lockRow(std::string_view table, std::string_view keyColumn, const Value& key) = 0;
 };
 
 } // namespace docreg

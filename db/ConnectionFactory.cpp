@@ -7,6 +7,9 @@
 #include "db/SqliteConnection.h"
 #include "db/Text.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace docreg {
 namespace {
 
@@ -35,13 +38,24 @@ std::string hidePasswords(std::string message, const std::string& connectionStri
         // An unparsable string: its parser's message quotes at most a key, never a value.
         return message;
     }
+    // Every occurrence is found in the message as given, and all are replaced in one pass: replacing one
+    // password at a time would search the "***" of the ones before and could grow the message without end.
+    std::vector<bool> hidden(message.size(), false);
     for (const auto& [key, value] : settings.pairs()) {
         if (value.empty() || foldCase(key).find("password") == std::string::npos)
             continue;
-        for (size_t at = message.find(value); at != std::string::npos; at = message.find(value, at + 3))
-            message.replace(at, value.size(), "***");
+        for (size_t at = message.find(value); at != std::string::npos; at = message.find(value, at + 1))
+            std::fill(hidden.begin() + at, hidden.begin() + at + value.size(), true);
     }
-    return message;
+    std::string out;
+    out.reserve(message.size());
+    for (size_t i = 0; i < message.size(); ++i) {
+        if (!hidden[i])
+            out += message[i];
+        else if (i == 0 || !hidden[i - 1])
+            out += "***";
+    }
+    return out;
 }
 
 std::unique_ptr<Connection> openConnection(const std::string& connectionString) {

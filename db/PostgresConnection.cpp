@@ -184,6 +184,13 @@ std::vector<ColumnInfo> PostgresConnection::tableColumns(std::string_view table)
     return columns;
 }
 
+bool PostgresConnection::lockRow(std::string_view table, std::string_view keyColumn, const Value& key) {
+    if (PQtransactionStatus(connection_) == PQTRANS_IDLE)
+        throw DatabaseError("A row can be locked only inside a transaction");
+    return query("SELECT 1 FROM " + std::string(table) + " WHERE " + std::string(keyColumn) + " = ? FOR UPDATE", {key})
+        ->next();
+}
+
 void PostgresConnection::beginTransaction() {
     // The same words as SQLite's: a transaction never nests, on any engine.
     if (PQtransactionStatus(connection_) != PQTRANS_IDLE)

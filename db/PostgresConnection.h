@@ -30,6 +30,7 @@ public:
     int64_t lastInsertId() override;
     std::vector<ColumnInfo> tableColumns(std::string_view table) override;
     SqlDialect dialect() const override { return SqlDialect::Postgres; }
+    bool lockRow(std::string_view table, std::string_view keyColumn, const Value& key) override;
     void beginTransaction() override;
     void commit() override;
     void rollback() override;

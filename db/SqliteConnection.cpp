@@ -6,8 +6,17 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace docreg {
 namespace {
@@ -75,7 +84,26 @@ public:
     std::string columnName(int column) const override { return sqlite3_column_name(statement_.get(), column); }
     bool next() override { return statement_.step(); }
     bool isNull(int column) const override { return sqlite3_column_type(statement_.get(), column) == SQLITE_NULL; }
-    int64_t integerAt(int column) const override { return sqlite3_column_int64(statement_.get(), column); }
+    /// SQLite keeps any value in any column: text that is no whole number is an error, never a silent 0.
+    int64_t integerAt(int column) const override {
+        sqlite3_stmt* stmt = statement_.get();
+        switch (sqlite3_column_type(stmt, column)) {
+        case SQLITE_INTEGER:
+        case SQLITE_NULL:
+            return sqlite3_column_int64(stmt, column);
+        case SQLITE_FLOAT: {
+            double value = sqlite3_column_double(stmt, column);
+            if (value == std::trunc(value) && std::fabs(value) < 9.0e18)
+                return static_cast<int64_t>(value);
+            break;
+        }
+        default:
+            if (auto number = parseInteger(textAt(column)))
+                return *number;
+        }
+        throw DatabaseError("The column " + columnName(column) + " holds '" + std::string(textAt(column)) +
+                            "', which is not an integer");
+    }
     std::string_view textAt(int column) const override {
         auto text = reinterpret_cast<const char*>(sqlite3_column_text(statement_.get(), column));
         if (!text)
@@ -124,16 +152,70 @@ ColumnInfo columnFromDeclaredType(std::string name, std::string_view declared, b
     return info;
 }
 
+std::string absoluteName(const std::filesystem::path& file) {
+    std::error_code error;
+    return std::filesystem::absolute(file, error).string();
+}
+
+bool writable(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return _waccess(path.c_str(), 2) == 0;
+#else
+    return access(path.c_str(), W_OK) == 0;
+#endif
+}
+
+/// What would make the file fail only later, at the first save, is said at open, in the user's words.
+void checkOpenable(const std::filesystem::path& file) {
+    std::error_code error;
+    auto status = std::filesystem::status(file, error);
+    if (std::filesystem::is_directory(status))
+        throw DatabaseError("'" + absoluteName(file) + "' is a folder, not a database file.");
+    if (!std::filesystem::is_regular_file(status))
+        throw DatabaseError("Could not find file '" + absoluteName(file) + "'.");
+    if (isJetDatabase(file))
+        throw DatabaseError("'" + absoluteName(file) +
+                            "' is a Microsoft Jet (Access) database file. This program keeps its data in SQLite or "
+                            "PostgreSQL and cannot open such a file directly.");
+    if (std::filesystem::file_size(file, error) == 0)
+        throw DatabaseError("'" + absoluteName(file) +
+                            "' is an empty file, not a docreg database. A new database is made with "
+                            "\"docreg-db create\".");
+    if (!writable(file))
+        throw DatabaseError("The database file '" + absoluteName(file) +
+                            "' is read-only for this user, so no change could be saved. Give the program's users "
+                            "write permission on the file.");
+    std::filesystem::path folder = std::filesystem::absolute(file, error).parent_path();
+    if (!writable(folder))
+        throw DatabaseError("The folder '" + folder.string() + "' of the database file '" + file.filename().string() +
+                            "' is read-only for this user: every save makes a journal file beside the database "
+                            "there, so no change could be saved. Give the program's users write permission on the "
+                            "folder.");
+}
+
+/// A new, empty file that only its owner may read and write; an existing one is refused.
+void createOwnerOnlyFile(const std::filesystem::path& file) {
+#ifdef _WIN32
+    int fd = _wopen(file.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+#endif
+    if (fd < 0) {
+        if (errno == EEXIST)
+            throw DatabaseError("'" + file.string() + "' already exists; it is left as it is.");
+        throw DatabaseError("'" + file.string() + "' cannot be created: " + std::strerror(errno));
+    }
+#ifdef _WIN32
+    _close(fd);
+#else
+    close(fd);
+#endif
+}
+
 } // namespace
 
 SqliteConnection::SqliteConnection(const std::filesystem::path& file) : path_(utf8Path(file)) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error))
-        throw DatabaseError("Could not find file '" + std::filesystem::absolute(file, error).string() + "'.");
-    if (isJetDatabase(file))
-        throw DatabaseError("'" + std::filesystem::absolute(file, error).string() +
-                            "' is a Microsoft Jet (Access) database file. This program keeps its data in SQLite or "
-                            "PostgreSQL and cannot open such a file directly.");
+    checkOpenable(file);
     if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         std::string message = std::string(path_) + ": " + sqlite3_errmsg(db_);
         sqlite3_close(db_);
@@ -152,11 +234,17 @@ SqliteConnection::SqliteConnection(const std::filesystem::path& file, int openFl
 }
 
 std::unique_ptr<SqliteConnection> SqliteConnection::createFile(const std::filesystem::path& file) {
-    std::error_code error;
-    if (std::filesystem::exists(file, error))
-        throw DatabaseError("'" + file.string() + "' already exists; it is left as it is.");
-    return std::unique_ptr<SqliteConnection>(
-        new SqliteConnection(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE));
+    createOwnerOnlyFile(file);
+    try {
+        auto connection = std::unique_ptr<SqliteConnection>(new SqliteConnection(file, SQLITE_OPEN_READWRITE));
+        // Writes the file's header at once: a database file is never left empty, which would read as no database.
+        connection->execute("PRAGMA application_id = " + std::to_string(kApplicationId));
+        return connection;
+    } catch (...) {
+        std::error_code error;
+        std::filesystem::remove(file, error);
+        throw;
+    }
 }
 
 SqliteConnection::~SqliteConnection() {
@@ -168,7 +256,8 @@ void SqliteConnection::configure() {
     try {
         // A file left in WAL mode by another tool is switched back: WAL does not work on network shares.
         execute("PRAGMA journal_mode=DELETE");
-        execute("PRAGMA synchronous=FULL");
+        // EXTRA also syncs the folder once the journal is deleted, so a power cut cannot undo the last save.
+        execute("PRAGMA synchronous=EXTRA");
         // Reading the schema proves the file is a database at all.
         query("SELECT count(*) FROM sqlite_master")->next();
     } catch (const DatabaseError& e) {
@@ -203,6 +292,13 @@ std::vector<ColumnInfo> SqliteConnection::tableColumns(std::string_view table) {
     if (columns.empty())
         throw DatabaseError("no such table: " + std::string(table));
     return columns;
+}
+
+bool SqliteConnection::lockRow(std::string_view table, std::string_view keyColumn, const Value& key) {
+    if (sqlite3_get_autocommit(db_))
+        throw DatabaseError("A row can be locked only inside a transaction");
+    // The transaction holds the database's write lock since it began; other writers wait for its end.
+    return query("SELECT 1 FROM " + std::string(table) + " WHERE " + std::string(keyColumn) + " = ?", {key})->next();
 }
 
 void SqliteConnection::beginTransaction() {

@@ -11,10 +11,13 @@ namespace docreg {
 
 class SqliteConnection final : public Connection {
 public:
-    /// Opens an existing database file; it is never created here. Other copies share the file:
-    /// rollback journal, synchronous writes and a busy timeout so a second writer waits briefly.
+    /// Opens an existing database file; it is never created here. A folder, an empty file, a file or folder this
+    /// user cannot write to are refused at once with a message saying which. Other copies share the file:
+    /// rollback journal, synchronous writes that also sync the folder, and a busy timeout so a second writer
+    /// waits briefly.
     explicit SqliteConnection(const std::filesystem::path& file);
-    /// Creates a new, empty database file (for the database tool); refuses an existing one.
+    /// Creates a new, empty database file (for the database tool), readable and writable by its owner only;
+    /// refuses an existing one.
     static std::unique_ptr<SqliteConnection> createFile(const std::filesystem::path& file);
     ~SqliteConnection() override;
 
@@ -26,11 +29,14 @@ public:
     int64_t lastInsertId() override;
     std::vector<ColumnInfo> tableColumns(std::string_view table) override;
     SqlDialect dialect() const override { return SqlDialect::Sqlite; }
+    bool lockRow(std::string_view table, std::string_view keyColumn, const Value& key) override;
     void beginTransaction() override;
     void commit() override;
     void rollback() override;
 
     static constexpr int kBusyTimeoutMs = 5000;
+    /// Written into the header of the files createFile makes ("dreg"), so that tools can tell them.
+    static constexpr int kApplicationId = 0x64726567;
 
 private:
     SqliteConnection(const std::filesystem::path& file, int openFlags);

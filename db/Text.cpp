@@ -54,22 +54,25 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
 std::string foldCase(std::string_view text) {
     std::string out;
     out.reserve(text.size());
+    auto continuation = [&](size_t at) { return at < text.size() && (text[at] & 0xC0) == 0x80; };
     size_t i = 0;
     while (i < text.size()) {
         unsigned char c = static_cast<unsigned char>(text[i]);
-        char32_t cp;
-        size_t length;
+        char32_t cp = 0;
+        size_t length = 0;
         if (c < 0x80) {
             cp = c;
             length = 1;
-        } else if ((c & 0xE0) == 0xC0 && i + 1 < text.size()) {
+        } else if ((c & 0xE0) == 0xC0 && continuation(i + 1)) {
             cp = ((c & 0x1F) << 6) | (text[i + 1] & 0x3F);
-            length = 2;
-        } else if ((c & 0xF0) == 0xE0 && i + 2 < text.size()) {
+            length = cp >= 0x80 ? 2 : 0;
+        } else if ((c & 0xF0) == 0xE0 && continuation(i + 1) && continuation(i + 2)) {
             cp = ((c & 0x0F) << 12) | ((text[i + 1] & 0x3F) << 6) | (text[i + 2] & 0x3F);
-            length = 3;
-        } else {
-            // Four-byte sequences and malformed bytes pass through unchanged.
+            length = cp >= 0x800 ? 3 : 0;
+        }
+        if (length == 0) {
+            // Four-byte sequences and malformed bytes (a lead byte without its continuation, an overlong form)
+            // pass through as they are, so they compare only with themselves.
             out += text[i++];
             continue;
         }

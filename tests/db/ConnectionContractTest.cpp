@@ -7,8 +7,11 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
+#include <thread>
 
 namespace docreg::test {
 namespace {
@@ -202,6 +205,39 @@ TEST_P(ConnectionContractTest, TransactionsNeverNest) {
     EXPECT_THAT(column("SELECT title FROM item"), ElementsAre("kept"));
     EXPECT_NO_THROW(connection->beginTransaction()) << "the rollback ended the transaction";
     connection->rollback();
+}
+
+TEST_P(ConnectionContractTest, ARowLockTellsWhetherTheRowExistsAndNeedsATransaction) {
+    int64_t item = addItem("a");
+    connection->beginTransaction();
+    EXPECT_TRUE(connection->lockRow("item", "number", Value::integer(item)));
+    EXPECT_FALSE(connection->lockRow("item", "number", Value::integer(item + 100)));
+    connection->commit();
+    EXPECT_EQ(errorMessage([&] { connection->lockRow("item", "number", Value::integer(item)); }),
+              "A row can be locked only inside a transaction");
+}
+
+TEST_P(ConnectionContractTest, ASecondWriterOfALockedRowWaitsForTheCommitAndThenSeesIt) {
+    int64_t item = addItem("before");
+    auto seat = database->connect();
+    connection->beginTransaction();
+    ASSERT_TRUE(connection->lockRow("item", "number", Value::integer(item)));
+    std::atomic<bool> locked{false};
+    std::vector<std::string> seen;
+    std::thread other([&] {
+        seat->beginTransaction();
+        seat->lockRow("item", "number", Value::integer(item));
+        locked = true;
+        seen = firstColumn(*seat, "SELECT title FROM item");
+        seat->commit();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(locked) << "the second writer did not wait for the first";
+    connection->execute("UPDATE item SET title = ? WHERE number = ?", {Value::text("after"), Value::integer(item)});
+    connection->commit();
+    other.join();
+    EXPECT_TRUE(locked);
+    EXPECT_THAT(seen, ElementsAre("after"));
 }
 
 TEST_P(ConnectionContractTest, TableColumnsInTheirStoredOrder) {

@@ -83,5 +83,36 @@ TEST(OpenConnection, PasswordNeverInTheMessage) {
     }
 }
 
+TEST(HidePasswords, EveryPasswordOfTheStringIsHiddenWhereverItStands) {
+    struct Case {
+        const char* message;
+        const char* connectionString;
+        const char* hidden;
+    };
+    const Case cases[] = {
+        {"cannot open /srv/hunter2/docs.mdb as user hunter2", "Password=hunter2;Data Source=/srv",
+         "cannot open /srv/***/docs.mdb as user ***"},
+        {"a: s3cret b: other", "Password=s3cret;Jet OLEDB:Database Password=other", "a: *** b: ***"},
+        {"overlap abcd", "Password=abc;New Password=bcd", "overlap ***"},
+        {"twice aaaa", "Password=aa", "twice ***"},
+        {"a star * stays", "Password=\"\";User ID=*", "a star * stays"},
+        {"no password here", "Password=absent", "no password here"},
+        {"unparsable keeps its message", "Password=\"unclosed", "unparsable keeps its message"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hidePasswords(c.message, c.connectionString), c.hidden) << c.connectionString;
+}
+
+// Hiding one password after another used to search the "***" of the ones before: with a "*" password behind each
+// of many keys, the message tripled per key and start-up hung.
+TEST(HidePasswords, ManyPasswordKeysKeepTheMessageItsSize) {
+    std::string connectionString = "Provider=PostgreSQL;Password=x";
+    for (int key = 0; key < 40; ++key)
+        connectionString += ";Password" + std::to_string(key) + "=*";
+    std::string message = "connection to server failed: password x * is wrong";
+    std::string hidden = hidePasswords(message, connectionString);
+    EXPECT_EQ(hidden, "connection to server failed: password *** *** is wrong");
+}
+
 } // namespace
 } // namespace docreg

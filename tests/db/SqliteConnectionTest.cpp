@@ -4,11 +4,13 @@
 #include "db/ConnectionFactory.h"
 #include "db/DatabaseError.h"
 #include "tests/common/ErrorMessage.h"
+#include "tests/common/OrdinaryUser.h"
 #include "tests/common/TestDatabase.h"
 
 #include <gmock/gmock.h>
 
 #include <fstream>
+#include <functional>
 
 namespace docreg {
 namespace {
@@ -45,6 +47,71 @@ TEST(SqliteConnection, FileThatIsNoDatabaseIsAnError) {
     EXPECT_NE(message.find("not a database"), std::string::npos) << message;
 }
 
+// Each of these would otherwise open and fail only at the first save, or with a message about something else.
+TEST(SqliteConnection, FilesThatCannotServeAreRefusedAtOpenSayingWhy) {
+    using std::filesystem::perms;
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path& file)> prepare;
+        bool namesTheFolder;
+        const char* message; ///< after the file's or folder's name
+    };
+    const Case cases[] = {
+        {"a folder", [](const auto& file) { std::filesystem::create_directory(file); }, false,
+         "' is a folder, not a database file."},
+        {"an empty file", [](const auto& file) { std::ofstream{file}; }, false,
+         "' is an empty file, not a docreg database. A new database is made with \"docreg-db create\"."},
+        {"a read-only file",
+         [](const auto& file) {
+             SqliteConnection::createFile(file)->execute("CREATE TABLE item (number INTEGER PRIMARY KEY)");
+             std::filesystem::permissions(file, perms::owner_read | perms::group_read | perms::others_read);
+         },
+         false,
+         "' is read-only for this user, so no change could be saved. Give the program's users write permission "
+         "on the file."},
+        {"a writable file in a read-only folder",
+         [](const auto& file) {
+             SqliteConnection::createFile(file)->execute("CREATE TABLE item (number INTEGER PRIMARY KEY)");
+             std::filesystem::permissions(file, perms::owner_write | perms::group_write | perms::others_write,
+                                          std::filesystem::perm_options::add);
+             std::filesystem::permissions(file.parent_path(), perms::owner_exec | perms::owner_read |
+                                                                  perms::group_exec | perms::group_read |
+                                                                  perms::others_exec | perms::others_read);
+         },
+         true,
+         "' of the database file 'docs.mdb' is read-only for this user: every save makes a journal file beside the "
+         "database there, so no change "
+         "could be saved. Give the program's users write permission on the folder."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        test::openToEveryone(dir.path());
+        const auto file = dir.path() / "docs.mdb";
+        c.prepare(file);
+        const auto before = std::filesystem::is_regular_file(file) ? std::filesystem::file_size(file) : 0;
+        std::string message = test::errorMessageAsOrdinaryUser([&] { SqliteConnection connection(file); });
+        const std::string named = c.namesTheFolder ? dir.path().string() : file.string();
+        EXPECT_NE(message.find("'" + named + c.message), std::string::npos) << message;
+        if (std::filesystem::is_regular_file(file)) {
+            EXPECT_EQ(std::filesystem::file_size(file), before);
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "docs.mdb-journal"));
+        std::filesystem::permissions(dir.path(), perms::owner_all);
+    }
+}
+
+TEST(SqliteConnection, TextInAnIntegerReadIsAnErrorNotZero) {
+    test::TestDatabase database(test::Engine::Sqlite);
+    auto connection = database.connect();
+    auto rows = connection->query("SELECT 'yes' AS IsDo, '12', 3.0, 2.5");
+    ASSERT_TRUE(rows->next());
+    EXPECT_EQ(errorMessage([&] { rows->integerAt(0); }), "The column IsDo holds 'yes', which is not an integer");
+    EXPECT_EQ(rows->integerAt(1), 12);
+    EXPECT_EQ(rows->integerAt(2), 3);
+    EXPECT_THROW(rows->integerAt(3), DatabaseError);
+}
+
 TEST(SqliteConnection, SharedFileSettings) {
     test::TestDatabase database(test::Engine::Sqlite);
     auto connection = database.connect();
@@ -53,7 +120,7 @@ TEST(SqliteConnection, SharedFileSettings) {
     EXPECT_EQ(mode->textAt(0), "delete");
     auto synchronous = connection->query("PRAGMA synchronous");
     ASSERT_TRUE(synchronous->next());
-    EXPECT_EQ(synchronous->integerAt(0), 2); // FULL
+    EXPECT_EQ(synchronous->integerAt(0), 3) << "EXTRA, which also syncs the folder after the journal is deleted";
     auto timeout = connection->query("PRAGMA busy_timeout");
     ASSERT_TRUE(timeout->next());
     EXPECT_EQ(timeout->integerAt(0), SqliteConnection::kBusyTimeoutMs);

@@ -209,6 +209,16 @@ TEST(DbTool, TheSqliteFileDeclaresTheSchemasTypes) {
               9);
 }
 
+TEST(DbTool, TheNewFileIsTheOwnersOnly) {
+    TempDir dir;
+    auto file = dir.path() / "docs.mdb";
+    ProgramRun run = runTool("create " + file.string());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    using std::filesystem::perms;
+    // The office's documents are nobody else's business until the owner shares the file on purpose.
+    EXPECT_EQ(std::filesystem::status(file).permissions() & perms::all, perms::owner_read | perms::owner_write);
+}
+
 TEST(DbTool, RefusesToOverwriteAnExistingFile) {
     TempDir dir;
     auto file = dir.path() / "docs.mdb";
