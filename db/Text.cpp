@@ -10,6 +10,20 @@ char asciiLower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+char32_t lowerCodePoint(char32_t cp) {
+    if (cp >= 'A' && cp <= 'Z')
+        return cp + 32;
+    if ((cp >= 0xC0 && cp <= 0xDE && cp != 0xD7))
+        return cp + 32;
+    if (cp >= 0x410 && cp <= 0x42F) // А..Я
+        return cp + 32;
+    if (cp >= 0x400 && cp <= 0x40F) // Ѐ..Џ, Ё among them
+        return cp + 80;
+    return cp;
+}
+
+} // namespace
+
 void appendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
@@ -27,20 +41,6 @@ void appendUtf8(std::string& out, char32_t cp) {
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
-
-char32_t lowerCodePoint(char32_t cp) {
-    if (cp >= 'A' && cp <= 'Z')
-        return cp + 32;
-    if ((cp >= 0xC0 && cp <= 0xDE && cp != 0xD7))
-        return cp + 32;
-    if (cp >= 0x410 && cp <= 0x42F) // А..Я
-        return cp + 32;
-    if (cp >= 0x400 && cp <= 0x40F) // Ѐ..Џ, Ё among them
-        return cp + 80;
-    return cp;
-}
-
-} // namespace
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())

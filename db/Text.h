@@ -15,6 +15,9 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b);
 /// ("Иванов", "иванов") compare without regard to case.
 std::string foldCase(std::string_view text);
 
+/// Appends the code point in UTF-8.
+void appendUtf8(std::string& out, char32_t cp);
+
 /// Number of Unicode characters in UTF-8 text.
 size_t utf8Length(std::string_view text);
 

@@ -112,6 +112,25 @@ TEST(DataModuleFiles, WithoutOptionsIniTheDefaultStringOpensDocsMdbHere) {
     EXPECT_EQ(optionsFilePath(), (database.dir() / "options.ini").string());
 }
 
+// Notepad's "Unicode" options.ini used to be read as no value at all, and the default docs.mdb opened instead.
+TEST(DataModuleFiles, AUtf16OptionsIniNamesTheDatabaseItOpens) {
+    DocumentDatabase database(Engine::Sqlite, DocumentDatabase::Contents::EmptyTables);
+    TempDir elsewhere;
+    WorkingDirectory cwd(elsewhere.path());
+    std::filesystem::copy_file(database.dir() / "docs.mdb", "docs.mdb");
+    std::string text = "[Options]\r\nConnectionString=" + database.connectionString() + "\r\n";
+    std::string bytes = "\xFF\xFE";
+    for (char c : text) {
+        bytes += c;
+        bytes += '\0';
+    }
+    std::ofstream("options.ini", std::ios::binary) << bytes;
+    insertRow(*database.connect(), "makers", "FIO", {Value::text("Named in the ini")});
+    TDM dm;
+    dm.DataModuleCreate();
+    EXPECT_EQ(dm.ADOTableMakers.recordCount(), 1) << "opened the local docs.mdb, not the database named";
+}
+
 TEST(DataModuleFiles, MissingDatabaseFileFailsTheConnectStep) {
     TempDir dir;
     WorkingDirectory cwd(dir.path());

@@ -1,6 +1,8 @@
 // options.ini reading: the Windows profile rules, and the long default string surviving a round trip.
 #include "store/IniFile.h"
 #include "db/ConnectionString.h"
+#include "tests/common/ErrorMessage.h"
+#include "tests/common/OrdinaryUser.h"
 #include "tests/common/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +48,61 @@ TEST_F(IniFileTest, WindowsProfileRules) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(readIniString(write(c.content), "Options", "ConnectionString"), c.expected) << c.name;
+}
+
+/// The text in UTF-16 with its byte-order mark, as Notepad's "Unicode" (little-endian) and "Unicode big endian" save
+/// it.
+std::string utf16(const std::u16string& text, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t unit : text) {
+        char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+TEST_F(IniFileTest, Utf16WithItsByteOrderMarkReadsAsTheSameText) {
+    const std::u16string text = u"[Options]\r\nConnectionString=Provider=PostgreSQL;Server=сервер;User ID=клерк\r\n";
+    const std::string expected = "Provider=PostgreSQL;Server=сервер;User ID=клерк";
+    for (bool bigEndian : {false, true})
+        EXPECT_EQ(readIniString(write(utf16(text, bigEndian)), "Options", "ConnectionString"), expected)
+            << (bigEndian ? "big-endian" : "little-endian");
+    // A character beyond the basic plane travels as a surrogate pair; a lone surrogate reads as U+FFFD.
+    EXPECT_EQ(readIniString(write(utf16(u"[Options]\nConnectionString=a\U0001F4C4b\xD800"
+                                        u"c",
+                                        false)),
+                            "Options", "ConnectionString"),
+              "a\U0001F4C4b\uFFFDc");
+}
+
+TEST_F(IniFileTest, AValueHoldingANulIsAnErrorNamingTheFile) {
+    using namespace std::string_literals;
+    auto file = write("[Options]\nConnectionString=Data Source=docs.mdb\0.old\n"s);
+    EXPECT_EQ(test::errorMessage([&] { readIniString(file, "Options", "ConnectionString"); }),
+              "The value of ConnectionString in '" + file.string() +
+                  "' holds a NUL character; save the file again as plain text.");
+    // A NUL elsewhere in the file is no concern of this value.
+    EXPECT_EQ(readIniString(write("[Other]\nX=\0\n[Options]\nConnectionString=abc\n"s), "Options", "ConnectionString"),
+              "abc");
+}
+
+TEST_F(IniFileTest, AFileThatExistsButCannotBeReadIsAnErrorNamingIt) {
+    auto folder = dir_.path() / "options.ini";
+    std::filesystem::create_directory(folder);
+    EXPECT_EQ(test::errorMessage([&] { readIniString(folder, "Options", "ConnectionString"); }),
+              "The configuration file '" + folder.string() + "' cannot be read: it is a folder.");
+    std::filesystem::remove(folder);
+
+    auto file = write("[Options]\nConnectionString=abc\n");
+    test::openToEveryone(dir_.path());
+    std::filesystem::permissions(file, std::filesystem::perms::none);
+    EXPECT_EQ(test::errorMessageAsOrdinaryUser([&] { readIniString(file, "Options", "ConnectionString"); }),
+              "The configuration file '" + file.string() + "' cannot be read: Permission denied.");
+}
+
+TEST_F(IniFileTest, AnEmptyFileHoldsNoValue) {
+    EXPECT_EQ(readIniString(write(""), "Options", "ConnectionString"), std::nullopt);
 }
 
 TEST_F(IniFileTest, MissingFileGivesNothing) {
