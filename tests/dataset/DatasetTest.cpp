@@ -58,23 +58,24 @@ TEST_P(DatasetTest, FieldsInTheirFixedOrder) {
 TEST_P(DatasetTest, MovingThroughRows) {
     openModule();
     Dataset& vhod = dm.ADOTableVhod;
-    EXPECT_EQ(vhod.recordCount(), 3);
+    EXPECT_EQ(vhod.recordCount(), kSeededDocuments);
     EXPECT_TRUE(vhod.bof());
     EXPECT_FALSE(vhod.eof());
     std::vector<std::string> subjects;
     for (vhod.first(); !vhod.eof(); vhod.next())
         subjects.push_back(vhod.fieldByName("tema").asString());
-    EXPECT_THAT(subjects, ::testing::ElementsAre("Первый", "Второй", "Третий"));
-    EXPECT_EQ(vhod.currentIndex(), 2) << "next at the last row stays there";
+    EXPECT_THAT(subjects, ::testing::ElementsAre("Первый", "Второй", "Третий", "Четвёртый"));
+    EXPECT_EQ(vhod.currentIndex(), 3) << "next at the last row stays there";
     vhod.prior();
-    EXPECT_EQ(vhod.fieldByName("number").asInteger(), 2);
+    EXPECT_EQ(vhod.fieldByName("number").asInteger(), kDone);
     vhod.moveBy(-5);
     EXPECT_TRUE(vhod.bof());
     EXPECT_EQ(vhod.currentIndex(), 0);
     vhod.last();
     EXPECT_TRUE(vhod.eof());
-    EXPECT_EQ(vhod.fieldByName("number").asInteger(), 3);
+    EXPECT_EQ(vhod.fieldByName("number").asInteger(), kUnassigned);
 
+    ASSERT_TRUE(dm.ADOTableVihod.locate("number", std::to_string(kUnassigned)));
     Dataset& empty = dm.ADOTableVihodMakers;
     EXPECT_EQ(empty.recordCount(), 0);
     EXPECT_TRUE(empty.eof() && empty.bof());
@@ -88,6 +89,7 @@ TEST_P(DatasetTest, ClosedAndEmptyDatasetMessages) {
               "ADOTableVhod: Cannot perform this operation on a closed dataset");
     EXPECT_EQ(errorMessage([&] { dm.ADOTableVhod.locate("number", "1"); }),
               "ADOTableVhod: Cannot perform this operation on a closed dataset");
+    ASSERT_TRUE(dm.ADOTableVihod.locate("number", std::to_string(kUnassigned)));
     EXPECT_EQ(errorMessage([&] { dm.ADOTableVihodMakers.deleteRecord(); }),
               "ADOTableVihodMakers: Cannot perform this operation on an empty dataset");
 }
@@ -95,8 +97,8 @@ TEST_P(DatasetTest, ClosedAndEmptyDatasetMessages) {
 TEST_P(DatasetTest, TypedValues) {
     openModule();
     Dataset& vhod = dm.ADOTableVhod;
-    EXPECT_EQ(vhod.fieldByName("date_priem").asString(), "2026-01-10");
-    EXPECT_EQ(vhod.fieldByName("date_priem").asDateTime(), (DateTime{2026, 1, 10, 0, 0, 0}));
+    EXPECT_EQ(vhod.fieldByName("date_priem").asString(), "2026-03-01");
+    EXPECT_EQ(vhod.fieldByName("date_priem").asDateTime(), (DateTime{2026, 3, 1, 0, 0, 0}));
     EXPECT_EQ(vhod.fieldByName("IsDo").asString(), "False");
     vhod.last();
     EXPECT_FALSE(vhod.fieldByName("IsDo").asBoolean()) << "NULL reads as false";
@@ -126,21 +128,21 @@ TEST_P(DatasetTest, LookupsReadThroughAndWriteTheKey) {
     EXPECT_EQ(vhod.fieldByName("TypeDocum").asString(), "Письмо");
 
     // A sender number that names no sender shows empty, and the row still saves.
-    ASSERT_TRUE(vhod.locate("number", "2"));
+    ASSERT_TRUE(vhod.locate("number", "3"));
     EXPECT_EQ(vhod.fieldByName("Source").asString(), "");
     vhod.edit();
-    vhod.fieldByName("tema").setString("Второй, исправлен");
+    vhod.fieldByName("tema").setString("Третий, исправлен");
     vhod.post();
-    EXPECT_EQ(stored(*other, "SELECT tema FROM vhod WHERE number = 2"), "Второй, исправлен");
+    EXPECT_EQ(stored(*other, "SELECT tema FROM vhod WHERE number = 3"), "Третий, исправлен");
 
     // Setting a lookup stores the matching key.
-    ASSERT_TRUE(vhod.locate("number", "2"));
+    ASSERT_TRUE(vhod.locate("number", "3"));
     vhod.edit();
     vhod.fieldByName("Source").setString("Администрация");
     EXPECT_EQ(vhod.fieldByName("id_source").asInteger(), 2);
     EXPECT_THAT(errorMessage([&] { vhod.fieldByName("Source").setString("Нет такого"); }), HasSubstr("Source"));
     vhod.post();
-    EXPECT_EQ(stored(*other, "SELECT id_source FROM vhod WHERE number = 2"), "2");
+    EXPECT_EQ(stored(*other, "SELECT id_source FROM vhod WHERE number = 3"), "2");
 
     EXPECT_EQ(vhod.lookupKeyField(vhod.fieldByName("Source").index()), vhod.fieldByName("id_source").index());
     EXPECT_EQ(vhod.lookupKeyField(vhod.fieldByName("id_source").index()), std::nullopt) << "a data field";
@@ -161,7 +163,7 @@ TEST_P(DatasetTest, DetailFollowsItsMasterRow) {
         const char* number;
         int assignments;
     };
-    for (Step step : {Step{"1", 2}, Step{"2", 1}, Step{"3", 0}, Step{"1", 2}}) {
+    for (Step step : {Step{"1", 2}, Step{"2", 1}, Step{"3", 1}, Step{"4", 0}, Step{"1", 2}}) {
         ASSERT_TRUE(vhod.locate("number", step.number));
         EXPECT_EQ(assignments.recordCount(), step.assignments) << "document " << step.number;
         for (assignments.first(); !assignments.eof(); assignments.next())
@@ -193,16 +195,16 @@ TEST_P(DatasetTest, RegisterReopensAfterEverySave) {
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(vhod.state(), DatasetState::Browse);
     EXPECT_EQ(vhod.currentIndex(), 0) << "the first row is current after the reopen";
-    EXPECT_EQ(stored(*other, "SELECT descr FROM vhod WHERE number = 3"), "Новое содержание");
+    EXPECT_EQ(stored(*other, "SELECT descr FROM vhod WHERE number = 4"), "Новое содержание");
 
     // A new document shows the number the database gave it at once.
     vhod.insert();
     vhod.fieldByName("tema").setString("Новый");
     vhod.post();
     EXPECT_EQ(opened, 2);
-    EXPECT_EQ(vhod.recordCount(), 4);
+    EXPECT_EQ(vhod.recordCount(), kSeededDocuments + 1);
     ASSERT_TRUE(vhod.locate("tema", "новый"));
-    EXPECT_EQ(vhod.fieldByName("number").asInteger(), 4);
+    EXPECT_EQ(vhod.fieldByName("number").asInteger(), kSeededDocuments + 1);
     EXPECT_FALSE(vhod.fieldByName("IsDo").asBoolean());
     EXPECT_EQ(stored(*other, "SELECT count(*) FROM vhod WHERE IsDo IS NULL"), "1") << "only the seeded NULL";
 
@@ -211,8 +213,8 @@ TEST_P(DatasetTest, RegisterReopensAfterEverySave) {
     makers.append();
     makers.fieldByName("FIO").setString("Сидоров А. Н.");
     makers.post();
-    EXPECT_EQ(makers.recordCount(), 3);
-    EXPECT_EQ(makers.fieldByName("number").asInteger(), 3);
+    EXPECT_EQ(makers.recordCount(), kSeededExecutors + 1);
+    EXPECT_EQ(makers.fieldByName("number").asInteger(), kSeededExecutors + 1);
 }
 
 TEST_P(DatasetTest, FieldRulesOnEditing) {
@@ -296,11 +298,11 @@ TEST_P(DatasetTest, ChangesOfAnotherSeatShowOnlyAfterReopen) {
     other->execute("UPDATE vhod SET tema = 'Чужая правка' WHERE number = 1");
     insertRow(*other, "vhod", "tema", {Value::text("Чужой документ")});
     EXPECT_EQ(dm.ADOTableVhod.fieldByName("tema").asString(), "Первый");
-    EXPECT_EQ(dm.ADOTableVhod.recordCount(), 3);
+    EXPECT_EQ(dm.ADOTableVhod.recordCount(), kSeededDocuments);
     dm.ADOTableVhod.close();
     dm.ADOTableVhod.open();
     EXPECT_EQ(dm.ADOTableVhod.fieldByName("tema").asString(), "Чужая правка");
-    EXPECT_EQ(dm.ADOTableVhod.recordCount(), 4);
+    EXPECT_EQ(dm.ADOTableVhod.recordCount(), kSeededDocuments + 1);
 }
 
 TEST_P(DatasetTest, SaveNeverOverwritesAnotherSeatsChange) {
@@ -333,55 +335,55 @@ TEST_P(DatasetTest, SaveNeverOverwritesAnotherSeatsChange) {
     vhod.edit();
     vhod.fieldByName("tema").setString("Поздно");
     EXPECT_EQ(errorMessage([&] { vhod.post(); }), locateError);
-    EXPECT_EQ(stored(*other, "SELECT count(*) FROM vhod"), "2");
+    EXPECT_EQ(stored(*other, "SELECT count(*) FROM vhod"), "3");
 }
 
 TEST_P(DatasetTest, DeletingADocumentDeletesItsAssignments) {
     openModule();
     Dataset& vhod = dm.ADOTableVhod;
     vhod.deleteRecord();
-    EXPECT_EQ(vhod.recordCount(), 2);
+    EXPECT_EQ(vhod.recordCount(), 3);
     EXPECT_EQ(vhod.fieldByName("number").asInteger(), 2) << "the next row becomes current";
     EXPECT_EQ(dm.ADOTableVhodMakers.recordCount(), 1);
     EXPECT_EQ(stored(*other, "SELECT count(*) FROM VhodMakers WHERE id_vhod = 1"), "0");
-    EXPECT_EQ(stored(*other, "SELECT count(*) FROM VhodMakers"), "1");
+    EXPECT_EQ(stored(*other, "SELECT count(*) FROM VhodMakers"), "2") << "the other documents keep theirs";
 
     // Deleting while inserting only drops the new row.
     vhod.insert();
     vhod.deleteRecord();
     EXPECT_EQ(vhod.state(), DatasetState::Browse);
-    EXPECT_EQ(stored(*other, "SELECT count(*) FROM vhod"), "2");
+    EXPECT_EQ(stored(*other, "SELECT count(*) FROM vhod"), "3");
 }
 
 TEST_P(DatasetTest, NotDoneFilter) {
     openModule();
     Dataset& vhod = dm.ADOTableVhod;
-    ASSERT_TRUE(vhod.locate("number", "2"));
+    ASSERT_TRUE(vhod.locate("number", "3"));
     vhod.setFilterText("[IsDO] = false");
-    EXPECT_THAT(shownNumbers(vhod), ::testing::ElementsAre(1, 3)) << "NULL counts as not done";
+    EXPECT_THAT(shownNumbers(vhod), ::testing::ElementsAre(1, 2, 4)) << "NULL counts as not done";
     EXPECT_EQ(vhod.currentIndex(), 0);
-    EXPECT_EQ(vhod.recordCount(), 2);
-    EXPECT_FALSE(vhod.locate("number", "2")) << "a hidden document is not found";
+    EXPECT_EQ(vhod.recordCount(), 3);
+    EXPECT_FALSE(vhod.locate("number", "3")) << "a hidden document is not found";
     EXPECT_EQ(vhod.fieldByName("number").asInteger(), 1);
 
     // The filter stays applied across the reopen after a save.
     vhod.edit();
     vhod.fieldByName("IsDo").setBoolean(true);
     vhod.post();
-    EXPECT_THAT(shownNumbers(vhod), ::testing::ElementsAre(3));
+    EXPECT_THAT(shownNumbers(vhod), ::testing::ElementsAre(2, 4));
 
     EXPECT_THAT(errorMessage([&] { vhod.setFilterText("[IsDO] = "); }), HasSubstr("filter"));
     EXPECT_EQ(vhod.filterText(), "[IsDO] = false");
-    EXPECT_THAT(shownNumbers(vhod), ::testing::ElementsAre(3));
+    EXPECT_THAT(shownNumbers(vhod), ::testing::ElementsAre(2, 4));
 
     vhod.setFilterText("");
-    EXPECT_THAT(shownNumbers(vhod), ::testing::ElementsAre(1, 2, 3));
+    EXPECT_THAT(shownNumbers(vhod), ::testing::ElementsAre(1, 2, 3, 4));
 
     // On a closed register the text waits for the next open.
     vhod.close();
     vhod.setFilterText("[IsDO] = true");
     vhod.open();
-    EXPECT_THAT(shownNumbers(vhod), ::testing::ElementsAre(1, 2));
+    EXPECT_THAT(shownNumbers(vhod), ::testing::ElementsAre(1, 3));
 }
 
 TEST_P(DatasetTest, SettingTheFilterFinishesAPendingEdit) {
@@ -392,8 +394,8 @@ TEST_P(DatasetTest, SettingTheFilterFinishesAPendingEdit) {
     vhod.fieldByName("tema").setString("Дописано");
     vhod.setFilterText("[IsDO] = false");
     EXPECT_EQ(vhod.state(), DatasetState::Browse);
-    EXPECT_EQ(stored(*other, "SELECT tema FROM vhod WHERE number = 3"), "Дописано");
-    EXPECT_THAT(shownNumbers(vhod), ::testing::ElementsAre(1, 3));
+    EXPECT_EQ(stored(*other, "SELECT tema FROM vhod WHERE number = 4"), "Дописано");
+    EXPECT_THAT(shownNumbers(vhod), ::testing::ElementsAre(1, 2, 4));
 }
 
 TEST_P(DatasetTest, Locate) {
@@ -413,8 +415,9 @@ TEST_P(DatasetTest, Locate) {
         {"number", "2.0", std::nullopt},
         {"tema", "ВТОРОЙ", 2},
         {"tema", "Втор", std::nullopt},
-        {"Source", "администрация", 3},
-        {"date_priem", "2026-01-11", 2},
+        {"tema", "четвёртый", 4},
+        {"Source", "администрация", 2},
+        {"date_priem", "2026-03-02", 2},
     };
     for (const Case& c : cases) {
         vhod.first();
@@ -430,14 +433,14 @@ TEST_P(DatasetTest, Locate) {
 TEST_P(DatasetTest, BookmarksSurviveAReopenWhileTheRowIsShown) {
     openModule();
     Dataset& vhod = dm.ADOTableVhod;
-    ASSERT_TRUE(vhod.locate("number", "2"));
+    ASSERT_TRUE(vhod.locate("number", std::to_string(kDone)));
     Bookmark mark = vhod.bookmark();
     vhod.close();
     EXPECT_FALSE(vhod.bookmarkValid(mark));
     vhod.open();
     ASSERT_TRUE(vhod.bookmarkValid(mark));
     vhod.gotoBookmark(mark);
-    EXPECT_EQ(vhod.fieldByName("number").asInteger(), 2);
+    EXPECT_EQ(vhod.fieldByName("number").asInteger(), kDone);
     EXPECT_EQ(dm.ADOTableVhodMakers.recordCount(), 1);
 
     vhod.setFilterText("[IsDO] = false");
@@ -446,7 +449,7 @@ TEST_P(DatasetTest, BookmarksSurviveAReopenWhileTheRowIsShown) {
     EXPECT_EQ(vhod.fieldByName("number").asInteger(), 1);
     vhod.setFilterText("");
 
-    ASSERT_TRUE(vhod.locate("number", "2"));
+    ASSERT_TRUE(vhod.locate("number", std::to_string(kDone)));
     vhod.deleteRecord();
     EXPECT_FALSE(vhod.bookmarkValid(mark));
     EXPECT_FALSE(vhod.bookmarkValid(Bookmark{}));
@@ -476,15 +479,15 @@ TEST_P(DatasetTest, DisplayRowsIncludeTheRowBeingInserted) {
     vhod.insert();
     vhod.fieldByName("tema").setString("Вставка");
     int tema = vhod.fieldByName("tema").index();
-    ASSERT_EQ(vhod.displayRowCount(), 4);
+    ASSERT_EQ(vhod.displayRowCount(), kSeededDocuments + 1);
     EXPECT_EQ(vhod.displayCurrentRow(), 1);
     EXPECT_EQ(vhod.displayValue(0, tema), Value::text("Первый"));
     EXPECT_EQ(vhod.displayValue(1, tema), Value::text("Вставка"));
     EXPECT_EQ(vhod.displayValue(2, tema), Value::text("Второй"));
-    EXPECT_EQ(vhod.displayValue(3, tema), Value::text("Третий"));
+    EXPECT_EQ(vhod.displayValue(4, tema), Value::text("Четвёртый"));
     vhod.cancel();
-    EXPECT_EQ(vhod.displayRowCount(), 3);
-    EXPECT_EQ(stored(*other, "SELECT count(*) FROM vhod"), "3");
+    EXPECT_EQ(vhod.displayRowCount(), kSeededDocuments);
+    EXPECT_EQ(stored(*other, "SELECT count(*) FROM vhod"), "4");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DatasetTest, ::testing::ValuesIn(testEngines()), engineTestName);

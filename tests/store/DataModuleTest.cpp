@@ -29,9 +29,9 @@ TEST_P(DataModuleTest, OpensEveryDatasetFromOptionsIni) {
                                        "ADOTableMakers", "ADOTableVhod", "ADOTableVihod", "ADOTableVhodMakers",
                                        "ADOTableVihodMakers"));
     EXPECT_EQ(dm.ADOTableNosit.recordCount(), 2);
-    EXPECT_EQ(dm.ADOTableMakers.recordCount(), 2);
-    EXPECT_EQ(dm.ADOTableVhod.recordCount(), 3);
-    EXPECT_EQ(dm.ADOTableVihod.recordCount(), 1);
+    EXPECT_EQ(dm.ADOTableMakers.recordCount(), kSeededExecutors);
+    EXPECT_EQ(dm.ADOTableVhod.recordCount(), kSeededDocuments);
+    EXPECT_EQ(dm.ADOTableVihod.recordCount(), kSeededDocuments);
     EXPECT_EQ(dm.ADOTableVhodMakers.recordCount(), 2);
     EXPECT_EQ(dm.ADOTableVhod.filterText(), "");
     EXPECT_EQ(dm.ADOConnection1.connectionString(), database->connectionString());
@@ -60,8 +60,14 @@ TEST_P(DataModuleTest, MissingTableStopsAtThatDataset) {
 
 TEST_P(DataModuleTest, CommandQueryRunsTheDoubleQuotedStatementAsWritten) {
     openModule();
+    auto assignmentCount = [&] {
+        auto rows = other->query("SELECT count(*) FROM VhodMakers");
+        rows->next();
+        return rows->integerAt(0);
+    };
+    const int64_t seeded = assignmentCount();
     dm.ADOQuery1.close();
-    dm.ADOQuery1.setSqlText("Insert into VhodMakers (id_vhod,id_makers,date2) values (3,2,\"2026-12-22\")");
+    dm.ADOQuery1.setSqlText("Insert into VhodMakers (id_vhod,id_makers,date2) values (4,2,\"2026-12-22\")");
     dm.ADOQuery1.execSql();
     dm.ADOTableVhod.last();
     dm.ADOTableVhodMakers.close();
@@ -73,11 +79,9 @@ TEST_P(DataModuleTest, CommandQueryRunsTheDoubleQuotedStatementAsWritten) {
 
     // A missing executor number leaves a statement the database rejects.
     dm.ADOQuery1.close();
-    dm.ADOQuery1.setSqlText("Insert into VhodMakers (id_vhod,id_makers,date2) values (3,,\"2026-12-22\")");
+    dm.ADOQuery1.setSqlText("Insert into VhodMakers (id_vhod,id_makers,date2) values (4,,\"2026-12-22\")");
     EXPECT_THROW(dm.ADOQuery1.execSql(), DatabaseError);
-    auto count = other->query("SELECT count(*) FROM VhodMakers");
-    ASSERT_TRUE(count->next());
-    EXPECT_EQ(count->integerAt(0), 4);
+    EXPECT_EQ(assignmentCount(), seeded + 1);
 }
 
 TEST_P(DataModuleTest, ClosingAtExitDropsPendingEditsWithoutSaving) {

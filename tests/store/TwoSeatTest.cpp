@@ -18,19 +18,12 @@ void reopen(Dataset& dataset) {
     dataset.open();
 }
 
-/// Incoming documents 1 "Первый" and 2 "Второй", both not done; document 1 has one open assignment.
+/// Two seats on the seed data set (tests/common/SeedData.h).
 class TwoSeatTest : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override {
-        database = std::make_unique<DocumentDatabase>(GetParam(), DocumentDatabase::Contents::EmptyTables);
+        database = std::make_unique<DocumentDatabase>(GetParam());
         observer = database->connect();
-        for (const char* name : {"Иванов И. П.", "Петрова А. С."})
-            insertRow(*observer, "makers", "FIO", {Value::text(name)});
-        for (const char* subject : {"Первый", "Второй"})
-            insertRow(*observer, "vhod", "tema, IsDo", {Value::text(subject), Value::integer(0)});
-        insertRow(*observer, "VhodMakers", "id_vhod, id_makers, date2, IsDo",
-                  {Value::integer(1), Value::integer(1), Value::text("2026-03-02"), Value::integer(0)});
-
         database->writeOptions();
         std::filesystem::copy_file(database->dir() / "options.ini", secondDir.path() / "options.ini");
         open(first, database->dir());
@@ -100,7 +93,7 @@ TEST_P(TwoSeatTest, SameDocument) {
     EXPECT_EQ(stored("tema", 2), "(no row)");
     theirs.cancel();
     reopen(theirs);
-    EXPECT_EQ(theirs.recordCount(), 1);
+    EXPECT_EQ(theirs.recordCount(), kSeededDocuments - 1);
 }
 
 TEST_P(TwoSeatTest, DifferentDocuments) {
@@ -128,28 +121,29 @@ TEST_P(TwoSeatTest, DifferentDocuments) {
 
     // A new document and an executor from one seat show on the other after a reopen.
     mine.insert();
-    mine.fieldByName("tema").setString("Третий");
+    mine.fieldByName("tema").setString("Пятый");
     mine.post();
     second.ADOTableMakers.append();
-    second.ADOTableMakers.fieldByName("FIO").setString("Сидоров А. Н.");
+    second.ADOTableMakers.fieldByName("FIO").setString("Кузнецова Е. Н.");
     second.ADOTableMakers.post();
+    EXPECT_FALSE(theirs.locate("tema", "Пятый")) << "not reopened yet";
     reopen(theirs);
-    EXPECT_TRUE(theirs.locate("tema", "Третий"));
-    EXPECT_EQ(first.ADOTableMakers.recordCount(), 2);
+    EXPECT_TRUE(theirs.locate("tema", "Пятый"));
+    EXPECT_EQ(first.ADOTableMakers.recordCount(), kSeededExecutors);
     reopen(first.ADOTableMakers);
-    EXPECT_TRUE(first.ADOTableMakers.locate("FIO", "Сидоров А. Н."));
+    EXPECT_TRUE(first.ADOTableMakers.locate("FIO", "Кузнецова Е. Н."));
 }
 
 TEST_P(TwoSeatTest, AssignmentsAndDoneMarks) {
     Dataset& myAssignments = first.ADOTableVhodMakers;
     Dataset& theirAssignments = second.ADOTableVhodMakers;
-    ASSERT_TRUE(first.ADOTableVhod.locate("number", "1"));
-    ASSERT_TRUE(second.ADOTableVhod.locate("number", "2"));
+    ASSERT_TRUE(first.ADOTableVhod.locate("number", std::to_string(kMixed)));
+    ASSERT_TRUE(second.ADOTableVhod.locate("number", std::to_string(kUnassigned)));
 
-    // The first seat gives document 2 to an executor with the program's own statement; the second sees the
+    // The first seat gives document 4 to an executor with the program's own statement; the second sees the
     // assignment once its assignment list reopens (or follows another document).
     first.ADOQuery1.close();
-    first.ADOQuery1.setSqlText("Insert into VhodMakers (id_vhod,id_makers,date2) values (2,2,\"2026-03-05\")");
+    first.ADOQuery1.setSqlText("Insert into VhodMakers (id_vhod,id_makers,date2) values (4,2,\"2026-03-05\")");
     first.ADOQuery1.execSql();
     EXPECT_EQ(theirAssignments.recordCount(), 0) << "not reopened yet";
     reopen(theirAssignments);
@@ -158,9 +152,10 @@ TEST_P(TwoSeatTest, AssignmentsAndDoneMarks) {
     EXPECT_EQ(theirAssignments.fieldByName("date2").asDateTime(), (DateTime{2026, 3, 5, 0, 0, 0}));
     EXPECT_FALSE(theirAssignments.fieldByName("IsDo").asBoolean());
 
-    // The second seat marks document 1's assignment done; the first sees the mark after a reopen.
-    ASSERT_TRUE(second.ADOTableVhod.locate("number", "1"));
-    ASSERT_EQ(theirAssignments.recordCount(), 1);
+    // The second seat marks document 1's open assignment done; the first sees the mark after a reopen.
+    ASSERT_TRUE(second.ADOTableVhod.locate("number", std::to_string(kMixed)));
+    ASSERT_EQ(theirAssignments.recordCount(), 2);
+    ASSERT_FALSE(theirAssignments.fieldByName("IsDo").asBoolean());
     theirAssignments.edit();
     theirAssignments.fieldByName("IsDO").setBoolean(true);
     theirAssignments.post();
@@ -169,8 +164,8 @@ TEST_P(TwoSeatTest, AssignmentsAndDoneMarks) {
     EXPECT_TRUE(myAssignments.fieldByName("IsDo").asBoolean());
 
     // An assignment the other seat took away cannot be marked done.
-    ASSERT_TRUE(first.ADOTableVhod.locate("number", "2"));
-    ASSERT_TRUE(second.ADOTableVhod.locate("number", "2"));
+    ASSERT_TRUE(first.ADOTableVhod.locate("number", std::to_string(kUnassigned)));
+    ASSERT_TRUE(second.ADOTableVhod.locate("number", std::to_string(kUnassigned)));
     ASSERT_EQ(myAssignments.recordCount(), 1);
     theirAssignments.deleteRecord();
     myAssignments.edit();

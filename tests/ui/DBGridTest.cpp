@@ -33,7 +33,7 @@ TEST_F(DBGridTest, InsertedDocumentGetsItsNumberOncePostedAndTheFirstRowBecomesC
     clickCell(grid, 1, columnOf(grid, "tema"));
     QTest::keyClick(grid, Qt::Key_Insert);
     ASSERT_EQ(vhod().state(), DatasetState::Insert);
-    EXPECT_EQ(grid->model()->rowCount(), 4);
+    EXPECT_EQ(grid->model()->rowCount(), kSeededDocuments + 1);
     EXPECT_EQ(grid->currentIndex().row(), 1) << "the new row is inserted at the current one";
     EXPECT_EQ(cellText(grid, 1, columnOf(grid, "number")), QString());
 
@@ -41,12 +41,12 @@ TEST_F(DBGridTest, InsertedDocumentGetsItsNumberOncePostedAndTheFirstRowBecomesC
     QTest::keyClick(grid, Qt::Key_Down);
 
     EXPECT_EQ(vhod().state(), DatasetState::Browse);
-    EXPECT_EQ(databaseRowCount("vhod"), 4);
+    EXPECT_EQ(databaseRowCount("vhod"), kSeededDocuments + 1);
     int64_t number = databaseInteger("SELECT number FROM vhod WHERE tema = 'Новый'");
-    EXPECT_EQ(number, 4);
-    ASSERT_EQ(grid->model()->rowCount(), 4);
-    EXPECT_EQ(cellText(grid, 3, columnOf(grid, "number")), QString::number(number));
-    EXPECT_EQ(cellText(grid, 3, columnOf(grid, "tema")), QStringLiteral("Новый"));
+    EXPECT_EQ(number, kSeededDocuments + 1);
+    ASSERT_EQ(grid->model()->rowCount(), kSeededDocuments + 1);
+    EXPECT_EQ(cellText(grid, kSeededDocuments, columnOf(grid, "number")), QString::number(number));
+    EXPECT_EQ(cellText(grid, kSeededDocuments, columnOf(grid, "tema")), QStringLiteral("Новый"));
     EXPECT_EQ(vhod().currentIndex(), 0);
     EXPECT_EQ(grid->currentIndex().row(), 0);
 }
@@ -56,8 +56,8 @@ TEST_F(DBGridTest, NewRowLeftUnchangedIsDroppedWhenTheFocusLeavesTheGrid) {
     ASSERT_EQ(vhod().state(), DatasetState::Insert);
     Form1->Edit1->setFocus();
     EXPECT_EQ(vhod().state(), DatasetState::Browse);
-    EXPECT_EQ(grid->model()->rowCount(), 3);
-    EXPECT_EQ(databaseRowCount("vhod"), 3);
+    EXPECT_EQ(grid->model()->rowCount(), kSeededDocuments);
+    EXPECT_EQ(databaseRowCount("vhod"), kSeededDocuments);
 }
 
 TEST_F(DBGridTest, NewRowKeepsItsPlaceWhileItsOwnEditorHasTheFocus) {
@@ -173,16 +173,18 @@ TEST_F(DBGridTest, CtrlDeleteAsksAndDeletesOnlyOnOk) {
         const char* name;
         DBGrid* (*grid)();
         const char* table;
-        int rowsBefore;
     };
     const Case cases[] = {
-        {"assignment grid", [] { return Form1->DBGrid3; }, "VhodMakers", 2},
-        {"executor list", [] { return Form1->DBGrid2; }, "makers", 2},
-        {"documents grid", [] { return Form1->DBGrid1; }, "vhod", 3},
+        {"assignment grid", [] { return Form1->DBGrid3; }, "VhodMakers"},
+        {"executor list", [] { return Form1->DBGrid2; }, "makers"},
+        {"documents grid", [] { return Form1->DBGrid1; }, "vhod"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DBGrid* target = c.grid();
+        const int64_t stored = databaseRowCount(c.table);
+        const int shown = target->model()->rowCount();
+        ASSERT_GT(shown, 1);
         clickCell(target, 0, 0);
         boxes.clear();
 
@@ -191,13 +193,14 @@ TEST_F(DBGridTest, CtrlDeleteAsksAndDeletesOnlyOnOk) {
         ASSERT_EQ(boxes.questionCount(), 1);
         EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Delete record?"));
         EXPECT_EQ(boxes.boxes()[0].buttons, QMessageBox::Ok | QMessageBox::Cancel);
-        EXPECT_EQ(databaseRowCount(c.table), c.rowsBefore);
+        EXPECT_EQ(databaseRowCount(c.table), stored);
+        EXPECT_EQ(target->model()->rowCount(), shown);
 
         boxes.answerNext(QMessageBox::Ok);
         QTest::keyClick(target, Qt::Key_Delete, Qt::ControlModifier);
         EXPECT_EQ(boxes.questionCount(), 2);
-        EXPECT_EQ(databaseRowCount(c.table), c.rowsBefore - 1);
-        EXPECT_EQ(target->model()->rowCount(), c.rowsBefore - 1);
+        EXPECT_EQ(databaseRowCount(c.table), stored - 1);
+        EXPECT_EQ(target->model()->rowCount(), shown - 1);
         EXPECT_TRUE(boxes.errors().empty());
     }
 }
@@ -214,7 +217,7 @@ TEST_F(DBGridTest, AnErrorInOneEditLeavesTheNextWorking) {
     typeIntoCell(grid, 0, columnOf(grid, "date_control"), QStringLiteral("не дата"));
     ASSERT_EQ(boxes.errors().size(), 1u);
     EXPECT_TRUE(boxes.errors()[0].contains(QStringLiteral("не дата"))) << boxes.errors()[0].toStdString();
-    EXPECT_EQ(databaseText("SELECT date_control FROM vhod WHERE number = 1"), "2024-03-05");
+    EXPECT_EQ(databaseText("SELECT date_control FROM vhod WHERE number = 1"), "2026-03-05");
 
     typeIntoCell(grid, 0, columnOf(grid, "tema"), QStringLiteral("После ошибки"));
     clickCell(grid, 1, 0);
@@ -246,6 +249,9 @@ TEST_F(DBGridTest, AssignmentGridFollowsTheDocumentAndShowsTheDoneMarkAsText) {
     EXPECT_EQ(cellText(assignments, 0, columnOf(assignments, "MakersFIO")), QStringLiteral("Иванов И. П."));
 
     clickCell(grid, 1, 0);
+    ASSERT_EQ(assignments->model()->rowCount(), 1);
+    EXPECT_EQ(cellText(assignments, 0, columnOf(assignments, "MakersFIO")), QStringLiteral("Сидоров В. В."));
+    clickCell(grid, 3, 0);
     EXPECT_EQ(assignments->model()->rowCount(), 0);
     Form1->DBNavigator1->click(DBNavigator::First);
     EXPECT_EQ(grid->currentIndex().row(), 0) << "the grid follows the dataset";
@@ -268,25 +274,24 @@ TEST_F(DBGridTest, EscapeCancelsTheRowBeingEdited) {
 TEST(DBGridDates, ShowAndReadTheUsersShortDateFormat) {
     struct Case {
         QLocale locale;
-        QString shown; ///< 2024-03-05 as the grid shows it
+        QString shown; ///< 2026-03-05 as the grid shows it
         QString typed;
         std::string stored;
     };
     const Case cases[] = {
-        {QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("05.03.2024"), QStringLiteral("17.04.2025"),
+        {QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("05.03.2026"), QStringLiteral("17.04.2025"),
          "2025-04-17"},
-        {QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("3/5/24"), QStringLiteral("4/17/25"),
+        {QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("3/5/26"), QStringLiteral("4/17/25"),
          "2025-04-17"},
-        {QLocale(QLocale::German, QLocale::Germany), QStringLiteral("05.03.24"), QStringLiteral("17.04.2025"),
+        {QLocale(QLocale::German, QLocale::Germany), QStringLiteral("05.03.26"), QStringLiteral("17.04.2025"),
          "2025-04-17"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale.name().toStdString());
         QLocale::setDefault(c.locale);
         BoxRecorder boxes;
-        DocumentDatabase database(Engine::Sqlite, DocumentDatabase::Contents::EmptyTables);
+        DocumentDatabase database(Engine::Sqlite);
         auto seat = database.connect();
-        seedDocuments(*seat);
         WorkingDirectory cwd(database.dir());
         {
             Program program;

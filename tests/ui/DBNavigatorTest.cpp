@@ -62,22 +62,22 @@ TEST_F(DBNavigatorTest, EnablesTheButtonsTheDatasetsStateAllows) {
 TEST_F(DBNavigatorTest, ButtonsMoveEditAndSaveTheRegister) {
     Dataset& vhod = DM->ADOTableVhod;
     QTest::mouseClick(navigator->button(B::Last), Qt::LeftButton);
-    EXPECT_EQ(vhod.currentIndex(), 2);
+    EXPECT_EQ(vhod.currentIndex(), kSeededDocuments - 1);
     QTest::mouseClick(navigator->button(B::Prior), Qt::LeftButton);
-    EXPECT_EQ(vhod.currentIndex(), 1);
+    EXPECT_EQ(vhod.currentIndex(), kSeededDocuments - 2);
     QTest::mouseClick(navigator->button(B::Edit), Qt::LeftButton);
     EXPECT_EQ(vhod.state(), DatasetState::Edit);
     vhod.fieldByName("tema").setString("Через навигатор");
     QTest::mouseClick(navigator->button(B::Post), Qt::LeftButton);
     EXPECT_EQ(vhod.state(), DatasetState::Browse);
-    EXPECT_EQ(databaseText("SELECT tema FROM vhod WHERE number = 2"), "Через навигатор");
+    EXPECT_EQ(databaseText("SELECT tema FROM vhod WHERE number = 3"), "Через навигатор");
     EXPECT_EQ(vhod.currentIndex(), 0) << "a saved register reopens on its first row";
     EXPECT_EQ(Form1->DBGrid1->currentIndex().row(), 0);
     QTest::mouseClick(navigator->button(B::Insert), Qt::LeftButton);
     EXPECT_EQ(vhod.state(), DatasetState::Insert);
     QTest::mouseClick(navigator->button(B::Cancel), Qt::LeftButton);
     EXPECT_EQ(vhod.state(), DatasetState::Browse);
-    EXPECT_EQ(databaseRowCount("vhod"), 3);
+    EXPECT_EQ(databaseRowCount("vhod"), kSeededDocuments);
 }
 
 TEST_F(DBNavigatorTest, RefreshShowsAnotherSeatsChange) {
@@ -91,11 +91,11 @@ TEST_F(DBNavigatorTest, DeleteAsksFirstAndDeletesOnlyOnOk) {
     QTest::mouseClick(navigator->button(B::Delete), Qt::LeftButton);
     ASSERT_EQ(boxes.questionCount(), 1);
     EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Delete record?"));
-    EXPECT_EQ(databaseRowCount("vhod"), 3);
+    EXPECT_EQ(databaseRowCount("vhod"), kSeededDocuments);
 
     boxes.answerNext(QMessageBox::Ok);
     QTest::mouseClick(navigator->button(B::Delete), Qt::LeftButton);
-    EXPECT_EQ(databaseRowCount("vhod"), 2);
+    EXPECT_EQ(databaseRowCount("vhod"), kSeededDocuments - 1);
     EXPECT_EQ(databaseInteger("SELECT COUNT(*) FROM vhod WHERE number = 1"), 0);
 }
 

@@ -22,9 +22,8 @@ namespace {
 class DatasetTableModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        database = std::make_unique<DocumentDatabase>(Engine::Sqlite, DocumentDatabase::Contents::EmptyTables);
+        database = std::make_unique<DocumentDatabase>(Engine::Sqlite);
         seat = database->connect();
-        seedDocuments(*seat);
         cwd = std::make_unique<WorkingDirectory>(database->dir());
     }
     void openModule() {
@@ -60,28 +59,28 @@ TEST_F(DatasetTableModelTest, PassesQtsModelChecksThroughEveryKindOfChange) {
         EXPECT_EQ(assignments.rowCount(), dm.ADOTableVhodMakers.active() ? dm.ADOTableVhodMakers.recordCount() : 0)
             << step;
     };
-    expectRows(3, "opened");
+    expectRows(kSeededDocuments, "opened");
     vhod.moveTo(1);
-    expectRows(3, "moved");
+    expectRows(kSeededDocuments, "moved");
     vhod.insert();
-    expectRows(4, "inserting");
+    expectRows(kSeededDocuments + 1, "inserting");
     vhod.fieldByName("tema").setString("Новый");
     vhod.post();
-    expectRows(4, "posted and reopened");
+    expectRows(kSeededDocuments + 1, "posted and reopened");
     vhod.edit();
     vhod.fieldByName("tema").setString("Другой");
     vhod.cancel();
-    expectRows(4, "edit cancelled");
+    expectRows(kSeededDocuments + 1, "edit cancelled");
     vhod.last();
     vhod.deleteRecord();
-    expectRows(3, "deleted");
+    expectRows(kSeededDocuments, "deleted");
     vhod.setFilterText("tema = 'Второй'");
     expectRows(1, "filtered");
     vhod.setFilterText("");
     vhod.close();
     expectRows(0, "closed");
     vhod.open();
-    expectRows(3, "reopened");
+    expectRows(kSeededDocuments, "reopened");
     DataLink::setDataModule(nullptr);
     EXPECT_EQ(documents.rowCount(), 0) << "unbound";
 }
@@ -95,7 +94,7 @@ TEST_F(DatasetTableModelTest, ColumnsAreFieldsFoundByNameWithTheirTitles) {
     EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Отправитель"));
     EXPECT_EQ(model.index(0, 0).data().toString(), QStringLiteral("ООО «Вектор»"));
     EXPECT_EQ(model.index(0, 0).data(DatasetTableModel::LookupKeyRole).toLongLong(), 1);
-    EXPECT_EQ(model.index(2, 0).data().toString(), QString()) << "no sender looks up to an empty name";
+    EXPECT_EQ(model.index(2, 0).data().toString(), QString()) << "a sender number naming no sender shows empty";
     EXPECT_FALSE(model.index(0, 1).data().isValid());
     EXPECT_FALSE(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
     EXPECT_EQ(model.index(2, 2).data().toString(), QStringLiteral("3")) << "field names match without regard to case";
@@ -109,7 +108,7 @@ TEST_F(DatasetTableModelTest, ColumnsOfAClosedDatasetShowTheirTitlesAndNoRows) {
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Тема"));
     openModule();
-    EXPECT_EQ(model.rowCount(), 3) << "binds once the data module is set, fills once the dataset opens";
+    EXPECT_EQ(model.rowCount(), kSeededDocuments) << "binds once the data module is set, fills once the dataset opens";
 }
 
 TEST_F(DatasetTableModelTest, RowIndicatorMarksTheCurrentRowAndFollowsIt) {
@@ -147,7 +146,8 @@ public:
 TEST_F(DatasetTableModelTest, AViewOfAMillionDocumentsReadsOnlyTheRowsItShows) {
     const int documents = 1000000;
     seat->execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                  std::to_string(documents - 3) + ") INSERT INTO vhod (tema, id_source) SELECT 'Документ', 1 FROM n");
+                  std::to_string(documents - kSeededDocuments) +
+                  ") INSERT INTO vhod (tema, id_source) SELECT 'Документ', 1 FROM n");
     openModule();
     DatasetTableModel model;
     model.setColumns(registerColumns());

@@ -45,18 +45,19 @@ protected:
 };
 
 TEST_F(RegisterActionsTest, AddingAnExecutorShowsTheNewOpenAssignmentOnTheSameDocument) {
-    clickCell(Form1->DBGrid1, 1, columnOf(Form1->DBGrid1, "tema")); // document 2
+    clickCell(Form1->DBGrid1, 3, columnOf(Form1->DBGrid1, "tema")); // document 4, without assignments
     clickCell(Form1->DBGrid2, 1, 0);                                // "Петрова А. С."
     clickAndAnswerDate(Form1->Button2, QDate(2026, 12, 22));
 
     EXPECT_TRUE(boxes.errors().empty());
-    EXPECT_EQ(DM->ADOTableVhod.fieldByName("number").asInteger(), 2) << "the document stays current";
+    EXPECT_EQ(DM->ADOTableVhod.fieldByName("number").asInteger(), kUnassigned) << "the document stays current";
     ASSERT_EQ(Form1->DBGrid3->model()->rowCount(), 1);
     EXPECT_EQ(cellText(Form1->DBGrid3, 0, columnOf(Form1->DBGrid3, "MakersFIO")), "Петрова А. С.");
     EXPECT_EQ(cellText(Form1->DBGrid3, 0, columnOf(Form1->DBGrid3, "IsDo")), "False");
-    EXPECT_EQ(databaseText("SELECT date2 FROM VhodMakers WHERE id_vhod = 2 AND id_makers = 2").substr(0, 10),
+    EXPECT_EQ(databaseText("SELECT date2 FROM VhodMakers WHERE id_vhod = 4 AND id_makers = 2").substr(0, 10),
               "2026-12-22");
-    EXPECT_EQ(databaseInteger("SELECT count(*) FROM vhod WHERE number = 2 AND IsDo = 0"), 1);
+    EXPECT_EQ(databaseInteger("SELECT count(*) FROM vhod WHERE number = 4 AND IsDo = 0"), 1)
+        << "written not done where it was unset";
 }
 
 TEST_F(RegisterActionsTest, CancellingTheDateDialogAddsNothing) {
@@ -68,12 +69,14 @@ TEST_F(RegisterActionsTest, CancellingTheDateDialogAddsNothing) {
 }
 
 TEST_F(RegisterActionsTest, OutgoingTabAddsToTheOutgoingRegister) {
+    const int64_t incoming = databaseRowCount("VhodMakers");
+    const int64_t outgoing = databaseRowCount("VihodMakers");
     Form1->PageControl1->setCurrentIndex(1);
     clickAndAnswerDate(Form1->Button4, QDate(2026, 12, 23));
     EXPECT_TRUE(boxes.errors().empty());
-    EXPECT_EQ(databaseRowCount("VihodMakers"), 1);
-    EXPECT_EQ(databaseRowCount("VhodMakers"), 2);
-    EXPECT_EQ(Form1->DBGrid6->model()->rowCount(), 1);
+    EXPECT_EQ(databaseRowCount("VihodMakers"), outgoing + 1);
+    EXPECT_EQ(databaseRowCount("VhodMakers"), incoming);
+    EXPECT_EQ(Form1->DBGrid6->model()->rowCount(), 3) << "the document's two assignments and the new one";
 }
 
 TEST_F(RegisterActionsTest, PopupItemMarksTheLastOpenAssignmentDoneAndTheFilterDropsTheDocument) {
@@ -90,19 +93,21 @@ TEST_F(RegisterActionsTest, PopupItemMarksTheLastOpenAssignmentDoneAndTheFilterD
     EXPECT_EQ(DM->ADOTableVhod.fieldByName("number").asInteger(), 2);
 
     QTest::mouseClick(Form1->CheckBox2, Qt::LeftButton);
-    EXPECT_EQ(Form1->DBGrid1->model()->rowCount(), 3);
+    EXPECT_EQ(Form1->DBGrid1->model()->rowCount(), kSeededDocuments);
 }
 
 TEST_F(RegisterActionsTest, PopupItemOnTheOutgoingTabMarksOnlyTheOutgoingAssignment) {
     Form1->PageControl1->setCurrentWidget(Form1->TabSheet2);
+    clickCell(Form1->DBGrid4, 3, columnOf(Form1->DBGrid4, "tema")); // document 4, without assignments
     clickAndAnswerDate(Form1->Button4, QDate(2026, 12, 23));
     ASSERT_EQ(Form1->DBGrid6->model()->rowCount(), 1);
     const int64_t incomingDone = databaseInteger("SELECT count(*) FROM VhodMakers WHERE IsDo = 1");
+    const int64_t outgoingDone = databaseInteger("SELECT count(*) FROM VihodMakers WHERE IsDo = 1");
     Form1->Naam2->trigger();
 
     EXPECT_TRUE(boxes.errors().empty());
-    EXPECT_EQ(databaseInteger("SELECT count(*) FROM VihodMakers WHERE IsDo = 1"), 1);
-    EXPECT_EQ(databaseInteger("SELECT IsDo FROM vihod WHERE number = 1"), 1);
+    EXPECT_EQ(databaseInteger("SELECT count(*) FROM VihodMakers WHERE IsDo = 1"), outgoingDone + 1);
+    EXPECT_EQ(databaseInteger("SELECT IsDo FROM vihod WHERE number = 4"), 1);
     EXPECT_EQ(databaseInteger("SELECT count(*) FROM VhodMakers WHERE IsDo = 1"), incomingDone);
     EXPECT_EQ(databaseInteger("SELECT IsDo FROM vhod WHERE number = 1"), 0);
 }

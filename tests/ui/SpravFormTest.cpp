@@ -145,11 +145,11 @@ TEST_F(SpravFormTest, ASenderAddedHereIsOfferedAtOnceByBothRegisters) {
 TEST_F(SpravFormTest, AnExecutorAddedHereShowsAtOnceInBothExecutorLists) {
     inReferenceWindow([this] {
         SpravForm->PageControl1->setCurrentWidget(SpravForm->TabSheet5);
-        addRow(SpravForm->DBGrid5, SpravForm->DBNavigator5, QStringLiteral("Сидоров В. В."));
+        addRow(SpravForm->DBGrid5, SpravForm->DBNavigator5, QStringLiteral("Кузнецова Е. Н."));
     });
     for (DBGrid* list : {Form1->DBGrid2, Form1->DBGrid5}) {
-        ASSERT_EQ(list->model()->rowCount(), 3) << list->objectName().toStdString();
-        EXPECT_EQ(cellText(list, 2, 0), QStringLiteral("Сидоров В. В."));
+        ASSERT_EQ(list->model()->rowCount(), kSeededExecutors + 1) << list->objectName().toStdString();
+        EXPECT_EQ(cellText(list, kSeededExecutors, 0), QStringLiteral("Кузнецова Е. Н."));
     }
 }
 

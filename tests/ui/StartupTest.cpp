@@ -33,10 +33,11 @@ TEST_F(ProgramTest, StartsWithTheFourObjectsAndFilledGridsAndClearsThemAtExit) {
     EXPECT_FALSE(SelectDateForm->isVisible());
     // The main window existed before the data module, and its controls are bound all the same.
     EXPECT_EQ(Form1->DBGrid1->dataset(), &DM->ADOTableVhod);
-    EXPECT_EQ(Form1->DBGrid1->model()->rowCount(), 3);
+    EXPECT_EQ(Form1->DBGrid1->model()->rowCount(), kSeededDocuments);
     EXPECT_EQ(Form1->DBGrid3->model()->rowCount(), 2);
-    EXPECT_EQ(Form1->DBGrid2->model()->rowCount(), 2);
-    EXPECT_EQ(Form1->DBGrid4->model()->rowCount(), 1);
+    EXPECT_EQ(Form1->DBGrid2->model()->rowCount(), kSeededExecutors);
+    EXPECT_EQ(Form1->DBGrid4->model()->rowCount(), kSeededDocuments);
+    EXPECT_EQ(Form1->DBGrid6->model()->rowCount(), 2);
 
     program.reset();
     EXPECT_EQ(Form1, nullptr);
@@ -75,8 +76,8 @@ TEST_F(ProgramTest, AMissingTableStopsOpeningThereWithOneErrorBox) {
     ASSERT_EQ(boxes.errors().size(), 1u);
     EXPECT_TRUE(boxes.errors()[0].contains(QStringLiteral("vihod"))) << boxes.errors()[0].toStdString();
     // Opened before the failure: filled. From the failing one on: closed and empty.
-    EXPECT_EQ(Form1->DBGrid1->model()->rowCount(), 3);
-    EXPECT_EQ(Form1->DBGrid2->model()->rowCount(), 2);
+    EXPECT_EQ(Form1->DBGrid1->model()->rowCount(), kSeededDocuments);
+    EXPECT_EQ(Form1->DBGrid2->model()->rowCount(), kSeededExecutors);
     EXPECT_EQ(Form1->DBGrid4->model()->rowCount(), 0);
     EXPECT_EQ(Form1->DBGrid3->model()->rowCount(), 0);
     EXPECT_EQ(Form1->DBGrid6->model()->rowCount(), 0);

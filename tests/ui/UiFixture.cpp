@@ -44,37 +44,9 @@ int BoxRecorder::questionCount() const {
     return count;
 }
 
-void seedDocuments(Connection& c) {
-    for (const char* name : {"Бумага", "Факс"})
-        insertRow(c, "nosit", "name", {Value::text(name)});
-    for (const char* name : {"Письмо", "Приказ"})
-        insertRow(c, "type_doc", "name", {Value::text(name)});
-    for (const char* name : {"ООО «Вектор»", "Администрация"})
-        insertRow(c, "source", "name", {Value::text(name)});
-    insertRow(c, "place", "name", {Value::text("Архив")});
-    for (const char* name : {"Иванов И. П.", "Петрова А. С."})
-        insertRow(c, "makers", "FIO", {Value::text(name)});
-    const char* columns = "date_control, date_priem, id_type_1, id_type, id_source, id_palce, tema, descr, IsDo";
-    insertRow(c, "vhod", columns,
-              {Value::text("2024-03-05"), Value::text("2024-03-01"), Value::integer(1), Value::integer(1),
-               Value::integer(1), Value::integer(1), Value::text("Первый"), Value::text("Содержание первого"),
-               Value::integer(0)});
-    insertRow(c, "vhod", columns,
-              {Value(), Value(), Value::integer(2), Value::integer(2), Value::integer(2), Value::integer(1),
-               Value::text("Второй"), Value(), Value::integer(0)});
-    insertRow(c, "vhod", columns,
-              {Value(), Value(), Value(), Value(), Value(), Value(), Value::text("Третий"), Value(), Value()});
-    insertRow(c, "VhodMakers", "id_vhod, id_makers, date2, IsDo",
-              {Value::integer(1), Value::integer(1), Value::text("2024-03-06"), Value::integer(0)});
-    insertRow(c, "VhodMakers", "id_vhod, id_makers, date2, IsDo",
-              {Value::integer(1), Value::integer(2), Value::text("2024-03-07"), Value::integer(1)});
-    insertRow(c, "vihod", "tema, id_vhod, IsDo", {Value::text("Ответ"), Value::integer(2), Value::integer(0)});
-}
-
 void ProgramTest::SetUp() {
-    database = std::make_unique<DocumentDatabase>(Engine::Sqlite, DocumentDatabase::Contents::EmptyTables);
+    database = std::make_unique<DocumentDatabase>(Engine::Sqlite);
     seat = database->connect();
-    seedDocuments(*seat);
 }
 
 void ProgramTest::TearDown() {

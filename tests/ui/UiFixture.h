@@ -3,6 +3,7 @@
 
 #include "app/Program.h"
 #include "tests/common/DocumentDatabase.h"
+#include "tests/common/SeedData.h"
 #include "ui/MessageBox.h"
 
 #include <gtest/gtest.h>
@@ -42,14 +43,8 @@ private:
     std::deque<QMessageBox::StandardButton> answers_;
 };
 
-/// The data the program tests start from:
-/// nosit {1 "Бумага", 2 "Факс"}, type_doc {1 "Письмо", 2 "Приказ"}, source {1 "ООО «Вектор»", 2 "Администрация"},
-/// place {1 "Архив"}, makers {1 "Иванов И. П.", 2 "Петрова А. С."}.
-/// Incoming: 1 "Первый" (control date 2024-03-05, sender 1; assignments: maker 1 open on 2024-03-06, maker 2
-/// done), 2 "Второй" (sender 2), 3 "Третий". Outgoing: 1 "Ответ" (id_vhod 2).
-void seedDocuments(Connection& connection);
-
-/// The program started on the seeded database, in the database's folder, its main window shown and active.
+/// The program started on the seed data set (tests/common/SeedData.h), in the database's folder, its main window shown
+/// and active.
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -9,92 +9,67 @@ using AddAssignmentTest = WorkflowTest;
 using Flags = std::vector<std::optional<bool>>;
 
 TEST_P(AddAssignmentTest, AddingToADoneDocumentMakesItNotDoneAndKeepsItCurrent) {
-    for (const RegisterSide* side : bothSides()) {
-        SCOPED_TRACE(sideName(*side));
-        dates.presets.clear();
-        goTo(*side, kDone);
-        ASSERT_TRUE(dm.ADOTableMakers.locate("number", "3"));
-        const DateTime before = DateTime::today();
-        addAssignment(dm, *side, dates);
-        const DateTime after = DateTime::today();
+    goTo(kDone);
+    ASSERT_TRUE(dm.ADOTableMakers.locate("number", "3"));
+    const DateTime before = DateTime::today();
+    addAssignment(dm, side(), dates);
+    const DateTime after = DateTime::today();
 
-        ASSERT_EQ(dates.presets.size(), 1u);
-        EXPECT_TRUE(dates.presets[0] == before || dates.presets[0] == after);
-        EXPECT_EQ(storedAssignments(*side, kDone), (Flags{true, false}));
-        EXPECT_EQ(storedDone(*side, kDone), false);
-        EXPECT_EQ(currentNumber(*side), kDone);
-        Dataset& shown = assignments(*side);
-        ASSERT_EQ(shown.recordCount(), 2);
-        shown.last();
-        EXPECT_EQ(shown.fieldByName("MakersFIO").asString(), "Сидоров В. В.");
-        EXPECT_EQ(shown.fieldByName("date2").asDateTime(), (DateTime{2026, 12, 22}));
-        EXPECT_FALSE(shown.fieldByName("IsDo").asBoolean());
-    }
+    ASSERT_EQ(dates.presets.size(), 1u);
+    EXPECT_TRUE(dates.presets[0] == before || dates.presets[0] == after);
+    EXPECT_EQ(storedAssignments(kDone), (Flags{true, false}));
+    EXPECT_EQ(storedDone(kDone), false);
+    EXPECT_EQ(currentNumber(), kDone);
+    Dataset& shown = assignments();
+    ASSERT_EQ(shown.recordCount(), 2);
+    shown.last();
+    EXPECT_EQ(shown.fieldByName("MakersFIO").asString(), "Сидоров В. В.");
+    EXPECT_EQ(shown.fieldByName("date2").asDateTime(), (DateTime{2026, 12, 22}));
+    EXPECT_FALSE(shown.fieldByName("IsDo").asBoolean());
 }
 
 TEST_P(AddAssignmentTest, SendsTheStatementCharacterForCharacter) {
-    struct Case {
-        const RegisterSide& side;
-        const char* statement;
-    };
-    const Case cases[] = {
-        {RegisterSide::incoming(), R"(Insert into VhodMakers (id_vhod,id_makers,date2) values (12,3,"2026-12-22"))"},
-        {RegisterSide::outgoing(), R"(Insert into VihodMakers (id_vihod,id_makers,date2) values (12,3,"2026-12-22"))"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(sideName(c.side));
-        insertRow(*other, documents(c.side).tableName(), "number, tema", {Value::integer(12), Value::text("Дюжина")});
-        reopen(c.side);
-        goTo(c.side, 12);
-        ASSERT_TRUE(dm.ADOTableMakers.locate("number", "3"));
-        addAssignment(dm, c.side, dates);
-        EXPECT_EQ(dm.ADOQuery1.sqlText(), c.statement);
-        EXPECT_EQ(storedAssignments(c.side, 12), (Flags{false}));
-        EXPECT_EQ(currentNumber(c.side), 12);
-    }
+    other->execute("INSERT INTO " + documents().tableName() + " (number, tema) VALUES (?, ?)",
+                   {Value::integer(12), Value::text("Дюжина")});
+    reopen();
+    goTo(12);
+    ASSERT_TRUE(dm.ADOTableMakers.locate("number", "3"));
+    addAssignment(dm, side(), dates);
+    EXPECT_EQ(dm.ADOQuery1.sqlText(),
+              side().isIncoming() ? R"(Insert into VhodMakers (id_vhod,id_makers,date2) values (12,3,"2026-12-22"))"
+                                  : R"(Insert into VihodMakers (id_vihod,id_makers,date2) values (12,3,"2026-12-22"))");
+    EXPECT_EQ(storedAssignments(12), (Flags{false}));
+    EXPECT_EQ(currentNumber(), 12);
 }
 
 TEST_P(AddAssignmentTest, CancellingInsertsNothingAndChangesNoFlag) {
     dates.answer.accepted = false;
-    for (const RegisterSide* side : bothSides()) {
-        SCOPED_TRACE(sideName(*side));
-        dates.presets.clear();
-        goTo(*side, kUnassigned);
-        const auto before = sideRows(*side);
-        EventCounter reopened(assignments(*side));
-        addAssignment(dm, *side, dates);
-        EXPECT_EQ(dates.presets.size(), 1u);
-        EXPECT_EQ(sideRows(*side), before);
-        EXPECT_EQ(reopened.count(DatasetEvent::Opened), 0);
-        EXPECT_EQ(currentNumber(*side), kUnassigned);
-    }
+    goTo(kUnassigned);
+    const auto before = sideRows();
+    EventCounter reopened(assignments());
+    addAssignment(dm, side(), dates);
+    EXPECT_EQ(dates.presets.size(), 1u);
+    EXPECT_EQ(sideRows(), before);
+    EXPECT_EQ(reopened.count(DatasetEvent::Opened), 0);
+    EXPECT_EQ(currentNumber(), kUnassigned);
     EXPECT_EQ(dm.ADOQuery1.sqlText(), "");
 }
 
 TEST_P(AddAssignmentTest, OnAnEmptyRegisterTheDateIsNotEvenAskedFor) {
-    for (const RegisterSide* side : bothSides()) {
-        SCOPED_TRACE(sideName(*side));
-        other->execute("DELETE FROM " + std::string(side->assignmentTable()));
-        other->execute("DELETE FROM " + documents(*side).tableName());
-        reopen(*side);
-        addAssignment(dm, *side, dates);
-        EXPECT_TRUE(dates.presets.empty());
-        EXPECT_TRUE(tableRows(side->assignmentTable()).empty());
-    }
+    other->execute("DELETE FROM " + std::string(side().assignmentTable()));
+    other->execute("DELETE FROM " + documents().tableName());
+    reopen();
+    addAssignment(dm, side(), dates);
+    EXPECT_TRUE(dates.presets.empty());
+    EXPECT_TRUE(tableRows(side().assignmentTable()).empty());
     EXPECT_EQ(dm.ADOQuery1.sqlText(), "");
 }
 
 TEST_P(AddAssignmentTest, OnAClosedRegisterFailsWithTheClosedDatasetMessage) {
-    struct Case {
-        const RegisterSide& side;
-        const char* message;
-    };
-    for (const Case& c :
-         {Case{RegisterSide::incoming(), "ADOTableVhod: Cannot perform this operation on a closed dataset"},
-          {RegisterSide::outgoing(), "ADOTableVihod: Cannot perform this operation on a closed dataset"}}) {
-        documents(c.side).close();
-        EXPECT_EQ(errorMessage([&] { addAssignment(dm, c.side, dates); }), c.message);
-    }
+    documents().close();
+    EXPECT_EQ(errorMessage([&] { addAssignment(dm, side(), dates); }),
+              std::string(side().isIncoming() ? "ADOTableVhod" : "ADOTableVihod") +
+                  ": Cannot perform this operation on a closed dataset");
     EXPECT_TRUE(dates.presets.empty());
 }
 
@@ -102,52 +77,41 @@ TEST_P(AddAssignmentTest, AnEmptyExecutorListGivesTheDatabasesErrorAndChangesNot
     other->execute("DELETE FROM makers");
     dm.ADOTableMakers.close();
     dm.ADOTableMakers.open();
-    struct Case {
-        const RegisterSide& side;
-        const char* statement;
-    };
-    const Case cases[] = {
-        {RegisterSide::incoming(), R"(Insert into VhodMakers (id_vhod,id_makers,date2) values (4,,"2026-12-22"))"},
-        {RegisterSide::outgoing(), R"(Insert into VihodMakers (id_vihod,id_makers,date2) values (4,,"2026-12-22"))"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(sideName(c.side));
-        goTo(c.side, kUnassigned);
-        const auto before = sideRows(c.side);
-        EventCounter assignmentEvents(assignments(c.side));
-        EventCounter registerEvents(documents(c.side));
-        EXPECT_THROW(addAssignment(dm, c.side, dates), DatabaseError);
-        EXPECT_EQ(dm.ADOQuery1.sqlText(), c.statement);
-        // Neither the refresh nor the recompute ran: kUnassigned would have been written done.
-        EXPECT_EQ(sideRows(c.side), before);
-        EXPECT_EQ(assignmentEvents.count(DatasetEvent::Opened), 0);
-        EXPECT_EQ(registerEvents.count(DatasetEvent::Opened), 0);
-        EXPECT_EQ(currentNumber(c.side), kUnassigned);
-    }
+    goTo(kUnassigned);
+    const auto before = sideRows();
+    EventCounter assignmentEvents(assignments());
+    EventCounter registerEvents(documents());
+    EXPECT_THROW(addAssignment(dm, side(), dates), DatabaseError);
+    EXPECT_EQ(dm.ADOQuery1.sqlText(),
+              side().isIncoming() ? R"(Insert into VhodMakers (id_vhod,id_makers,date2) values (4,,"2026-12-22"))"
+                                  : R"(Insert into VihodMakers (id_vihod,id_makers,date2) values (4,,"2026-12-22"))");
+    // Neither the refresh nor the recompute ran: kUnassigned would have been written done.
+    EXPECT_EQ(sideRows(), before);
+    EXPECT_EQ(assignmentEvents.count(DatasetEvent::Opened), 0);
+    EXPECT_EQ(registerEvents.count(DatasetEvent::Opened), 0);
+    EXPECT_EQ(currentNumber(), kUnassigned);
 }
 
 TEST_P(AddAssignmentTest, TheSameExecutorTwiceGivesTwoRowsThatBothCount) {
-    for (const RegisterSide* side : bothSides()) {
-        SCOPED_TRACE(sideName(*side));
-        goTo(*side, kUnassigned);
-        addAssignment(dm, *side, dates);
-        addAssignment(dm, *side, dates);
-        EXPECT_EQ(storedAssignments(*side, kUnassigned), (Flags{false, false}));
-        EXPECT_EQ(storedDone(*side, kUnassigned), false);
-        ASSERT_EQ(assignments(*side).recordCount(), 2);
+    goTo(kUnassigned);
+    addAssignment(dm, side(), dates);
+    addAssignment(dm, side(), dates);
+    EXPECT_EQ(storedAssignments(kUnassigned), (Flags{false, false}));
+    EXPECT_EQ(storedDone(kUnassigned), false);
+    ASSERT_EQ(assignments().recordCount(), 2);
 
-        markDone(dm, *side);
-        EXPECT_EQ(storedAssignments(*side, kUnassigned), (Flags{true, false}));
-        EXPECT_EQ(storedDone(*side, kUnassigned), false);
+    markDone(dm, side());
+    EXPECT_EQ(storedAssignments(kUnassigned), (Flags{true, false}));
+    EXPECT_EQ(storedDone(kUnassigned), false);
 
-        assignments(*side).next();
-        markDone(dm, *side);
-        EXPECT_EQ(storedAssignments(*side, kUnassigned), (Flags{true, true}));
-        EXPECT_EQ(storedDone(*side, kUnassigned), true);
-    }
+    assignments().next();
+    markDone(dm, side());
+    EXPECT_EQ(storedAssignments(kUnassigned), (Flags{true, true}));
+    EXPECT_EQ(storedDone(kUnassigned), true);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, AddAssignmentTest, ::testing::ValuesIn(testEngines()), engineTestName);
+INSTANTIATE_TEST_SUITE_P(EnginesAndSides, AddAssignmentTest, ::testing::ValuesIn(enginesAndSides()),
+                         engineAndSideTestName);
 
 } // namespace
 } // namespace docreg::test

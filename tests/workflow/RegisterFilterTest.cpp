@@ -9,52 +9,41 @@ using RegisterFilterTest = WorkflowTest;
 using Numbers = std::vector<int64_t>;
 
 TEST_P(RegisterFilterTest, TwoTogglesRestoreTheFullRegister) {
-    for (const RegisterSide* side : bothSides()) {
-        SCOPED_TRACE(sideName(*side));
-        toggleNotDoneFilter(dm, *side);
-        EXPECT_EQ(documents(*side).filterText(), "[IsDO] = false");
-        EXPECT_EQ(shownNumbers(*side), (Numbers{kMixed, kSingleOpen, kUnassigned}));
-        toggleNotDoneFilter(dm, *side);
-        EXPECT_EQ(documents(*side).filterText(), "");
-        EXPECT_EQ(shownNumbers(*side), (Numbers{kMixed, kSingleOpen, kDone, kUnassigned}));
-    }
+    toggleNotDoneFilter(dm, side());
+    EXPECT_EQ(documents().filterText(), "[IsDO] = false");
+    EXPECT_EQ(shownNumbers(), (Numbers{kMixed, kSingleOpen, kUnassigned}));
+    toggleNotDoneFilter(dm, side());
+    EXPECT_EQ(documents().filterText(), "");
+    EXPECT_EQ(shownNumbers(), (Numbers{kMixed, kSingleOpen, kDone, kUnassigned}));
 }
 
 TEST_P(RegisterFilterTest, OnADoneDocumentTheFirstNotDoneOneBecomesCurrent) {
-    for (const RegisterSide* side : bothSides()) {
-        SCOPED_TRACE(sideName(*side));
-        goTo(*side, kDone);
-        toggleNotDoneFilter(dm, *side);
-        EXPECT_EQ(currentNumber(*side), kMixed);
-        EXPECT_EQ(assignments(*side).recordCount(), 2);
-    }
+    goTo(kDone);
+    toggleNotDoneFilter(dm, side());
+    EXPECT_EQ(currentNumber(), kMixed);
+    EXPECT_EQ(assignments().recordCount(), 2);
 }
 
 TEST_P(RegisterFilterTest, APendingEditIsSavedFirst) {
-    for (const RegisterSide* side : bothSides()) {
-        SCOPED_TRACE(sideName(*side));
-        goTo(*side, kDone);
-        documents(*side).edit();
-        documents(*side).fieldByName("tema").setString("Исправлено");
-        toggleNotDoneFilter(dm, *side);
-        EXPECT_EQ(storedTema(*side, kDone), "Исправлено");
-        EXPECT_EQ(documents(*side).state(), DatasetState::Browse);
-        EXPECT_EQ(shownNumbers(*side), (Numbers{kMixed, kSingleOpen, kUnassigned}));
-    }
+    goTo(kDone);
+    documents().edit();
+    documents().fieldByName("tema").setString("Исправлено");
+    toggleNotDoneFilter(dm, side());
+    EXPECT_EQ(storedTema(kDone), "Исправлено");
+    EXPECT_EQ(documents().state(), DatasetState::Browse);
+    EXPECT_EQ(shownNumbers(), (Numbers{kMixed, kSingleOpen, kUnassigned}));
 }
 
 TEST_P(RegisterFilterTest, OnAClosedRegisterTheTextWaitsForTheOpen) {
-    for (const RegisterSide* side : bothSides()) {
-        SCOPED_TRACE(sideName(*side));
-        documents(*side).close();
-        toggleNotDoneFilter(dm, *side);
-        EXPECT_EQ(documents(*side).filterText(), kNotDoneFilter);
-        documents(*side).open();
-        EXPECT_EQ(shownNumbers(*side), (Numbers{kMixed, kSingleOpen, kUnassigned}));
-    }
+    documents().close();
+    toggleNotDoneFilter(dm, side());
+    EXPECT_EQ(documents().filterText(), kNotDoneFilter);
+    documents().open();
+    EXPECT_EQ(shownNumbers(), (Numbers{kMixed, kSingleOpen, kUnassigned}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, RegisterFilterTest, ::testing::ValuesIn(testEngines()), engineTestName);
+INSTANTIATE_TEST_SUITE_P(EnginesAndSides, RegisterFilterTest, ::testing::ValuesIn(enginesAndSides()),
+                         engineAndSideTestName);
 
 } // namespace
 } // namespace docreg::test

@@ -10,58 +10,48 @@ using RegisterSearchTest = WorkflowTest;
 using Numbers = std::vector<int64_t>;
 
 TEST_P(RegisterSearchTest, AShownDocumentBecomesCurrentWithItsAssignments) {
-    for (const RegisterSide* side : bothSides()) {
-        SCOPED_TRACE(sideName(*side));
-        EXPECT_TRUE(findByNumber(dm, *side, std::to_string(kSingleOpen)));
-        EXPECT_EQ(currentNumber(*side), kSingleOpen);
-        ASSERT_EQ(assignments(*side).recordCount(), 1);
-        EXPECT_EQ(assignments(*side).fieldByName("MakersFIO").asString(), "Сидоров В. В.");
-    }
+    EXPECT_TRUE(findByNumber(dm, side(), std::to_string(kSingleOpen)));
+    EXPECT_EQ(currentNumber(), kSingleOpen);
+    ASSERT_EQ(assignments().recordCount(), 1);
+    EXPECT_EQ(assignments().fieldByName("MakersFIO").asString(), "Сидоров В. В.");
 }
 
 TEST_P(RegisterSearchTest, AMissLeavesTheCurrentRow) {
-    const char* texts[] = {"", "abc", "3x", "99", "0", "-3"};
-    for (const RegisterSide* side : bothSides()) {
-        goTo(*side, kDone);
-        for (const char* text : texts) {
-            SCOPED_TRACE(std::string(sideName(*side)) + ": \"" + text + "\"");
-            EXPECT_FALSE(findByNumber(dm, *side, text));
-            EXPECT_EQ(currentNumber(*side), kDone);
-            EXPECT_EQ(shownNumbers(*side), (Numbers{kMixed, kSingleOpen, kDone, kUnassigned}));
-        }
+    goTo(kDone);
+    for (const char* text : {"", "abc", "3x", "99", "0", "-3"}) {
+        SCOPED_TRACE(std::string("\"") + text + "\"");
+        EXPECT_FALSE(findByNumber(dm, side(), text));
+        EXPECT_EQ(currentNumber(), kDone);
+        EXPECT_EQ(shownNumbers(), (Numbers{kMixed, kSingleOpen, kDone, kUnassigned}));
     }
 }
 
 TEST_P(RegisterSearchTest, ADocumentTheFilterHidesIsNotFound) {
-    for (const RegisterSide* side : bothSides()) {
-        SCOPED_TRACE(sideName(*side));
-        toggleNotDoneFilter(dm, *side);
-        goTo(*side, kSingleOpen);
-        EXPECT_FALSE(findByNumber(dm, *side, std::to_string(kDone)));
-        EXPECT_EQ(currentNumber(*side), kSingleOpen);
-        EXPECT_EQ(shownNumbers(*side), (Numbers{kMixed, kSingleOpen, kUnassigned}));
-    }
+    toggleNotDoneFilter(dm, side());
+    goTo(kSingleOpen);
+    EXPECT_FALSE(findByNumber(dm, side(), std::to_string(kDone)));
+    EXPECT_EQ(currentNumber(), kSingleOpen);
+    EXPECT_EQ(shownNumbers(), (Numbers{kMixed, kSingleOpen, kUnassigned}));
 }
 
 TEST_P(RegisterSearchTest, APendingEditIsSavedFirst) {
-    for (const RegisterSide* side : bothSides()) {
-        SCOPED_TRACE(sideName(*side));
-        goTo(*side, kDone);
-        documents(*side).edit();
-        documents(*side).fieldByName("tema").setString("Исправлено");
-        EXPECT_TRUE(findByNumber(dm, *side, std::to_string(kSingleOpen)));
-        EXPECT_EQ(storedTema(*side, kDone), "Исправлено");
-        EXPECT_EQ(currentNumber(*side), kSingleOpen);
-    }
+    goTo(kDone);
+    documents().edit();
+    documents().fieldByName("tema").setString("Исправлено");
+    EXPECT_TRUE(findByNumber(dm, side(), std::to_string(kSingleOpen)));
+    EXPECT_EQ(storedTema(kDone), "Исправлено");
+    EXPECT_EQ(currentNumber(), kSingleOpen);
 }
 
 TEST_P(RegisterSearchTest, OnAClosedRegisterFailsWithTheClosedDatasetMessage) {
-    documents(RegisterSide::outgoing()).close();
-    EXPECT_EQ(errorMessage([&] { findByNumber(dm, RegisterSide::outgoing(), "1"); }),
-              "ADOTableVihod: Cannot perform this operation on a closed dataset");
+    documents().close();
+    EXPECT_EQ(errorMessage([&] { findByNumber(dm, side(), "1"); }),
+              std::string(side().isIncoming() ? "ADOTableVhod" : "ADOTableVihod") +
+                  ": Cannot perform this operation on a closed dataset");
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, RegisterSearchTest, ::testing::ValuesIn(testEngines()), engineTestName);
+INSTANTIATE_TEST_SUITE_P(EnginesAndSides, RegisterSearchTest, ::testing::ValuesIn(enginesAndSides()),
+                         engineAndSideTestName);
 
 } // namespace
 } // namespace docreg::test

@@ -29,31 +29,27 @@ TEST(RegisterSideTest, EachSideNamesItsOwnDatasetsAndTable) {
 using SideIsolationTest = WorkflowTest;
 
 TEST_P(SideIsolationTest, EveryActionLeavesTheOtherSideUntouched) {
-    for (const RegisterSide* side : bothSides()) {
-        const RegisterSide& otherSide = RegisterSide::of(!side->isIncoming());
-        SCOPED_TRACE(sideName(*side));
-        goTo(otherSide, kSingleOpen);
-        const auto ownBefore = sideRows(*side);
-        const auto otherBefore = sideRows(otherSide);
+    goTo(kSingleOpen, otherSide());
+    const auto ownBefore = sideRows();
+    const auto otherBefore = sideRows(otherSide());
 
-        goTo(*side, kUnassigned);
-        addAssignment(dm, *side, dates);
-        markDone(dm, *side);
-        goTo(*side, kMixed);
-        removeAssignment(dm, *side);
-        toggleNotDoneFilter(dm, *side);
-        EXPECT_TRUE(findByNumber(dm, *side, std::to_string(kSingleOpen)));
+    goTo(kUnassigned);
+    addAssignment(dm, side(), dates);
+    markDone(dm, side());
+    goTo(kMixed);
+    removeAssignment(dm, side());
+    toggleNotDoneFilter(dm, side());
+    EXPECT_TRUE(findByNumber(dm, side(), std::to_string(kSingleOpen)));
 
-        EXPECT_NE(sideRows(*side), ownBefore);
-        EXPECT_EQ(sideRows(otherSide), otherBefore);
-        EXPECT_EQ(documents(otherSide).filterText(), "");
-        EXPECT_EQ(currentNumber(otherSide), kSingleOpen);
-        EXPECT_EQ(assignments(otherSide).recordCount(), 1);
-        toggleNotDoneFilter(dm, *side);
-    }
+    EXPECT_NE(sideRows(), ownBefore);
+    EXPECT_EQ(sideRows(otherSide()), otherBefore);
+    EXPECT_EQ(documents(otherSide()).filterText(), "");
+    EXPECT_EQ(currentNumber(otherSide()), kSingleOpen);
+    EXPECT_EQ(assignments(otherSide()).recordCount(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, SideIsolationTest, ::testing::ValuesIn(testEngines()), engineTestName);
+INSTANTIATE_TEST_SUITE_P(EnginesAndSides, SideIsolationTest, ::testing::ValuesIn(enginesAndSides()),
+                         engineAndSideTestName);
 
 } // namespace
 } // namespace docreg::test

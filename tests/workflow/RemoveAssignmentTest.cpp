@@ -21,56 +21,45 @@ TEST_P(RemoveAssignmentTest, RecomputesTheDocumentFromTheAssignmentsLeft) {
         {"the open one beside a done one", {true, false}, 1, {true}, true},
         {"a done one beside an open one", {true, false}, 0, {false}, false},
     };
-    for (const RegisterSide* side : bothSides()) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(sideName(*side)) + ": " + c.what);
-            // The stored flag starts wrong, so that only a recompute can make it right.
-            int64_t number = addDocument(*side, !c.done, c.assignments);
-            goTo(*side, number);
-            assignments(*side).moveTo(c.removed);
-            removeAssignment(dm, *side);
-            EXPECT_EQ(storedAssignments(*side, number), c.left);
-            EXPECT_EQ(storedDone(*side, number), c.done);
-            EXPECT_EQ(currentNumber(*side), number);
-            EXPECT_EQ(assignments(*side).recordCount(), static_cast<int>(c.left.size()));
-        }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The stored flag starts wrong, so that only a recompute can make it right.
+        int64_t number = addDocument(!c.done, c.assignments);
+        goTo(number);
+        assignments().moveTo(c.removed);
+        removeAssignment(dm, side());
+        EXPECT_EQ(storedAssignments(number), c.left);
+        EXPECT_EQ(storedDone(number), c.done);
+        EXPECT_EQ(currentNumber(), number);
+        EXPECT_EQ(assignments().recordCount(), static_cast<int>(c.left.size()));
     }
 }
 
 TEST_P(RemoveAssignmentTest, WithoutAssignmentsFailsWithTheEmptyDatasetMessageAndDoesNotRecompute) {
-    struct Case {
-        const RegisterSide& side;
-        const char* message;
-    };
-    for (const Case& c :
-         {Case{RegisterSide::incoming(), "ADOTableVhodMakers: Cannot perform this operation on an empty dataset"},
-          {RegisterSide::outgoing(), "ADOTableVihodMakers: Cannot perform this operation on an empty dataset"}}) {
-        SCOPED_TRACE(sideName(c.side));
-        goTo(c.side, kUnassigned);
-        EXPECT_EQ(errorMessage([&] { removeAssignment(dm, c.side); }), c.message);
-        EXPECT_EQ(storedDone(c.side, kUnassigned), std::nullopt);
-    }
+    goTo(kUnassigned);
+    EXPECT_EQ(errorMessage([&] { removeAssignment(dm, side()); }),
+              std::string(side().isIncoming() ? "ADOTableVhodMakers" : "ADOTableVihodMakers") +
+                  ": Cannot perform this operation on an empty dataset");
+    EXPECT_EQ(storedDone(kUnassigned), std::nullopt);
 }
 
 TEST_P(RemoveAssignmentTest, DoesNothingUnlessTheAssignmentsAreBrowsed) {
-    for (const RegisterSide* side : bothSides()) {
-        SCOPED_TRACE(sideName(*side));
-        goTo(*side, kSingleOpen);
-        const auto before = sideRows(*side);
+    goTo(kSingleOpen);
+    const auto before = sideRows();
 
-        assignments(*side).edit();
-        removeAssignment(dm, *side);
-        EXPECT_EQ(assignments(*side).state(), DatasetState::Edit);
-        EXPECT_EQ(sideRows(*side), before);
-        assignments(*side).cancel();
+    assignments().edit();
+    removeAssignment(dm, side());
+    EXPECT_EQ(assignments().state(), DatasetState::Edit);
+    EXPECT_EQ(sideRows(), before);
+    assignments().cancel();
 
-        assignments(*side).close();
-        removeAssignment(dm, *side);
-        EXPECT_EQ(sideRows(*side), before);
-    }
+    assignments().close();
+    removeAssignment(dm, side());
+    EXPECT_EQ(sideRows(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, RemoveAssignmentTest, ::testing::ValuesIn(testEngines()), engineTestName);
+INSTANTIATE_TEST_SUITE_P(EnginesAndSides, RemoveAssignmentTest, ::testing::ValuesIn(enginesAndSides()),
+                         engineAndSideTestName);
 
 } // namespace
 } // namespace docreg::test

@@ -1,4 +1,4 @@
-// Seeding the workflow tests' database and reading it back.
+// The workflow tests' parameters, and reading back what the actions wrote.
 #include "tests/workflow/WorkflowFixture.h"
 
 #include <stdexcept>
@@ -19,30 +19,6 @@ int EventCounter::count(DatasetEvent event) const {
 
 namespace {
 
-Value flagValue(std::optional<bool> flag) {
-    return flag ? Value::integer(*flag ? 1 : 0) : Value();
-}
-
-void seedRegister(Connection& c, const std::string& table, const std::string& assignmentTable,
-                  const std::string& keyColumn) {
-    struct Document {
-        const char* tema;
-        std::optional<bool> done;
-    };
-    for (const Document& d : {Document{"Первый", false}, {"Второй", false}, {"Третий", true}, {"Четвёртый", {}}})
-        insertRow(c, table, "tema, date_priem, IsDo",
-                  {Value::text(d.tema), Value::text("2026-01-10"), flagValue(d.done)});
-    const std::string columns = keyColumn + ", id_makers, date2, IsDo";
-    struct Assignment {
-        int64_t document;
-        int64_t maker;
-        bool done;
-    };
-    for (const Assignment& a : {Assignment{1, 1, false}, {1, 2, true}, {2, 3, false}, {3, 2, true}})
-        insertRow(c, assignmentTable, columns,
-                  {Value::integer(a.document), Value::integer(a.maker), Value::text("2026-01-12"), flagValue(a.done)});
-}
-
 std::optional<bool> flagAt(ResultSet& rows, int column) {
     if (rows.isNull(column))
         return std::nullopt;
@@ -51,37 +27,37 @@ std::optional<bool> flagAt(ResultSet& rows, int column) {
 
 } // namespace
 
+std::vector<EngineAndSide> enginesAndSides() {
+    std::vector<EngineAndSide> params;
+    for (Engine engine : testEngines())
+        for (const RegisterSide* side : {&RegisterSide::incoming(), &RegisterSide::outgoing()})
+            params.emplace_back(engine, side);
+    return params;
+}
+
+std::string engineAndSideTestName(const ::testing::TestParamInfo<EngineAndSide>& info) {
+    return engineName(std::get<0>(info.param)) + (std::get<1>(info.param)->isIncoming() ? "_incoming" : "_outgoing");
+}
+
 void WorkflowTest::SetUp() {
-    database = std::make_unique<DocumentDatabase>(GetParam(), DocumentDatabase::Contents::EmptyTables);
+    database = std::make_unique<DocumentDatabase>(std::get<0>(GetParam()));
     other = database->connect();
-    for (const char* name : {"Иванов И. П.", "Петрова А. С.", "Сидоров В. В."})
-        insertRow(*other, "makers", "FIO", {Value::text(name)});
-    seedRegister(*other, "vhod", "VhodMakers", "id_vhod");
-    seedRegister(*other, "vihod", "VihodMakers", "id_vihod");
     database->writeOptions();
     WorkingDirectory cwd(database->dir());
     dm.DataModuleCreate();
 }
 
-std::vector<const RegisterSide*> WorkflowTest::bothSides() {
-    return {&RegisterSide::incoming(), &RegisterSide::outgoing()};
-}
-
-const char* WorkflowTest::sideName(const RegisterSide& side) {
-    return side.isIncoming() ? "incoming" : "outgoing";
-}
-
-void WorkflowTest::goTo(const RegisterSide& side, int64_t number) {
-    if (!documents(side).locate("number", std::to_string(number)))
+void WorkflowTest::goTo(int64_t number, const RegisterSide& on) {
+    if (!documents(on).locate("number", std::to_string(number)))
         throw std::runtime_error("the register does not show document " + std::to_string(number));
 }
 
-int64_t WorkflowTest::currentNumber(const RegisterSide& side) {
-    return documents(side).fieldByName("number").asInteger();
+int64_t WorkflowTest::currentNumber(const RegisterSide& on) {
+    return documents(on).fieldByName("number").asInteger();
 }
 
-std::vector<int64_t> WorkflowTest::shownNumbers(const RegisterSide& side) {
-    Dataset& register_ = documents(side);
+std::vector<int64_t> WorkflowTest::shownNumbers(const RegisterSide& on) {
+    Dataset& register_ = documents(on);
     int numberField = register_.fieldByName("number").index();
     std::vector<int64_t> numbers;
     for (int row = 0; row < register_.displayRowCount(); ++row)
@@ -89,42 +65,41 @@ std::vector<int64_t> WorkflowTest::shownNumbers(const RegisterSide& side) {
     return numbers;
 }
 
-void WorkflowTest::reopen(const RegisterSide& side) {
-    documents(side).close();
-    documents(side).open();
+void WorkflowTest::reopen(const RegisterSide& on) {
+    documents(on).close();
+    documents(on).open();
 }
 
-int64_t WorkflowTest::addDocument(const RegisterSide& side, std::optional<bool> done,
-                                  const std::vector<std::optional<bool>>& assignmentFlags) {
+int64_t WorkflowTest::addDocument(std::optional<bool> done, const std::vector<std::optional<bool>>& assignmentFlags) {
     int64_t number =
-        insertRow(*other, documents(side).tableName(), "tema, IsDo", {Value::text("Добавленный"), flagValue(done)});
+        insertRow(*other, documents().tableName(), "tema, IsDo", {Value::text("Добавленный"), flagValue(done)});
     for (std::optional<bool> flag : assignmentFlags)
-        insertRow(*other, std::string(side.assignmentTable()),
-                  std::string(side.documentKeyColumn()) + ", id_makers, date2, IsDo",
+        insertRow(*other, std::string(side().assignmentTable()),
+                  std::string(side().documentKeyColumn()) + ", id_makers, date2, IsDo",
                   {Value::integer(number), Value::integer(1), Value::text("2026-02-01"), flagValue(flag)});
-    reopen(side);
+    reopen();
     return number;
 }
 
-std::optional<bool> WorkflowTest::storedDone(const RegisterSide& side, int64_t number) {
+std::optional<bool> WorkflowTest::storedDone(int64_t number) {
     auto rows =
-        other->query("SELECT IsDo FROM " + documents(side).tableName() + " WHERE number = ?", {Value::integer(number)});
+        other->query("SELECT IsDo FROM " + documents().tableName() + " WHERE number = ?", {Value::integer(number)});
     if (!rows->next())
-        throw std::runtime_error("no document " + std::to_string(number) + " in " + documents(side).tableName());
+        throw std::runtime_error("no document " + std::to_string(number) + " in " + documents().tableName());
     return flagAt(*rows, 0);
 }
 
-std::string WorkflowTest::storedTema(const RegisterSide& side, int64_t number) {
+std::string WorkflowTest::storedTema(int64_t number) {
     auto rows =
-        other->query("SELECT tema FROM " + documents(side).tableName() + " WHERE number = ?", {Value::integer(number)});
+        other->query("SELECT tema FROM " + documents().tableName() + " WHERE number = ?", {Value::integer(number)});
     if (!rows->next())
-        throw std::runtime_error("no document " + std::to_string(number) + " in " + documents(side).tableName());
+        throw std::runtime_error("no document " + std::to_string(number) + " in " + documents().tableName());
     return std::string(rows->textAt(0));
 }
 
-std::vector<std::optional<bool>> WorkflowTest::storedAssignments(const RegisterSide& side, int64_t number) {
-    auto rows = other->query("SELECT IsDo FROM " + std::string(side.assignmentTable()) + " WHERE " +
-                                 std::string(side.documentKeyColumn()) + " = ? ORDER BY number",
+std::vector<std::optional<bool>> WorkflowTest::storedAssignments(int64_t number) {
+    auto rows = other->query("SELECT IsDo FROM " + std::string(side().assignmentTable()) + " WHERE " +
+                                 std::string(side().documentKeyColumn()) + " = ? ORDER BY number",
                              {Value::integer(number)});
     std::vector<std::optional<bool>> flags;
     while (rows->next())
@@ -144,9 +119,9 @@ std::vector<std::string> WorkflowTest::tableRows(std::string_view table) {
     return out;
 }
 
-std::vector<std::string> WorkflowTest::sideRows(const RegisterSide& side) {
-    std::vector<std::string> rows = tableRows(documents(side).tableName());
-    for (std::string& row : tableRows(side.assignmentTable()))
+std::vector<std::string> WorkflowTest::sideRows(const RegisterSide& on) {
+    std::vector<std::string> rows = tableRows(documents(on).tableName());
+    for (std::string& row : tableRows(on.assignmentTable()))
         rows.push_back(std::move(row));
     return rows;
 }

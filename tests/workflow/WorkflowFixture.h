@@ -1,10 +1,11 @@
-// A data module opened on a small seeded database, on each test engine, with a fake date dialog.
+// A data module opened on the seed data set, run per engine and register side, with a fake date dialog.
 #pragma once
 
 #include "db/DatabaseError.h"
 #include "store/Unit3.h"
 #include "tests/common/DocumentDatabase.h"
 #include "tests/common/ErrorMessage.h"
+#include "tests/common/SeedData.h"
 #include "workflow/DateSource.h"
 #include "workflow/RegisterSide.h"
 
@@ -15,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace docreg::test {
@@ -46,46 +48,46 @@ private:
     std::map<DatasetEvent, int> counts_;
 };
 
-/// Both registers hold the same four documents, in `vhod`/`VhodMakers` and `vihod`/`VihodMakers` alike:
-/// kMixed (not done; executor 1 open, then executor 2 done), kSingleOpen (not done; executor 3 open),
-/// kDone (done; executor 2 done), kUnassigned (IsDo NULL, never recomputed; no assignments).
-/// Executors 1 "Иванов И. П.", 2 "Петрова А. С.", 3 "Сидоров В. В.". The module is open on the first rows.
-class WorkflowTest : public ::testing::TestWithParam<Engine> {
-protected:
-    static constexpr int64_t kMixed = 1;
-    static constexpr int64_t kSingleOpen = 2;
-    static constexpr int64_t kDone = 3;
-    static constexpr int64_t kUnassigned = 4;
+using EngineAndSide = std::tuple<Engine, const RegisterSide*>;
 
+/// Every test engine with each register side.
+std::vector<EngineAndSide> enginesAndSides();
+/// Names the cases after their engine and side ("…/SQLite_incoming").
+std::string engineAndSideTestName(const ::testing::TestParamInfo<EngineAndSide>& info);
+
+/// The seed data set (tests/common/SeedData.h) on the test's engine; the module is open on the first rows, and the
+/// case works on the side it is given.
+class WorkflowTest : public ::testing::TestWithParam<EngineAndSide> {
+protected:
     void SetUp() override;
 
-    static std::vector<const RegisterSide*> bothSides();
-    static const char* sideName(const RegisterSide& side);
+    /// The side under test, and the other one.
+    static const RegisterSide& side() { return *std::get<1>(GetParam()); }
+    static const RegisterSide& otherSide() { return RegisterSide::of(!side().isIncoming()); }
 
-    Dataset& documents(const RegisterSide& side) { return side.registerDataset(dm); }
-    Dataset& assignments(const RegisterSide& side) { return side.assignmentDataset(dm); }
+    Dataset& documents(const RegisterSide& on = side()) { return on.registerDataset(dm); }
+    Dataset& assignments(const RegisterSide& on = side()) { return on.assignmentDataset(dm); }
     /// Makes the document current; throws when the register does not show it.
-    void goTo(const RegisterSide& side, int64_t number);
-    int64_t currentNumber(const RegisterSide& side);
+    void goTo(int64_t number, const RegisterSide& on = side());
+    int64_t currentNumber(const RegisterSide& on = side());
     /// The numbers the register shows, in order, read without moving the current row.
-    std::vector<int64_t> shownNumbers(const RegisterSide& side);
+    std::vector<int64_t> shownNumbers(const RegisterSide& on = side());
     /// Reopens the register (its assignments follow), to see what another seat changed.
-    void reopen(const RegisterSide& side);
+    void reopen(const RegisterSide& on = side());
     /// Adds, through the second seat, a document with the given IsDo and one assignment of executor 1 per flag,
     /// then reopens the register; returns the document's number.
-    int64_t addDocument(const RegisterSide& side, std::optional<bool> done,
-                        const std::vector<std::optional<bool>>& assignmentFlags);
+    int64_t addDocument(std::optional<bool> done, const std::vector<std::optional<bool>>& assignmentFlags);
 
-    // What the database holds, read through the second seat.
+    // What the database holds on the side under test, read through the second seat.
     /// The document's IsDo; nothing for NULL.
-    std::optional<bool> storedDone(const RegisterSide& side, int64_t number);
+    std::optional<bool> storedDone(int64_t number);
     /// The IsDo of each assignment of the document, in key order; nothing for NULL.
-    std::vector<std::optional<bool>> storedAssignments(const RegisterSide& side, int64_t number);
-    std::string storedTema(const RegisterSide& side, int64_t number);
+    std::vector<std::optional<bool>> storedAssignments(int64_t number);
+    std::string storedTema(int64_t number);
     /// Every row of the table as text, in key order, for "nothing changed" checks.
     std::vector<std::string> tableRows(std::string_view table);
     /// tableRows of the side's register and assignment table.
-    std::vector<std::string> sideRows(const RegisterSide& side);
+    std::vector<std::string> sideRows(const RegisterSide& on = side());
 
     std::unique_ptr<DocumentDatabase> database;
     std::unique_ptr<Connection> other; ///< a second seat on the same database
