@@ -86,7 +86,7 @@ std::string normalizedDate(std::string_view text) {
     return date ? date->toIsoString() : std::string();
 }
 
-DateTime DateTime::today() {
+DateTime DateTime::now() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
 #ifdef _WIN32
@@ -94,11 +94,26 @@ DateTime DateTime::today() {
 #else
     localtime_r(&now, &local);
 #endif
-    DateTime result;
-    result.year = local.tm_year + 1900;
-    result.month = local.tm_mon + 1;
-    result.day = local.tm_mday;
-    return result;
+    return DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+}
+
+DateTime DateTime::today() {
+    return now().date();
+}
+
+int64_t DateTime::dayNumber() const {
+    using namespace std::chrono;
+    return sys_days(year_month_day(std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+                                   std::chrono::day(static_cast<unsigned>(day))))
+        .time_since_epoch()
+        .count();
+}
+
+DateTime DateTime::fromDayNumber(int64_t dayNumber) {
+    using namespace std::chrono;
+    year_month_day date{sys_days(days(dayNumber))};
+    return DateTime{static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
+                    static_cast<int>(static_cast<unsigned>(date.day()))};
 }
 
 } // namespace docreg

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <compare>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,7 +30,17 @@ struct DateTime {
     /// time-zone suffix ("Z", "+03" ...) is ignored. Returns nothing for anything else or an
     /// impossible date.
     static std::optional<DateTime> parse(std::string_view text);
+    /// The computer's local date and time of day.
+    static DateTime now();
+    /// The computer's local date, at midnight.
     static DateTime today();
+
+    /// The same day at midnight.
+    DateTime date() const { return DateTime{year, month, day}; }
+    /// Days since 1 January 1970 (negative before), whatever the time of day; dates differ by their day numbers.
+    int64_t dayNumber() const;
+    /// The date `dayNumber` days after 1 January 1970, at midnight.
+    static DateTime fromDayNumber(int64_t dayNumber);
 };
 
 /// The date in the form toIsoString gives, or "" when the text is not a date; such texts order as the dates do.

@@ -51,6 +51,15 @@ QWidget* DatasetItemDelegate::createEditor(QWidget* parent, const QStyleOptionVi
     return editor;
 }
 
+void DatasetItemDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    QVariant selected = index.data(DatasetTableModel::SelectedBackgroundRole);
+    if (!selected.isValid())
+        return;
+    option->palette.setColor(QPalette::Highlight, selected.value<QColor>());
+    option->palette.setColor(QPalette::HighlightedText, Qt::white);
+}
+
 void DatasetItemDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
     if (auto* combo = qobject_cast<LookupComboBox*>(editor)) {
         combo->selectKey(fromVariant(index.data(DatasetTableModel::LookupKeyRole)));

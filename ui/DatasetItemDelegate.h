@@ -1,4 +1,5 @@
-// The in-place editors of a dataset grid: a drop-down for lookup cells, a length-limited line for text cells.
+// The in-place editors of a dataset grid (a drop-down for lookup cells, a length-limited line for text cells), and
+// the selected look of a decorated row.
 #pragma once
 
 #include <QStyledItemDelegate>
@@ -16,6 +17,10 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     /// A lookup editor stores the chosen key; the choice is written as soon as it is made.
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+protected:
+    /// A decorated cell keeps its colour while selected: its own selected background, with white text.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
     DatasetTableModel& model_;

@@ -129,6 +129,21 @@ QVariant DatasetTableModel::data(const QModelIndex& index, int role) const {
         return editText(def, data.displayValue(index.row(), *field));
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::AlignVCenter | (isNumber(def.kind) ? Qt::AlignRight : Qt::AlignLeft));
+    case Qt::ForegroundRole:
+    case Qt::BackgroundRole:
+    case Qt::ToolTipRole:
+    case SelectedBackgroundRole: {
+        auto decoration = decorator_ ? decorator_(data, index.row()) : std::nullopt;
+        if (!decoration)
+            return {};
+        if (role == Qt::ForegroundRole)
+            return decoration->text;
+        if (role == Qt::BackgroundRole)
+            return decoration->background;
+        if (role == Qt::ToolTipRole)
+            return decoration->toolTip;
+        return decoration->selectedBackground;
+    }
     case LookupKeyRole: {
         auto key = data.lookupKeyField(*field);
         return key ? toVariant(data.displayValue(index.row(), *key)) : QVariant();

@@ -4,6 +4,7 @@
 #include "ui/DataLink.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QString>
 
 #include <functional>
@@ -20,6 +21,18 @@ struct GridColumn {
     int width = 0;
 };
 
+/// How a whole row is drawn beyond its values: its colours, unselected and selected, and a tool tip.
+struct RowDecoration {
+    QColor text;
+    QColor background;
+    QColor selectedBackground; ///< drawn with white text
+    QString toolTip;
+};
+
+/// Decides a row's decoration from the dataset's display row as it is now, or none for a plain row. Asked each
+/// time a cell is painted, so it must be quick and must not throw.
+using RowDecorator = std::function<std::optional<RowDecoration>(const Dataset& dataset, int displayRow)>;
+
 /// Rows are the dataset's display rows, the row being inserted included; a view reads only the rows it shows,
 /// so a register of a million documents costs nothing until scrolled to. Columns are fields found by name when
 /// the dataset opens. The current row carries the row indicator in the vertical header.
@@ -28,6 +41,8 @@ class DatasetTableModel : public QAbstractTableModel {
 public:
     /// The key stored for a lookup cell; a lookup editor writes the chosen key through this role.
     static constexpr int LookupKeyRole = Qt::UserRole + 1;
+    /// The background of a decorated cell while it is selected (a QColor); none for a plain row.
+    static constexpr int SelectedBackgroundRole = Qt::UserRole + 2;
 
     explicit DatasetTableModel(QObject* parent = nullptr);
 
@@ -42,6 +57,8 @@ public:
     std::optional<int> fieldIndex(int column) const;
     /// No cell can be edited.
     void setReadOnly(bool readOnly);
+    /// Rows decorated by `decorator` (colours and tool tip roles); an empty one leaves every row plain.
+    void setRowDecorator(RowDecorator decorator) { decorator_ = std::move(decorator); }
 
     /// Runs after the model has followed each dataset event; it must not throw.
     void setObserver(std::function<void(DatasetEvent)> observer) { observer_ = std::move(observer); }
@@ -79,6 +96,7 @@ private:
     int rows_ = 0;
     int indicatorRow_ = -1;
     std::function<void(DatasetEvent)> observer_;
+    RowDecorator decorator_;
 };
 
 } // namespace docreg

@@ -2,6 +2,7 @@
 #include "ui/Unit1.h"
 
 #include "store/Unit3.h"
+#include "ui/ControlDateColours.h"
 #include "ui/DBEdit.h"
 #include "ui/DBGrid.h"
 #include "ui/DBMemo.h"
@@ -261,6 +262,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     Button4 = outgoing.addButton;
     Button3 = outgoing.removeButton;
     DBGrid5 = outgoing.executorList;
+
+    controlDateColours = new ControlDateColours(this);
+    controlDateColours->watch(DBGrid1);
+    controlDateColours->watch(DBGrid4);
 
     PageControl1->setCurrentWidget(TabSheet1);
     connectHandlers();

@@ -15,6 +15,7 @@ class QTabWidget;
 
 namespace docreg {
 
+class ControlDateColours;
 class DBEdit;
 class DBGrid;
 class DBMemo;
@@ -43,6 +44,8 @@ public:
     QMenu* PopupMenu1;
     QAction* Naam2;
     QTabWidget* PageControl1;
+    /// Colours both registers' rows by their control dates; its clock is the window's "today".
+    ControlDateColours* controlDateColours;
 
     // "Входящие"
     QWidget* TabSheet1;
