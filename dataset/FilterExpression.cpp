@@ -3,6 +3,7 @@
 
 #include "db/DatabaseError.h"
 #include "db/DateTime.h"
+#include "db/QuotedText.h"
 #include "db/Text.h"
 
 #include <cctype>
@@ -35,32 +36,12 @@ std::vector<Token> tokenize(std::string_view text) {
         } else if (c == '(' || c == ')') {
             tokens.push_back({c == '(' ? TokenType::LeftParen : TokenType::RightParen, std::string(1, c), pos});
             ++pos;
-        } else if (c == '[') {
-            size_t close = text.find(']', pos);
-            if (close == std::string_view::npos)
-                syntaxError(text, pos, "unclosed '['");
-            tokens.push_back({TokenType::Name, std::string(text.substr(pos + 1, close - pos - 1)), pos});
-            pos = close + 1;
-        } else if (c == '\'' || c == '"') {
-            std::string body;
-            size_t start = pos++;
-            bool closed = false;
-            while (pos < text.size()) {
-                if (text[pos] == c) {
-                    if (pos + 1 < text.size() && text[pos + 1] == c) {
-                        body += c;
-                        pos += 2;
-                        continue;
-                    }
-                    ++pos;
-                    closed = true;
-                    break;
-                }
-                body += text[pos++];
-            }
-            if (!closed)
-                syntaxError(text, start, "unclosed quote");
-            tokens.push_back({TokenType::String, std::move(body), start});
+        } else if (c == '[' || c == '\'' || c == '"') {
+            std::optional<QuotedRun> quoted = readQuoted(text, pos);
+            if (!quoted)
+                syntaxError(text, pos, c == '[' ? "unclosed '['" : "unclosed quote");
+            tokens.push_back({c == '[' ? TokenType::Name : TokenType::String, std::move(quoted->body), pos});
+            pos = quoted->end;
         } else if ((c >= '0' && c <= '9') ||
                    (c == '-' && pos + 1 < text.size() && text[pos + 1] >= '0' && text[pos + 1] <= '9')) {
             size_t start = pos++;

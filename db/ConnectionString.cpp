@@ -2,6 +2,7 @@
 #include "db/ConnectionString.h"
 
 #include "db/DatabaseError.h"
+#include "db/QuotedText.h"
 #include "db/Text.h"
 
 namespace docreg {
@@ -29,23 +30,11 @@ ConnectionString ConnectionString::parse(std::string_view text) {
             ++pos;
         std::string value;
         if (pos < text.size() && (text[pos] == '"' || text[pos] == '\'')) {
-            char quote = text[pos++];
-            bool closed = false;
-            while (pos < text.size()) {
-                if (text[pos] == quote) {
-                    if (pos + 1 < text.size() && text[pos + 1] == quote) {
-                        value += quote;
-                        pos += 2;
-                        continue;
-                    }
-                    ++pos;
-                    closed = true;
-                    break;
-                }
-                value += text[pos++];
-            }
-            if (!closed)
+            std::optional<QuotedRun> quoted = readQuoted(text, pos);
+            if (!quoted)
                 throw DatabaseError("The connection string has an unclosed quote in the value of \"" + key + "\"");
+            value = std::move(quoted->body);
+            pos = quoted->end;
             size_t end = text.find(';', pos);
             if (!trim(text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos)).empty())
                 throw DatabaseError("The connection string has text after the quoted value of \"" + key + "\"");

@@ -1,6 +1,9 @@
 // A scanner that knows just enough of PostgreSQL's lexical rules to tell a parameter mark from text.
 #include "db/PostgresPlaceholders.h"
 
+#include "db/QuotedText.h"
+
+#include <algorithm>
 #include <cctype>
 
 namespace docreg {
@@ -8,20 +11,6 @@ namespace {
 
 bool isTagChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || static_cast<unsigned char>(c) >= 0x80;
-}
-
-/// The end of the quoted run that opens at `pos` with `quote`; a doubled quote stays inside it.
-size_t skipQuoted(std::string_view sql, size_t pos, char quote) {
-    for (size_t i = pos + 1; i < sql.size(); ++i) {
-        if (sql[i] != quote)
-            continue;
-        if (i + 1 < sql.size() && sql[i + 1] == quote) {
-            ++i;
-            continue;
-        }
-        return i + 1;
-    }
-    return sql.size();
 }
 
 /// The end of a dollar-quoted body opening at `pos`, or `pos` when the `$` opens none ($1, a$b).
@@ -47,7 +36,7 @@ NumberedStatement numberPlaceholders(std::string_view sql) {
         char c = sql[pos];
         size_t end = pos + 1;
         if (c == '\'' || c == '"') {
-            end = skipQuoted(sql, pos, c);
+            end = std::min(quotedRunEnd(sql, pos), sql.size());
         } else if (c == '-' && sql.substr(pos, 2) == "--") {
             end = sql.find('\n', pos);
             end = end == std::string_view::npos ? sql.size() : end;

@@ -82,12 +82,6 @@ TEST_P(DbToolTest, CreatesTheSchemaWithDemoDataThatTheProgramOpens) {
         EXPECT_EQ(storedColumns(*connection, table), schemaColumns(table)) << table.name;
     EXPECT_GE(count(*connection, "SELECT count(*) FROM vhod"), 24);
     EXPECT_GE(count(*connection, "SELECT count(*) FROM vihod"), 24);
-    for (int done : {0, 1})
-        for (const char* table : {"VhodMakers", "VihodMakers"})
-            EXPECT_GT(count(*connection, "SELECT count(*) FROM " + std::string(table) + " WHERE IsDo = ?",
-                            {Value::integer(done)}),
-                      0)
-                << table << " IsDo " << done;
     // Every reference the demo documents make names an existing row.
     EXPECT_EQ(count(*connection, "SELECT count(*) FROM vhod WHERE id_source NOT IN (SELECT number FROM source)"), 0);
     EXPECT_EQ(count(*connection, "SELECT count(*) FROM VihodMakers WHERE id_makers NOT IN (SELECT number FROM makers)"),
@@ -136,7 +130,8 @@ TEST_P(DbToolTest, UpgradeAddsTheDoneDatesToAnOlderDatabaseOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, DbToolTest, ::testing::ValuesIn(testEngines()), engineTestName);
 
-/// On each engine, for each register: the demo documents' done flags agree with their assignments.
+/// On each engine, for each register: the demo assignments are some done, some open, and the documents' done flags
+/// agree with them.
 class DemoRegisterTest : public ::testing::TestWithParam<std::tuple<Engine, std::string>> {};
 
 TEST_P(DemoRegisterTest, DoneExactlyWhenNoAssignmentIsOpen) {
@@ -149,6 +144,11 @@ TEST_P(DemoRegisterTest, DoneExactlyWhenNoAssignmentIsOpen) {
     CreatedDatabase created(engine);
     ASSERT_EQ(created.create(true).exitCode, 0);
     auto connection = created.database().connect();
+    for (int done : {0, 1})
+        EXPECT_GT(
+            count(*connection, "SELECT count(*) FROM " + assignments->name + " WHERE IsDo = ?", {Value::integer(done)}),
+            0)
+            << "IsDo " << done;
     EXPECT_EQ(count(*connection,
                     "SELECT count(*) FROM " + assignments->ownerTable +
                         " d WHERE d.IsDo <> NOT EXISTS (SELECT 1 FROM " + assignments->name + " a WHERE a." +
