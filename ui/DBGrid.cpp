@@ -67,7 +67,12 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), model_(new DatasetTableMod
         widths_[column] = size;
         resizedByUser_[column] = true;
     });
-    connect(qApp, &QApplication::focusChanged, this, &DBGrid::onFocusChanged);
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, &DBGrid::onFocusChanged);
+}
+
+DBGrid::~DBGrid() {
+    // A grid that has the focus loses it in QWidget's destructor, after this part of it is gone.
+    disconnect(focusWatch_);
 }
 
 void DBGrid::setDataSourceName(const std::string& name) {

@@ -21,6 +21,7 @@ class DBGrid : public QTableView {
     Q_OBJECT
 public:
     explicit DBGrid(QWidget* parent = nullptr);
+    ~DBGrid() override;
 
     void setDataSourceName(const std::string& name);
     void setColumns(std::vector<GridColumn> columns);
@@ -58,6 +59,7 @@ private:
     std::vector<int> widths_;          ///< column widths, kept across resets, which lose the header's sizes
     std::vector<bool> resizedByUser_;
     bool applyingWidths_ = false;
+    QMetaObject::Connection focusWatch_;
 };
 
 } // namespace docreg
