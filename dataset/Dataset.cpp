@@ -1,12 +1,12 @@
-// The table dataset: snapshot loading, cursor moves, edit buffer and saving, filter, lookups, master link.
+// The table dataset's cursor: opening onto a snapshot, moving, the edit buffer and saving it, the filter, events.
 #include "dataset/Dataset.h"
 
 #include "dataset/DataSource.h"
+#include "dataset/MasterLink.h"
 #include "db/DatabaseError.h"
 #include "db/Text.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace docreg {
 
@@ -14,198 +14,49 @@ namespace {
 
 const char* const kKeyColumn = "number";
 
-std::string joinNames(const std::vector<std::string>& names, std::string_view separator) {
-    std::string out;
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (i)
-            out += separator;
-        out += names[i];
-    }
-    return out;
-}
-
-bool textToBoolean(std::string_view text, bool& out) {
-    if (equalsIgnoreCase(text, "true") || text == "1" || equalsIgnoreCase(text, "yes")) {
-        out = true;
-        return true;
-    }
-    if (equalsIgnoreCase(text, "false") || text == "0" || equalsIgnoreCase(text, "no")) {
-        out = false;
-        return true;
-    }
-    return false;
-}
-
 } // namespace
 
-// ---- Field ---------------------------------------------------------------------------------------------
-
-const FieldDef& Field::def() const {
-    return dataset_->fields_[index_];
-}
-
-bool Field::readOnly() const {
-    const FieldDef& d = def();
-    if (d.readOnly)
-        return true;
-    if (d.isLookup) {
-        auto key = dataset_->findField(d.lookup.keyField);
-        return !key || dataset_->fields_[*key].readOnly;
-    }
-    return false;
-}
-
-Value Field::value() const {
-    return dataset_->currentValue(index_);
-}
-
-std::string Field::asString() const {
-    Value v = value();
-    if (kind() == FieldKind::Boolean)
-        return asBoolean() ? "True" : "False";
-    if (v.isNull())
-        return {};
-    if (v.isInteger())
-        return std::to_string(v.asInteger());
-    if (kind() == FieldKind::DateTime)
-        if (auto date = DateTime::parse(v.asText()))
-            return date->toIsoString();
-    return v.asText();
-}
-
-int64_t Field::asInteger() const {
-    Value v = value();
-    if (v.isNull())
-        return 0;
-    if (v.isInteger())
-        return v.asInteger();
-    if (auto number = parseInteger(v.asText()))
-        return *number;
-    throw DatabaseError("'" + v.asText() + "' is not a valid integer value for field '" + name() + "'.");
-}
-
-bool Field::asBoolean() const {
-    Value v = value();
-    if (v.isNull())
-        return false;
-    if (v.isInteger())
-        return v.asInteger() != 0;
-    bool result = false;
-    if (textToBoolean(v.asText(), result))
-        return result;
-    throw DatabaseError("'" + v.asText() + "' is not a valid Boolean value for field '" + name() + "'.");
-}
-
-std::optional<DateTime> Field::asDateTime() const {
-    Value v = value();
-    if (v.isNull())
-        return std::nullopt;
-    if (v.isText())
-        if (auto date = DateTime::parse(v.asText()))
-            return date;
-    throw DatabaseError("The value of field '" + name() + "' is not a valid date.");
-}
-
-void Field::setString(std::string_view text) {
-    if (isLookup()) {
-        dataset_->setLookupValue(index_, text.empty() ? Value() : Value::text(std::string(text)));
-        return;
-    }
-    switch (kind()) {
-    case FieldKind::Counter:
-    case FieldKind::Integer: {
-        if (text.empty())
-            return clear();
-        auto number = parseInteger(text);
-        if (!number)
-            throw DatabaseError("'" + std::string(text) + "' is not a valid integer value for field '" + name() + "'.");
-        return setInteger(*number);
-    }
-    case FieldKind::Boolean: {
-        if (text.empty())
-            return clear();
-        bool flag = false;
-        if (!textToBoolean(text, flag))
-            throw DatabaseError("'" + std::string(text) + "' is not a valid Boolean value for field '" + name() + "'.");
-        return setBoolean(flag);
-    }
-    case FieldKind::DateTime: {
-        if (text.empty())
-            return clear();
-        auto date = DateTime::parse(text);
-        if (!date)
-            throw DatabaseError("'" + std::string(text) + "' is not a valid date for field '" + name() + "'.");
-        return setDateTime(*date);
-    }
-    case FieldKind::Text:
-    case FieldKind::Memo:
-        return setValue(Value::text(std::string(text)));
-    }
-}
-
-void Field::setInteger(int64_t value) {
-    switch (kind()) {
-    case FieldKind::Boolean:
-        return setValue(Value::integer(value != 0));
-    case FieldKind::Text:
-    case FieldKind::Memo:
-        return setValue(Value::text(std::to_string(value)));
-    case FieldKind::DateTime:
-        throw DatabaseError("Field '" + name() + "' takes a date, not an integer.");
-    case FieldKind::Counter:
-    case FieldKind::Integer:
-        if (value < INT32_MIN || value > INT32_MAX)
-            throw DatabaseError(std::to_string(value) + " is out of range for field '" + name() + "'.");
-        return setValue(Value::integer(value));
-    }
-}
-
-void Field::setBoolean(bool value) {
-    if (kind() == FieldKind::Text || kind() == FieldKind::Memo)
-        return setValue(Value::text(value ? "True" : "False"));
-    setValue(Value::integer(value ? 1 : 0));
-}
-
-void Field::setDateTime(const DateTime& value) {
-    setValue(Value::text(value.toIsoString()));
-}
-
-void Field::clear() {
-    setValue(Value());
-}
-
-void Field::setValue(const Value& value) {
-    dataset_->setFieldValue(index_, value);
-}
-
-// ---- Dataset: configuration ----------------------------------------------------------------------------
+// ---- Configuration -------------------------------------------------------------------------------------
 
 Dataset::Dataset(std::string name) : name_(std::move(name)) {}
 
-Dataset::~Dataset() {
-    if (master_ && masterListener_ >= 0)
-        master_->dataset().removeListener(masterListener_);
-}
+Dataset::~Dataset() = default;
 
 void Dataset::setFields(std::vector<FieldDef> fields) {
     if (active())
         throw DatabaseError(name_ + ": fields cannot change while the dataset is open.");
     fields_ = std::move(fields);
     fieldsFromTable_ = false;
+    resolveFields();
 }
 
 void Dataset::setMasterLink(DataSource* master, std::string masterField, std::string detailField) {
-    if (master_ && masterListener_ >= 0)
-        master_->dataset().removeListener(masterListener_);
-    master_ = master;
-    masterField_ = std::move(masterField);
-    detailField_ = std::move(detailField);
-    masterListener_ = -1;
-    if (master_)
-        masterListener_ = master_->dataset().addListener([this](Dataset&, DatasetEvent e) { onMasterEvent(e); });
+    masterLink_.reset();
+    if (master)
+        masterLink_ = std::make_unique<MasterLink>(master->dataset(), std::move(masterField), std::move(detailField),
+                                                   [this](DatasetEvent event) { followMaster(event); });
 }
 
-// ---- Dataset: state checks ------------------------------------------------------------------------------
+void Dataset::resolveFields() {
+    storeColumnOfField_.assign(fields_.size(), -1);
+    fieldOfStoreColumn_.clear();
+    lookups_.assign(fields_.size(), std::nullopt);
+    std::vector<std::string> columns;
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        const FieldDef& def = fields_[i];
+        if (def.isLookup) {
+            if (auto key = findField(def.lookup.keyField); key && !fields_[*key].isLookup)
+                lookups_[i].emplace(def.lookup, *key);
+            continue;
+        }
+        storeColumnOfField_[i] = static_cast<int>(fieldOfStoreColumn_.size());
+        fieldOfStoreColumn_.push_back(static_cast<int>(i));
+        columns.push_back(def.name);
+    }
+    statements_ = StatementWriter(table_, std::move(columns), kKeyColumn);
+}
+
+// ---- State checks --------------------------------------------------------------------------------------
 
 void Dataset::checkActive() const {
     if (!active())
@@ -240,7 +91,7 @@ bool Dataset::modified() const {
     return std::find(changed_.begin(), changed_.end(), true) != changed_.end();
 }
 
-// ---- Dataset: opening and loading ----------------------------------------------------------------------
+// ---- Fields --------------------------------------------------------------------------------------------
 
 std::optional<int> Dataset::findField(std::string_view name) const {
     for (size_t i = 0; i < fields_.size(); ++i)
@@ -255,11 +106,6 @@ Field Dataset::field(int index) {
     return Field(*this, index);
 }
 
-std::optional<int> Dataset::lookupKeyField(int fieldIndex) const {
-    const FieldDef& def = fields_.at(fieldIndex);
-    return def.isLookup ? findField(def.lookup.keyField) : std::nullopt;
-}
-
 Field Dataset::fieldByName(std::string_view name) {
     auto index = findField(name);
     if (!index)
@@ -267,13 +113,12 @@ Field Dataset::fieldByName(std::string_view name) {
     return Field(*this, *index);
 }
 
-std::string Dataset::selectList() const {
-    std::vector<std::string> names;
-    for (const FieldDef& def : fields_)
-        if (!def.isLookup)
-            names.push_back(def.name);
-    return joinNames(names, ", ");
+std::optional<int> Dataset::lookupKeyField(int fieldIndex) const {
+    const std::optional<Lookup>& lookup = lookups_.at(fieldIndex);
+    return lookup ? std::optional<int>(lookup->keyField()) : std::nullopt;
 }
+
+// ---- Opening and loading -------------------------------------------------------------------------------
 
 void Dataset::open() {
     if (active())
@@ -288,22 +133,28 @@ void Dataset::open() {
         fields_ = std::move(fields);
         fieldsFromTable_ = true;
     }
-    storeColumnOfField_.assign(fields_.size(), -1);
-    fieldOfStoreColumn_.clear();
-    for (size_t i = 0; i < fields_.size(); ++i) {
-        if (fields_[i].isLookup)
-            continue;
-        storeColumnOfField_[i] = static_cast<int>(fieldOfStoreColumn_.size());
-        fieldOfStoreColumn_.push_back(static_cast<int>(i));
-    }
+    resolveFields();
     auto key = findField(kKeyColumn);
     if (!key || fields_[*key].isLookup)
         throw DatabaseError(name_ + ": the table " + table_ + " has no key column '" + kKeyColumn + "'");
     keyField_ = *key;
-    for (const FieldDef& def : fields_)
-        if (def.isLookup && (!def.lookup.dataset || !findField(def.lookup.keyField)))
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        const FieldDef& def = fields_[i];
+        if (def.isLookup && (!def.lookup.dataset || !lookups_[i]))
             throw DatabaseError(name_ + ": lookup field '" + def.name + "' has no key field '" + def.lookup.keyField +
                                 "'");
+    }
+    detailField_ = -1;
+    if (masterLink_) {
+        auto link = findField(masterLink_->detailField());
+        if (!link || fields_[*link].isLookup)
+            throw DatabaseError(name_ + ": the master link names no field '" + masterLink_->detailField() + "'");
+        detailField_ = *link;
+    }
+    std::vector<bool> integerColumns;
+    for (int field : fieldOfStoreColumn_)
+        integerColumns.push_back(storedAsInteger(fields_[field].kind));
+    snapshot_.setLayout(std::move(integerColumns), storeColumnOfField_[keyField_]);
     compileFilter();
     loadSnapshot();
     state_ = DatasetState::Browse;
@@ -316,38 +167,21 @@ void Dataset::open() {
 }
 
 void Dataset::loadSnapshot() {
-    std::vector<bool> integerColumns;
-    for (int field : fieldOfStoreColumn_)
-        integerColumns.push_back(storedAsInteger(fields_[field].kind));
-    std::unique_ptr<RowStore> store;
-    if (spareStore_ && spareStore_->sameLayout(integerColumns)) {
-        store = std::move(spareStore_);
-    } else {
-        store = std::make_unique<RowStore>(std::move(integerColumns));
-        // A reopen reads about as many rows as the last load did.
-        store->reserve(lastLoadedRows_ + lastLoadedRows_ / 16);
-    }
-    spareStore_.reset();
-    std::string sql = "SELECT " + selectList() + " FROM " + table_;
-    if (master_) {
-        detailKey_ = masterKey();
-        if (!detailKey_.isNull()) {
-            auto rows = connection_->query(
-                sql + " WHERE " + detailField_ + " = ? ORDER BY " + detailField_ + ", " + kKeyColumn, {detailKey_});
-            store->appendAll(*rows);
+    // The key and the rows are taken together: when the read fails, both stay as they were.
+    Value key;
+    std::unique_ptr<ResultSet> rows;
+    if (masterLink_) {
+        key = masterLink_->masterKey();
+        if (!key.isNull()) {
+            Statement select = statements_.selectLinked(masterLink_->detailField(), key);
+            rows = connection_->query(select.sql, select.parameters);
         }
     } else {
-        auto rows = connection_->query(sql + " ORDER BY " + kKeyColumn);
-        store->appendAll(*rows);
+        Statement select = statements_.selectAll();
+        rows = connection_->query(select.sql, select.parameters);
     }
-    if (store_) {
-        // The snapshot being replaced lends its memory to the next load.
-        store_->clear();
-        spareStore_ = std::move(store_);
-    }
-    store_ = std::move(store);
-    storeSorted_ = true;
-    lastLoadedRows_ = store_->rowCount();
+    snapshot_.load(rows.get());
+    detailKey_ = std::move(key);
 }
 
 void Dataset::close() {
@@ -357,10 +191,7 @@ void Dataset::close() {
     buffer_.clear();
     original_.clear();
     changed_.clear();
-    if (store_) {
-        store_->clear();
-        spareStore_ = std::move(store_);
-    }
+    snapshot_.clear();
     visible_.clear();
     current_ = -1;
     eof_ = bof_ = true;
@@ -377,7 +208,7 @@ void Dataset::refresh() {
         gotoBookmark(mark);
 }
 
-// ---- Dataset: filter and master link -------------------------------------------------------------------
+// ---- Filter and master row -----------------------------------------------------------------------------
 
 void Dataset::compileFilter() {
     filter_.reset();
@@ -390,19 +221,16 @@ void Dataset::compileFilter() {
 }
 
 bool Dataset::passesFilter(size_t storeRow) const {
-    if (store_->isDeleted(storeRow))
+    if (snapshot_.isDeleted(storeRow))
         return false;
-    if (master_) {
-        Value link = rowValue(storeRow, *findField(detailField_));
-        if (link != detailKey_)
-            return false;
-    }
+    if (masterLink_ && rowValue(storeRow, detailField_) != detailKey_)
+        return false;
     return !filter_ || filter_->matches([&](int field) { return rowValue(storeRow, field); });
 }
 
 void Dataset::rebuildVisible() {
     visible_.clear();
-    size_t rows = store_ ? store_->rowCount() : 0;
+    size_t rows = snapshot_.rowCount();
     visible_.reserve(rows);
     for (size_t row = 0; row < rows; ++row)
         if (passesFilter(row))
@@ -442,52 +270,18 @@ void Dataset::showFromFirstRow() {
     notifyListeners(DatasetEvent::Scrolled);
 }
 
-Value Dataset::masterKey() const {
-    const Dataset& master = master_->dataset();
-    if (!master.active() || master.state_ == DatasetState::Insert || master.visible_.empty())
-        return {};
-    auto field = master.findField(masterField_);
-    if (!field)
-        return {};
-    return master.currentValue(*field);
-}
-
-void Dataset::onMasterEvent(DatasetEvent event) {
+void Dataset::followMaster(DatasetEvent event) {
     if (!active())
         return;
     bool wholesale = event == DatasetEvent::Opened || event == DatasetEvent::Closed || event == DatasetEvent::DataReset;
-    if (!wholesale && (event == DatasetEvent::RowChanged || masterKey() == detailKey_))
+    if (!wholesale && (event == DatasetEvent::RowChanged || masterLink_->masterKey() == detailKey_))
         return;
     finishEditing();
     loadSnapshot();
     showFromFirstRow();
 }
 
-// ---- Dataset: reading values -------------------------------------------------------------------------
-
-std::optional<size_t> Dataset::findStoreRowByKey(int64_t key) const {
-    if (!store_)
-        return std::nullopt;
-    size_t column = storeColumnOfField_[keyField_];
-    size_t rows = store_->rowCount();
-    if (storeSorted_) {
-        size_t low = 0, high = rows;
-        while (low < high) {
-            size_t mid = (low + high) / 2;
-            if (store_->integerAt(mid, column) < key)
-                low = mid + 1;
-            else
-                high = mid;
-        }
-        if (low < rows && store_->integerAt(low, column) == key && !store_->isDeleted(low))
-            return low;
-        return std::nullopt;
-    }
-    for (size_t row = 0; row < rows; ++row)
-        if (store_->integerAt(row, column) == key && !store_->isDeleted(row))
-            return row;
-    return std::nullopt;
-}
+// ---- Reading values ------------------------------------------------------------------------------------
 
 std::optional<int> Dataset::visibleIndexOfStoreRow(size_t storeRow) const {
     auto it = std::lower_bound(visible_.begin(), visible_.end(), static_cast<uint32_t>(storeRow));
@@ -496,10 +290,9 @@ std::optional<int> Dataset::visibleIndexOfStoreRow(size_t storeRow) const {
     return static_cast<int>(it - visible_.begin());
 }
 
-Value Dataset::lookupValue(const FieldDef& def, const Value& key) const {
-    if (key.isNull() || !def.lookup.dataset)
-        return {};
-    return def.lookup.dataset->lookupByKey(def.lookup.matchField, key, def.lookup.resultField);
+std::optional<int> Dataset::visibleIndexOfKey(int64_t key) const {
+    auto row = snapshot_.findKey(key);
+    return row ? visibleIndexOfStoreRow(*row) : std::nullopt;
 }
 
 Value Dataset::lookupByKey(std::string_view matchField, const Value& key, std::string_view resultField) const {
@@ -512,26 +305,28 @@ Value Dataset::lookupByKey(std::string_view matchField, const Value& key, std::s
     if (*match == keyField_) {
         if (!key.isInteger())
             return {};
-        auto row = findStoreRowByKey(key.asInteger());
+        auto row = snapshot_.findKey(key.asInteger());
         return row ? rowValue(*row, *result) : Value();
     }
-    for (size_t row = 0; row < store_->rowCount(); ++row)
-        if (!store_->isDeleted(row) && rowValue(row, *match) == key)
+    for (size_t row = 0; row < snapshot_.rowCount(); ++row)
+        if (!snapshot_.isDeleted(row) && rowValue(row, *match) == key)
             return rowValue(row, *result);
     return {};
 }
 
+Value Dataset::shownValue(int row, int fieldIndex) const {
+    return rowValue(visible_.at(row), fieldIndex);
+}
+
 Value Dataset::rowValue(size_t storeRow, int fieldIndex) const {
-    const FieldDef& def = fields_[fieldIndex];
-    if (def.isLookup)
-        return lookupValue(def, rowValue(storeRow, *findField(def.lookup.keyField)));
-    return store_->valueAt(storeRow, storeColumnOfField_[fieldIndex]);
+    if (const std::optional<Lookup>& lookup = lookups_[fieldIndex])
+        return lookup->resultFor(rowValue(storeRow, lookup->keyField()));
+    return snapshot_.valueAt(storeRow, storeColumnOfField_[fieldIndex]);
 }
 
 Value Dataset::bufferValue(int fieldIndex) const {
-    const FieldDef& def = fields_[fieldIndex];
-    if (def.isLookup)
-        return lookupValue(def, buffer_[*findField(def.lookup.keyField)]);
+    if (const std::optional<Lookup>& lookup = lookups_[fieldIndex])
+        return lookup->resultFor(buffer_[lookup->keyField()]);
     return buffer_[fieldIndex];
 }
 
@@ -570,22 +365,11 @@ Value Dataset::displayValue(int displayRow, int fieldIndex) const {
 }
 
 std::vector<std::pair<Value, Value>> Dataset::lookupChoices(int fieldIndex) const {
-    std::vector<std::pair<Value, Value>> choices;
-    const FieldDef& def = fields_.at(fieldIndex);
-    const Dataset* source = def.isLookup ? def.lookup.dataset : nullptr;
-    if (!source || !source->active())
-        return choices;
-    auto match = source->findField(def.lookup.matchField);
-    auto result = source->findField(def.lookup.resultField);
-    if (!match || !result)
-        return choices;
-    choices.reserve(source->visible_.size());
-    for (uint32_t row : source->visible_)
-        choices.emplace_back(source->rowValue(row, *match), source->rowValue(row, *result));
-    return choices;
+    const std::optional<Lookup>& lookup = lookups_.at(fieldIndex);
+    return lookup ? lookup->choices() : std::vector<std::pair<Value, Value>>();
 }
 
-// ---- Dataset: moving -----------------------------------------------------------------------------------
+// ---- Moving --------------------------------------------------------------------------------------------
 
 int Dataset::recordCount() const {
     checkActive();
@@ -660,7 +444,7 @@ void Dataset::moveTo(int index) {
     bof_ = eof_ = false;
 }
 
-// ---- Dataset: editing ----------------------------------------------------------------------------------
+// ---- Editing -------------------------------------------------------------------------------------------
 
 void Dataset::edit() {
     checkActive();
@@ -695,11 +479,10 @@ void Dataset::startInsert(int position) {
     buffer_.assign(fields_.size(), Value());
     original_ = buffer_;
     changed_.assign(fields_.size(), false);
-    if (master_) {
+    if (masterLink_) {
         // A new detail row belongs to the master's current row.
-        int link = *findField(detailField_);
-        buffer_[link] = detailKey_;
-        original_[link] = detailKey_;
+        buffer_[detailField_] = detailKey_;
+        original_[detailField_] = detailKey_;
     }
     insertPosition_ = position;
     state_ = DatasetState::Insert;
@@ -726,27 +509,13 @@ void Dataset::setFieldValue(int fieldIndex, const Value& value) {
 }
 
 void Dataset::setLookupValue(int fieldIndex, const Value& shown) {
-    const FieldDef& def = fields_[fieldIndex];
-    int keyIndex = *findField(def.lookup.keyField);
+    const Lookup& lookup = *lookups_[fieldIndex];
     if (shown.isNull() || (shown.isText() && shown.asText().empty()))
-        return setFieldValue(keyIndex, Value());
-    const Dataset* source = def.lookup.dataset;
-    auto match = source && source->active() ? source->findField(def.lookup.matchField) : std::nullopt;
-    auto result = source && source->active() ? source->findField(def.lookup.resultField) : std::nullopt;
-    if (match && result) {
-        for (uint32_t row : source->visible_) {
-            Value candidate = source->rowValue(row, *result);
-            bool equal = candidate == shown;
-            if (!equal && candidate.isInteger() && shown.isText()) {
-                auto number = parseInteger(shown.asText());
-                equal = number && *number == candidate.asInteger();
-            }
-            if (equal)
-                return setFieldValue(keyIndex, source->rowValue(row, *match));
-        }
-    }
+        return setFieldValue(lookup.keyField(), Value());
+    if (auto key = lookup.keyFor(shown))
+        return setFieldValue(lookup.keyField(), *key);
     std::string text = shown.isText() ? shown.asText() : std::to_string(shown.asInteger());
-    throw DatabaseError("'" + text + "' is not a valid value for field '" + def.name + "'.");
+    throw DatabaseError("'" + text + "' is not a valid value for field '" + fields_[fieldIndex].name + "'.");
 }
 
 void Dataset::post() {
@@ -761,36 +530,26 @@ void Dataset::post() {
         afterPost(*this);
 }
 
+std::vector<Value> Dataset::bufferColumns(const std::vector<Value>& buffer) const {
+    std::vector<Value> columns;
+    columns.reserve(fieldOfStoreColumn_.size());
+    for (int field : fieldOfStoreColumn_)
+        columns.push_back(buffer[field]);
+    return columns;
+}
+
 void Dataset::postEdit() {
     size_t row = currentStoreRow();
-    std::vector<std::string> assignments, conditions;
-    std::vector<Value> values, originals;
-    std::vector<int> written;
-    for (int field : fieldOfStoreColumn_) {
-        if (buffer_[field] == original_[field])
-            continue;
-        written.push_back(field);
-        assignments.push_back(fields_[field].name + " = ?");
-        values.push_back(buffer_[field]);
-        // The row is found by its key and the values it had when read, so another seat's change is not overwritten.
-        if (original_[field].isNull()) {
-            conditions.push_back(fields_[field].name + " IS NULL");
-        } else {
-            conditions.push_back(fields_[field].name + " = ?");
-            originals.push_back(original_[field]);
-        }
-    }
-    if (!written.empty()) {
-        std::string sql = "UPDATE " + table_ + " SET " + joinNames(assignments, ", ") + " WHERE " + kKeyColumn + " = ?";
-        for (const std::string& condition : conditions)
-            sql += " AND " + condition;
-        values.push_back(store_->valueAt(row, storeColumnOfField_[keyField_]));
-        values.insert(values.end(), originals.begin(), originals.end());
-        if (connection_->execute(sql, values) == 0)
+    std::vector<Value> original = bufferColumns(original_);
+    std::vector<Value> changed = bufferColumns(buffer_);
+    int keyColumn = storeColumnOfField_[keyField_];
+    if (auto update = statements_.update(snapshot_.valueAt(row, keyColumn), original, changed)) {
+        if (connection_->execute(update->sql, update->parameters) == 0)
             throw DatabaseError(
                 "Row cannot be located for updating. Some values may have been changed since it was last read.");
-        for (int field : written)
-            store_->setValue(row, storeColumnOfField_[field], buffer_[field]);
+        for (size_t column = 0; column < changed.size(); ++column)
+            if (changed[column] != original[column])
+                snapshot_.setValue(row, column, changed[column]);
     }
     state_ = DatasetState::Browse;
     buffer_.clear();
@@ -806,29 +565,22 @@ void Dataset::postEdit() {
 }
 
 void Dataset::postInsert() {
-    std::vector<std::string> names, marks;
-    std::vector<Value> values;
+    // The counter is the database's to give; a column neither set nor preset takes its default.
+    std::vector<std::optional<Value>> values;
+    values.reserve(fieldOfStoreColumn_.size());
     for (int field : fieldOfStoreColumn_) {
-        if (fields_[field].kind == FieldKind::Counter || (!changed_[field] && buffer_[field].isNull()))
-            continue;
-        names.push_back(fields_[field].name);
-        marks.push_back("?");
-        values.push_back(buffer_[field]);
+        bool left = fields_[field].kind == FieldKind::Counter || (!changed_[field] && buffer_[field].isNull());
+        values.push_back(left ? std::nullopt : std::optional<Value>(buffer_[field]));
     }
-    std::string sql = names.empty() ? "INSERT INTO " + table_ + " DEFAULT VALUES"
-                                    : "INSERT INTO " + table_ + " (" + joinNames(names, ", ") + ") VALUES (" +
-                                          joinNames(marks, ", ") + ")";
-    connection_->execute(sql, values);
+    Statement insert = statements_.insert(values);
+    connection_->execute(insert.sql, insert.parameters);
     int64_t key = connection_->lastInsertId();
     // Read the row back, so that the number and the column defaults the database gave show at once.
-    auto rows = connection_->query("SELECT " + selectList() + " FROM " + table_ + " WHERE " + kKeyColumn + " = ?",
-                                   {Value::integer(key)});
+    Statement select = statements_.selectByKey(key);
+    auto rows = connection_->query(select.sql, select.parameters);
     if (!rows->next())
         throw DatabaseError(name_ + ": the new row (number " + std::to_string(key) + ") cannot be read back.");
-    size_t keyColumn = storeColumnOfField_[keyField_];
-    if (store_->rowCount() > 0 && store_->integerAt(store_->rowCount() - 1, keyColumn) >= key)
-        storeSorted_ = false;
-    size_t row = store_->appendCurrent(*rows);
+    size_t row = snapshot_.append(*rows);
     state_ = DatasetState::Browse;
     buffer_.clear();
     if (passesFilter(row)) {
@@ -861,9 +613,9 @@ void Dataset::deleteRecord() {
     checkNotEmpty();
     cancel();
     size_t row = currentStoreRow();
-    connection_->execute("DELETE FROM " + table_ + " WHERE " + kKeyColumn + " = ?",
-                         {store_->valueAt(row, storeColumnOfField_[keyField_])});
-    store_->markDeleted(row);
+    Statement remove = statements_.remove(snapshot_.valueAt(row, storeColumnOfField_[keyField_]));
+    connection_->execute(remove.sql, remove.parameters);
+    snapshot_.markDeleted(row);
     visible_.erase(visible_.begin() + current_);
     current_ = std::min(current_, static_cast<int>(visible_.size()) - 1);
     eof_ = visible_.empty();
@@ -872,26 +624,22 @@ void Dataset::deleteRecord() {
     notifyListeners(DatasetEvent::Scrolled);
 }
 
-// ---- Dataset: bookmarks and locate ---------------------------------------------------------------------
+// ---- Bookmarks and locate ------------------------------------------------------------------------------
 
 Bookmark Dataset::bookmark() const {
     if (!active() || state_ == DatasetState::Insert || current_ < 0)
         return {};
-    return {store_->integerAt(currentStoreRow(), storeColumnOfField_[keyField_])};
+    return {snapshot_.keyAt(currentStoreRow())};
 }
 
 bool Dataset::bookmarkValid(const Bookmark& bookmark) const {
-    if (!active() || !bookmark.key)
-        return false;
-    auto row = findStoreRowByKey(*bookmark.key);
-    return row && visibleIndexOfStoreRow(*row).has_value();
+    return active() && bookmark.key && visibleIndexOfKey(*bookmark.key);
 }
 
 void Dataset::gotoBookmark(const Bookmark& bookmark) {
     checkActive();
     finishEditing();
-    auto row = bookmark.key ? findStoreRowByKey(*bookmark.key) : std::nullopt;
-    auto index = row ? visibleIndexOfStoreRow(*row) : std::nullopt;
+    auto index = bookmark.key ? visibleIndexOfKey(*bookmark.key) : std::nullopt;
     if (!index)
         throw DatabaseError(name_ + ": Record not found");
     setCurrent(*index);
@@ -903,44 +651,16 @@ bool Dataset::locate(std::string_view fieldName, std::string_view text, LocateOp
     int fieldIndex = fieldByName(fieldName).index();
     finishEditing();
     checkActive();
-    const FieldDef& def = fields_[fieldIndex];
+    auto match = LocateMatch::of(fields_[fieldIndex], text, options);
+    if (!match)
+        return false;
     std::optional<int> found;
-    if (storedAsInteger(def.kind) || (def.isLookup && def.kind == FieldKind::Integer)) {
-        std::optional<int64_t> wanted = parseInteger(text);
-        bool flag = false;
-        if (!wanted && def.kind == FieldKind::Boolean && textToBoolean(text, flag))
-            wanted = flag ? 1 : 0;
-        if (!wanted)
-            return false;
-        if (fieldIndex == keyField_) {
-            auto row = findStoreRowByKey(*wanted);
-            found = row ? visibleIndexOfStoreRow(*row) : std::nullopt;
-        } else {
-            for (size_t i = 0; i < visible_.size() && !found; ++i) {
-                Value value = rowValue(visible_[i], fieldIndex);
-                int64_t actual = value.isInteger() ? value.asInteger() : 0;
-                if (def.kind == FieldKind::Boolean)
-                    actual = actual != 0;
-                if ((value.isInteger() || def.kind == FieldKind::Boolean) && actual == *wanted)
-                    found = static_cast<int>(i);
-            }
-        }
+    if (fieldIndex == keyField_ && match->integer()) {
+        found = visibleIndexOfKey(*match->integer());
     } else {
-        std::string wantedDate = def.kind == FieldKind::DateTime ? normalizedDate(text) : std::string();
-        std::string wanted = options.caseInsensitive ? foldCase(text) : std::string(text);
-        for (size_t i = 0; i < visible_.size() && !found; ++i) {
-            Value value = rowValue(visible_[i], fieldIndex);
-            if (!value.isText())
-                continue;
-            if (!wantedDate.empty()) {
-                if (normalizedDate(value.asText()) == wantedDate)
-                    found = static_cast<int>(i);
-                continue;
-            }
-            std::string actual = options.caseInsensitive ? foldCase(value.asText()) : value.asText();
-            if (options.partialKey ? actual.starts_with(wanted) : actual == wanted)
+        for (size_t i = 0; i < visible_.size() && !found; ++i)
+            if (match->matches(rowValue(visible_[i], fieldIndex)))
                 found = static_cast<int>(i);
-        }
     }
     if (!found)
         return false;
@@ -949,7 +669,7 @@ bool Dataset::locate(std::string_view fieldName, std::string_view text, LocateOp
     return true;
 }
 
-// ---- Dataset: events -----------------------------------------------------------------------------------
+// ---- Events --------------------------------------------------------------------------------------------
 
 int Dataset::addListener(Listener listener) {
     int id = nextListenerId_++;

@@ -1,11 +1,15 @@
 // A table dataset: a static snapshot of one table with a current row, edit buffer, filter, lookups and master link.
 #pragma once
 
+#include "dataset/Bookmark.h"
+#include "dataset/Field.h"
 #include "dataset/FieldDef.h"
 #include "dataset/FilterExpression.h"
-#include "dataset/RowStore.h"
+#include "dataset/LocateMatch.h"
+#include "dataset/Lookup.h"
+#include "dataset/Snapshot.h"
+#include "dataset/StatementWriter.h"
 #include "db/Connection.h"
-#include "db/DateTime.h"
 
 #include <functional>
 #include <map>
@@ -18,7 +22,7 @@
 namespace docreg {
 
 class DataSource;
-class Dataset;
+class MasterLink;
 
 enum class DatasetState { Inactive, Browse, Edit, Insert };
 
@@ -26,50 +30,6 @@ enum class DatasetState { Inactive, Browse, Edit, Insert };
 /// master row, insert or delete); Scrolled means the current row moved; RowChanged means a value of the
 /// current row changed (typing, lookup, post).
 enum class DatasetEvent { Opened, Closed, DataReset, Scrolled, StateChanged, RowChanged };
-
-/// A handle to one field of a dataset, reading and writing the dataset's current row.
-class Field {
-public:
-    Field(Dataset& dataset, int index) : dataset_(&dataset), index_(index) {}
-
-    int index() const { return index_; }
-    const FieldDef& def() const;
-    const std::string& name() const { return def().name; }
-    FieldKind kind() const { return def().kind; }
-    bool isLookup() const { return def().isLookup; }
-    bool readOnly() const;
-
-    Value value() const;
-    bool isNull() const { return value().isNull(); }
-    /// Integers in decimal, Booleans "True"/"False", dates as "yyyy-mm-dd[ hh:mm:ss]", NULL as "".
-    std::string asString() const;
-    int64_t asInteger() const;
-    /// NULL reads as false.
-    bool asBoolean() const;
-    std::optional<DateTime> asDateTime() const;
-
-    /// The dataset must be in edit or insert state. Text converts to the field's kind; "" clears.
-    void setString(std::string_view text);
-    void setInteger(int64_t value);
-    void setBoolean(bool value);
-    void setDateTime(const DateTime& value);
-    void clear();
-    void setValue(const Value& value);
-
-private:
-    Dataset* dataset_;
-    int index_;
-};
-
-/// A row identity that survives a reopen: valid while a shown row has the same key.
-struct Bookmark {
-    std::optional<int64_t> key;
-};
-
-struct LocateOptions {
-    bool caseInsensitive = true;
-    bool partialKey = false;
-};
 
 /// Rows are kept in key order (`number`). Every error is a DatabaseError; misuse of a closed or empty
 /// dataset gives the messages "<name>: Cannot perform this operation on a closed dataset" and
@@ -95,7 +55,8 @@ public:
     void setColumnSpelling(std::function<std::string(std::string_view column)> spelling) {
         columnSpelling_ = std::move(spelling);
     }
-    /// The dataset shows only rows whose `detailField` equals `masterField` of the master's current row.
+    /// The dataset shows only rows whose `detailField` equals `masterField` of the current row of the master's
+    /// dataset; null removes the link. The link holds that dataset, which must outlive this one or the link.
     void setMasterLink(DataSource* master, std::string masterField, std::string detailField);
 
     /// Runs after every successful post, given this dataset.
@@ -112,7 +73,7 @@ public:
     /// whether the post reopened the dataset (a register's after-post refresh), which leaves its first row current.
     bool finishEditing();
 
-    // Moving. Each move first finishes a pending edit (posting a changed row, cancelling an unchanged one).
+    // Moving. Each move first finishes a pending edit (see finishEditing).
     void first();
     void last();
     void next();
@@ -170,7 +131,10 @@ public:
     int addListener(Listener listener);
     void removeListener(int id);
 
-    // For lookups into this dataset: the value of `resultField` in the row whose key `number` is `key`.
+    // For lookups into this dataset.
+    /// The value stored in the `row`-th shown row (0-based, as recordCount counts), a pending edit left out.
+    Value shownValue(int row, int fieldIndex) const;
+    /// The value of `resultField` in the first row read whose `matchField` equals `key`, shown or not.
     Value lookupByKey(std::string_view matchField, const Value& key, std::string_view resultField) const;
 
 private:
@@ -179,21 +143,22 @@ private:
     void checkActive() const;
     void checkNotEmpty() const;
     void requireEditing() const;
+    void resolveFields();
     void loadSnapshot();
     void rebuildVisible();
     /// Shows the rows that pass now, from the first, and tells the listeners.
     void showFromFirstRow();
     bool passesFilter(size_t storeRow) const;
     void compileFilter();
-    void onMasterEvent(DatasetEvent event);
-    Value masterKey() const;
+    void followMaster(DatasetEvent event);
     size_t currentStoreRow() const { return visible_[current_]; }
-    std::optional<size_t> findStoreRowByKey(int64_t key) const;
     std::optional<int> visibleIndexOfStoreRow(size_t storeRow) const;
+    std::optional<int> visibleIndexOfKey(int64_t key) const;
     Value rowValue(size_t storeRow, int fieldIndex) const;
     Value bufferValue(int fieldIndex) const;
     Value currentValue(int fieldIndex) const;
-    Value lookupValue(const FieldDef& def, const Value& key) const;
+    /// The buffer's data fields, in the snapshot's column order.
+    std::vector<Value> bufferColumns(const std::vector<Value>& buffer) const;
     void setFieldValue(int fieldIndex, const Value& value);
     void setLookupValue(int fieldIndex, const Value& shown);
     void startInsert(int position);
@@ -201,7 +166,6 @@ private:
     void postInsert();
     void setCurrent(int index);
     void notifyListeners(DatasetEvent event);
-    std::string selectList() const;
 
     std::string name_;
     std::string table_;
@@ -211,21 +175,18 @@ private:
     std::function<std::string(std::string_view column)> columnSpelling_;
     std::vector<int> storeColumnOfField_; ///< -1 for lookups
     std::vector<int> fieldOfStoreColumn_;
+    std::vector<std::optional<Lookup>> lookups_; ///< by field; empty for data fields
     int keyField_ = -1;
+    StatementWriter statements_;
 
-    DataSource* master_ = nullptr;
-    std::string masterField_;
-    std::string detailField_;
-    int masterListener_ = -1;
-    Value detailKey_;
+    std::unique_ptr<MasterLink> masterLink_;
+    int detailField_ = -1;
+    Value detailKey_; ///< the master key the snapshot was read for
 
     DatasetState state_ = DatasetState::Inactive;
     unsigned openCount_ = 0; ///< how often the dataset has opened, to tell when a post reopened it
-    std::unique_ptr<RowStore> store_;
-    std::unique_ptr<RowStore> spareStore_; ///< a cleared snapshot whose memory the next load reuses
-    bool storeSorted_ = true;
-    size_t lastLoadedRows_ = 0;
-    std::vector<uint32_t> visible_; ///< store rows shown, in store order
+    Snapshot snapshot_;
+    std::vector<uint32_t> visible_; ///< snapshot rows shown, in snapshot order
     int current_ = -1;
     bool eof_ = true;
     bool bof_ = true;

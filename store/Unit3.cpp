@@ -59,6 +59,9 @@ TDM::~TDM() {
     std::vector<Dataset*> datasets = tableDatasets();
     for (auto it = datasets.rbegin(); it != datasets.rend(); ++it)
         (*it)->close();
+    // No dataset is left listening to another while the members go, whatever their order.
+    for (Dataset* dataset : datasets)
+        dataset->setMasterLink(nullptr, {}, {});
     ADOConnection1.close();
 }
 

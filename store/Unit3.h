@@ -51,6 +51,7 @@ public:
 
     ADOConnection ADOConnection1;
 
+    // In opening order: each after the datasets its lookups read and after its master, which it holds.
     Dataset ADOTableNosit{"ADOTableNosit"};
     Dataset ADOTableTypeDoc{"ADOTableTypeDoc"};
     Dataset ADOTableSource{"ADOTableSource"};

@@ -183,6 +183,41 @@ TEST_P(DatasetTest, DetailFollowsItsMasterRow) {
     EXPECT_EQ(assignments.recordCount(), 2);
 }
 
+TEST_P(DatasetTest, AFailedReloadLeavesTheDetailsRowsWithTheMasterKeyTheyWereReadFor) {
+    openModule();
+    Dataset& vhod = dm.ADOTableVhod;
+    Dataset& assignments = dm.ADOTableVhodMakers;
+    ASSERT_EQ(assignments.recordCount(), 2);
+    other->execute("DROP TABLE VhodMakers");
+    EXPECT_THROW(vhod.next(), DatabaseError) << "the assignments cannot follow the second document";
+
+    EXPECT_EQ(assignments.recordCount(), 2);
+    for (assignments.first(); !assignments.eof(); assignments.next())
+        EXPECT_EQ(assignments.fieldByName("id_vhod").asInteger(), 1);
+    assignments.insert();
+    EXPECT_EQ(assignments.fieldByName("id_vhod").asInteger(), 1) << "a new row joins the document its rows are of";
+    assignments.cancel();
+}
+
+TEST_P(DatasetTest, ADetailHoldsItsMasterNotTheDataSourceItWasLinkedThrough) {
+    // A data module's data sources may go before its datasets at exit.
+    openModule();
+    Dataset detail("Detail");
+    detail.setConnection(dm.ADOConnection1.connection());
+    detail.setTableName("VhodMakers");
+    auto source = std::make_unique<DataSource>("DataSourceDocuments", dm.ADOTableVhod);
+    detail.setMasterLink(source.get(), "number", "id_vhod");
+    source.reset();
+
+    detail.open();
+    EXPECT_EQ(detail.recordCount(), 2);
+    dm.ADOTableVhod.next();
+    EXPECT_EQ(detail.recordCount(), 1);
+    detail.setMasterLink(nullptr, {}, {});
+    dm.ADOTableVhod.next();
+    EXPECT_EQ(detail.recordCount(), 1) << "unlinked, it keeps its rows";
+}
+
 TEST_P(DatasetTest, RegisterReopensAfterEverySave) {
     openModule();
     Dataset& vhod = dm.ADOTableVhod;

@@ -1,0 +1,90 @@
+// Composing a table dataset's statements.
+#include "dataset/StatementWriter.h"
+
+#include "db/DatabaseError.h"
+
+namespace docreg {
+
+namespace {
+
+std::string joinNames(const std::vector<std::string>& names, std::string_view separator) {
+    std::string out;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i)
+            out += separator;
+        out += names[i];
+    }
+    return out;
+}
+
+} // namespace
+
+StatementWriter::StatementWriter(std::string table, std::vector<std::string> columns, std::string keyColumn)
+    : table_(std::move(table)), columns_(std::move(columns)), keyColumn_(std::move(keyColumn)),
+      selectList_("SELECT " + joinNames(columns_, ", ") + " FROM " + table_) {}
+
+Statement StatementWriter::selectAll() const {
+    return {selectList_ + " ORDER BY " + keyColumn_, {}};
+}
+
+Statement StatementWriter::selectLinked(std::string_view linkColumn, const Value& linkValue) const {
+    std::string link(linkColumn);
+    return {selectList_ + " WHERE " + link + " = ? ORDER BY " + link + ", " + keyColumn_, {linkValue}};
+}
+
+Statement StatementWriter::selectByKey(int64_t key) const {
+    return {selectList_ + " WHERE " + keyColumn_ + " = ?", {Value::integer(key)}};
+}
+
+std::optional<Statement> StatementWriter::update(const Value& key, const std::vector<Value>& original,
+                                                 const std::vector<Value>& changed) const {
+    if (original.size() != columns_.size() || changed.size() != columns_.size())
+        throw DatabaseError("Internal error: an update of " + table_ + " names the wrong number of columns.");
+    std::vector<std::string> assignments;
+    std::string conditions;
+    Statement statement;
+    std::vector<Value> originals;
+    for (size_t column = 0; column < columns_.size(); ++column) {
+        if (changed[column] == original[column])
+            continue;
+        assignments.push_back(columns_[column] + " = ?");
+        statement.parameters.push_back(changed[column]);
+        if (original[column].isNull()) {
+            conditions += " AND " + columns_[column] + " IS NULL";
+        } else {
+            conditions += " AND " + columns_[column] + " = ?";
+            originals.push_back(original[column]);
+        }
+    }
+    if (assignments.empty())
+        return std::nullopt;
+    statement.sql =
+        "UPDATE " + table_ + " SET " + joinNames(assignments, ", ") + " WHERE " + keyColumn_ + " = ?" + conditions;
+    statement.parameters.push_back(key);
+    statement.parameters.insert(statement.parameters.end(), originals.begin(), originals.end());
+    return statement;
+}
+
+Statement StatementWriter::insert(const std::vector<std::optional<Value>>& values) const {
+    if (values.size() != columns_.size())
+        throw DatabaseError("Internal error: an insert into " + table_ + " names the wrong number of columns.");
+    std::vector<std::string> names, marks;
+    Statement statement;
+    for (size_t column = 0; column < columns_.size(); ++column) {
+        if (!values[column])
+            continue;
+        names.push_back(columns_[column]);
+        marks.push_back("?");
+        statement.parameters.push_back(*values[column]);
+    }
+    statement.sql = names.empty() ? "INSERT INTO " + table_ + " DEFAULT VALUES"
+                                  : "INSERT INTO " + table_ + " (" + joinNames(names, ", ") + ") VALUES (" +
+                                        joinNames(marks, ", ") + ")";
+    return statement;
+}
+
+Statement StatementWriter::remove(const Value& key) const {
+    return {"DELETE FROM " + table_ + " WHERE " + keyColumn_ + " = ?", {key}};
+}
+
+} // namespace docreg

@@ -1,0 +1,50 @@
+// The statements a table dataset sends: SELECT of its columns, UPDATE found by the original values, INSERT, DELETE.
+#pragma once
+
+#include "db/Value.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace docreg {
+
+/// A statement's text with `?` marks and the values bound to them, in order.
+struct Statement {
+    std::string sql;
+    std::vector<Value> parameters;
+};
+
+/// Writes one table's statements; it only composes text and never runs it. Every value travels as a bound
+/// parameter; table and column names go in as given. Row values are in the order of the columns given here.
+class StatementWriter {
+public:
+    StatementWriter() = default;
+    StatementWriter(std::string table, std::vector<std::string> columns, std::string keyColumn);
+
+    /// Every row, in key order.
+    Statement selectAll() const;
+    /// The rows whose `linkColumn` equals `linkValue`, ordered by it and then by key.
+    Statement selectLinked(std::string_view linkColumn, const Value& linkValue) const;
+    /// The row with that key.
+    Statement selectByKey(int64_t key) const;
+
+    /// Sets the columns whose value in `changed` differs from `original`, in the row found by its key and the
+    /// original values of those columns, so that a row another seat has changed meanwhile is not found. Nothing
+    /// when no column differs.
+    std::optional<Statement> update(const Value& key, const std::vector<Value>& original,
+                                    const std::vector<Value>& changed) const;
+    /// Writes the columns that hold a value here; the others take their defaults.
+    Statement insert(const std::vector<std::optional<Value>>& values) const;
+    Statement remove(const Value& key) const;
+
+private:
+    std::string table_;
+    std::vector<std::string> columns_;
+    std::string keyColumn_;
+    std::string selectList_;
+};
+
+} // namespace docreg
