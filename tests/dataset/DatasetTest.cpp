@@ -222,7 +222,7 @@ TEST_P(DatasetTest, RegisterReopensAfterEverySave) {
     openModule();
     Dataset& vhod = dm.ADOTableVhod;
     int opened = 0;
-    vhod.addListener([&](Dataset&, DatasetEvent event) { opened += event == DatasetEvent::Opened; });
+    int listener = vhod.addListener([&](Dataset&, DatasetEvent event) { opened += event == DatasetEvent::Opened; });
     vhod.last();
     vhod.edit();
     vhod.fieldByName("descr").setString("Новое содержание");
@@ -250,6 +250,8 @@ TEST_P(DatasetTest, RegisterReopensAfterEverySave) {
     makers.post();
     EXPECT_EQ(makers.recordCount(), kSeededExecutors + 1);
     EXPECT_EQ(makers.fieldByName("number").asInteger(), kSeededExecutors + 1);
+    // The module outlives this test's counter; it closes its datasets at the end.
+    vhod.removeListener(listener);
 }
 
 TEST_P(DatasetTest, FieldRulesOnEditing) {
@@ -274,7 +276,7 @@ TEST_P(DatasetTest, MovingOffAnEditedRowSavesIt) {
     openModule();
     Dataset& vhod = dm.ADOTableVhod;
     int opened = 0;
-    vhod.addListener([&](Dataset&, DatasetEvent event) { opened += event == DatasetEvent::Opened; });
+    int listener = vhod.addListener([&](Dataset&, DatasetEvent event) { opened += event == DatasetEvent::Opened; });
     vhod.edit();
     vhod.next(); // unchanged: cancelled, nothing reopens
     EXPECT_EQ(opened, 0);
@@ -284,6 +286,7 @@ TEST_P(DatasetTest, MovingOffAnEditedRowSavesIt) {
     vhod.next();
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(stored(*other, "SELECT tema FROM vhod WHERE number = 2"), "Сохранено");
+    vhod.removeListener(listener);
 }
 
 TEST_P(DatasetTest, FinishingAnEditTellsWhetherTheSaveReopenedTheDataset) {
