@@ -27,6 +27,9 @@ void DBEdit::showField() {
     QString value = link_.text();
     if (value != text())
         setText(value);
+    // A subject longer than the box reads from its start; setText leaves the cursor, and the view, at its end.
+    if (!hasFocus())
+        setCursorPosition(0);
 }
 
 } // namespace docreg

@@ -12,18 +12,42 @@ namespace {
 
 const char* const kIsoDate = "yyyy-MM-dd";
 const char* const kIsoTime = "HH:mm:ss";
-// A two-digit year typed in a short-year format reads as 1900 + yy; below this it is taken as 2000 + yy.
-const int kTwoDigitYearPivot = 1950;
+// A two-digit year below this reads as 2000 + yy, from it as 1900 + yy: 00–49 are this century, 50–99 the last.
+const int kTwoDigitYearPivot = 50;
 
 QString shortDateFormat() {
     return QLocale().dateFormat(QLocale::ShortFormat);
 }
 
+/// `format` with its year in `yearDigits` digits and, when `oneDigitDayAndMonth`, day and month in as few
+/// digits as typed ("5.3.2026" as well as "05.03.2026"); month names and quoted text are left alone.
+QString dateFormatVariant(const QString& format, int yearDigits, bool oneDigitDayAndMonth) {
+    QString out;
+    for (qsizetype i = 0; i < format.size();) {
+        QChar letter = format[i];
+        qsizetype end = i + 1;
+        if (letter == QLatin1Char('\'')) {
+            qsizetype close = format.indexOf(letter, end);
+            end = close < 0 ? format.size() : close + 1;
+            out += format.mid(i, end - i);
+            i = end;
+            continue;
+        }
+        while (end < format.size() && format[end] == letter)
+            ++end;
+        qsizetype run = end - i;
+        if (letter == QLatin1Char('y'))
+            run = yearDigits;
+        else if (oneDigitDayAndMonth && run == 2 && (letter == QLatin1Char('d') || letter == QLatin1Char('M')))
+            run = 1;
+        out += QString(run, letter);
+        i = end;
+    }
+    return out;
+}
+
 QString fullYearDateFormat() {
-    QString format = shortDateFormat();
-    if (!format.contains(QLatin1String("yyyy")))
-        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    return format;
+    return dateFormatVariant(shortDateFormat(), 4, false);
 }
 
 QString timeFormat() {
@@ -74,27 +98,39 @@ QString editText(const FieldDef& def, const Value& value) {
     return plainText(def, value);
 }
 
-std::string storeText(const FieldDef& def, const QString& text) {
-    if (def.kind != FieldKind::DateTime)
-        return text.toStdString();
+std::optional<std::string> typedDate(const QString& text) {
     QString typed = text.trimmed();
     if (typed.isEmpty())
-        return {};
+        return std::string();
+    struct Form {
+        QString date;
+        bool twoDigitYear;
+    };
+    const QString user = shortDateFormat();
+    const Form forms[] = {{dateFormatVariant(user, 4, true), false},
+                          {dateFormatVariant(user, 2, true), true},
+                          {QLatin1String(kIsoDate), false}};
     const QString withTime = QLatin1Char(' ') + timeFormat();
-    for (const QString& format : {shortDateFormat(), fullYearDateFormat()}) {
-        QDateTime moment = QLocale().toDateTime(typed, format + withTime);
+    for (const Form& form : forms) {
+        QDateTime moment = QLocale().toDateTime(typed, form.date + withTime);
         if (!moment.isValid())
-            moment = QDateTime(QLocale().toDate(typed, format), QTime(0, 0));
+            moment = QDateTime(QLocale().toDate(typed, form.date), QTime(0, 0));
         if (!moment.isValid())
             continue;
-        if (!format.contains(QLatin1String("yyyy")) && moment.date().year() < kTwoDigitYearPivot)
+        if (form.twoDigitYear && moment.date().year() < 1900 + kTwoDigitYearPivot)
             moment = moment.addYears(100);
         QString iso = moment.date().toString(QLatin1String(kIsoDate));
         if (moment.time() != QTime(0, 0))
             iso += QLatin1Char(' ') + moment.time().toString(QLatin1String(kIsoTime));
         return iso.toStdString();
     }
-    return typed.toStdString();
+    return std::nullopt;
+}
+
+std::string storeText(const FieldDef& def, const QString& text) {
+    if (def.kind != FieldKind::DateTime)
+        return text.toStdString();
+    return typedDate(text).value_or(text.trimmed().toStdString());
 }
 
 QVariant toVariant(const Value& value) {

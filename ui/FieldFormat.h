@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
 #include <string>
 
 namespace docreg {
@@ -18,8 +19,13 @@ QString displayText(const FieldDef& def, const Value& value);
 /// The text an in-place editor starts from: as shown, but dates with a four-digit year so they read back unchanged.
 QString editText(const FieldDef& def, const Value& value);
 
-/// Typed text in the form the field's setString takes: a date in the user's format becomes "yyyy-mm-dd[ hh:mm:ss]".
-/// Text that is no date in the user's format passes unchanged, so the field reports it.
+/// A typed date as "yyyy-mm-dd[ hh:mm:ss]": in the user's short format with a four- or two-digit year (00–49 read
+/// as 20yy, 50–99 as 19yy), day and month with one digit or two, a time after it optional; or in ISO form
+/// (2026-01-26). Empty text gives an empty string (no date); text that is no date, nothing.
+std::optional<std::string> typedDate(const QString& text);
+
+/// Typed text in the form the field's setString takes: a date as typedDate() reads it. Text that is no date
+/// passes unchanged, so the field reports it.
 std::string storeText(const FieldDef& def, const QString& text);
 
 /// A stored value as a variant (integers as qlonglong, text as QString, NULL as an invalid variant), and back.

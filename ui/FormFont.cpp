@@ -1,15 +1,18 @@
-// The windows' font and its substitution.
+// The windows' font.
 #include "ui/FormFont.h"
 
 namespace docreg {
 
+namespace {
+
+const int kPixelSize = 11;
+
+} // namespace
+
 QFont formFont() {
-    static const bool substituted = [] {
-        QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
-        return true;
-    }();
-    (void)substituted;
-    return QFont(QStringLiteral("MS Sans Serif"), 8);
+    QFont font(QStringLiteral("Liberation Sans Narrow"));
+    font.setPixelSize(kPixelSize);
+    return font;
 }
 
 } // namespace docreg

@@ -6,12 +6,10 @@
 
 namespace docreg {
 
-QLabel* placeLabel(QWidget* parent, const char* name, const QString& text, int left, int top) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->move(left, top);
-    label->adjustSize();
+QLabel* placeLabel(QWidget* parent, const char* name, const QString& text, QRect geometry, QWidget* buddy) {
+    auto* label = place(new QLabel(text, parent), name, geometry);
+    label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    label->setBuddy(buddy);
     return label;
 }
 

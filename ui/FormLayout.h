@@ -17,8 +17,9 @@ Widget* place(Widget* widget, const char* name, QRect geometry) {
     return widget;
 }
 
-/// A label whose top-left is at (left, top) and which sizes itself to its text.
-QLabel* placeLabel(QWidget* parent, const char* name, const QString& text, int left, int top);
+/// A label at its design rectangle, its text set flush right so that it ends next to the control it names,
+/// as designed. `text` marks its mnemonic with "&"; the key moves the focus to `buddy`.
+QLabel* placeLabel(QWidget* parent, const char* name, const QString& text, QRect geometry, QWidget* buddy);
 
 /// A window with a fixed single border: a title bar with system menu, minimize and close, no maximize, and
 /// its present size fixed.

@@ -106,23 +106,28 @@ RegisterTab buildRegisterTab(QTabWidget* pages, const RegisterTabDesign& design,
     tab.navigator = place(new DBNavigator(sheet), design.navigator, {403, 432, 240, 25});
     tab.navigator->setDataSourceName(design.registerSource);
 
-    tab.numberLabel = placeLabel(sheet, design.numberLabel, QStringLiteral("Номер:"), 874, 426);
     tab.numberBox = place(new QLineEdit(sheet), design.numberBox, {914, 424, 95, 21});
+    tab.numberLabel =
+        placeLabel(sheet, design.numberLabel, QStringLiteral("&Номер:"), {874, 426, 37, 13}, tab.numberBox);
     tab.searchButton = placeButton(sheet, design.searchButton, QStringLiteral("Поиск"), {1016, 422, 49, 25});
-    tab.filterLabel = placeLabel(sheet, design.filterLabel, QStringLiteral("Фильтр:"), 868, 456);
     tab.filterBox =
         place(new QCheckBox(QStringLiteral("Только невыполненные"), sheet), design.filterBox, {915, 455, 145, 17});
+    tab.filterLabel =
+        placeLabel(sheet, design.filterLabel, QStringLiteral("&Фильтр:"), {868, 456, 43, 13}, tab.filterBox);
 
     tab.detailGroup =
         place(new QGroupBox(QStringLiteral("Подробная информация"), sheet), design.detailGroup, {8, 472, 489, 273});
-    tab.subjectLabel = placeLabel(tab.detailGroup, design.subjectLabel, QStringLiteral("Тема:"), 51, 28);
     tab.subjectBox = place(new DBEdit(tab.detailGroup), design.subjectBox, {86, 25, 387, 21});
     tab.subjectBox->setDataSourceName(design.registerSource);
     tab.subjectBox->setDataField("tema");
-    tab.contentLabel = placeLabel(tab.detailGroup, design.contentLabel, QStringLiteral("Содержание:"), 15, 52);
+    tab.subjectLabel =
+        placeLabel(tab.detailGroup, design.subjectLabel, QStringLiteral("&Тема:"), {51, 28, 30, 13}, tab.subjectBox);
     tab.contentBox = place(new DBMemo(tab.detailGroup), design.contentBox, {86, 56, 387, 201});
     tab.contentBox->setDataSourceName(design.registerSource);
     tab.contentBox->setDataField("descr");
+    // Alt+С belongs to the menu's "Справочники".
+    tab.contentLabel = placeLabel(tab.detailGroup, design.contentLabel, QStringLiteral("Со&держание:"),
+                                  {15, 52, 66, 13}, tab.contentBox);
 
     tab.executorsGroup =
         place(new QGroupBox(QStringLiteral("Исполнители"), sheet), design.executorsGroup, {512, 472, 553, 273});
@@ -163,9 +168,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Документооборот"));
     setFont(formFont());
 
-    N3 = menuBar()->addAction(QStringLiteral("Справочники"));
+    N3 = menuBar()->addAction(QStringLiteral("&Справочники"));
     N3->setObjectName(QStringLiteral("N3"));
-    N1 = menuBar()->addAction(QStringLiteral("Выход"));
+    N1 = menuBar()->addAction(QStringLiteral("В&ыход"));
     N1->setObjectName(QStringLiteral("N1"));
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -281,6 +286,9 @@ void TForm1::connectHandlers() {
     connectHandler(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
     connectHandler(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
     connectHandler(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+    // Enter in a number box searches, as its button does.
+    connectHandler(Edit1, &QLineEdit::returnPressed, this, &TForm1::Button5Click);
+    connectHandler(Edit2, &QLineEdit::returnPressed, this, &TForm1::Button6Click);
     connectHandler(CheckBox1, &QCheckBox::clicked, this, &TForm1::CheckBox1Click);
     connectHandler(CheckBox2, &QCheckBox::clicked, this, &TForm1::CheckBox2Click);
     connectHandler(Naam2, &QAction::triggered, this, &TForm1::Naam2Click);

@@ -82,7 +82,7 @@ TSpravForm::TSpravForm(QWidget* parent) : QDialog(parent) {
     }
     PageControl1->setCurrentWidget(TabSheet1);
 
-    Button1 = place(new QPushButton(QStringLiteral("Выход"), this), "Button1", {268, 384, 75, 25});
+    Button1 = place(new QPushButton(QStringLiteral("В&ыход"), this), "Button1", {268, 384, 75, 25});
     // Enter belongs to the grids' editing; it must not close the window through a default button.
     Button1->setAutoDefault(false);
     connectHandler(Button1, &QPushButton::clicked, this, &TSpravForm::Button1Click);

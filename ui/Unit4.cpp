@@ -26,8 +26,8 @@ TSelectDateForm::TSelectDateForm(QWidget* parent) : QDialog(parent) {
     setFont(formFont());
     resize(kClientSize);
 
-    Label1 = placeLabel(this, "Label1", QStringLiteral("Дата:"), 36, 20);
     DateTimePicker1 = place(new QDateEdit(this), "DateTimePicker1", {76, 16, 186, 21});
+    Label1 = placeLabel(this, "Label1", QStringLiteral("&Дата:"), {36, 20, 29, 13}, DateTimePicker1);
     DateTimePicker1->setCalendarPopup(true);
     DateTimePicker1->setDate(QDate::currentDate());
     Button1 = place(new QPushButton(QStringLiteral("OK"), this), "Button1", {64, 56, 75, 25});

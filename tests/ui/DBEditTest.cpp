@@ -59,6 +59,27 @@ TEST_F(DBEditTest, TypingInTheContentBoxEditsAndPostSavesIt) {
     EXPECT_EQ(Form1->DBMemo2->toPlainText(), QStringLiteral("Содержание первого"));
 }
 
+TEST_F(DBEditTest, ASubjectLongerThanTheBoxShowsItsStartAfterTheRegisterReopens) {
+    DBEdit* box = Form1->DBEdit2;
+    const QString subject = QString(50, u'Ш');
+    ASSERT_GT(box->fontMetrics().horizontalAdvance(subject), box->width()) << "longer than the box";
+    // Saving document 2 reopens the register; its own subject then comes back from the database.
+    clickCell(Form1->DBGrid1, 1, 0);
+    box->setFocus();
+    box->selectAll();
+    typeText(box, subject);
+    Form1->DBNavigator1->click(DBNavigator::Post);
+    ASSERT_EQ(databaseText("SELECT tema FROM vhod WHERE number = 2"), subject.toStdString());
+    Form1->DBGrid1->setFocus();
+    clickCell(Form1->DBGrid1, 1, 0);
+
+    ASSERT_EQ(box->text(), subject);
+    EXPECT_EQ(box->cursorPosition(), 0);
+    EXPECT_LT(box->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(),
+              box->fontMetrics().horizontalAdvance(QLatin1Char('W')))
+        << "the first letters are in view";
+}
+
 TEST(DBEditClosed, BoxesAreReadOnlyWhileTheirDatasetIsClosed) {
     BoxRecorder boxes;
     TempDir folder;

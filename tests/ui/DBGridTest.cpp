@@ -286,6 +286,7 @@ TEST(DBGridDates, ShowAndReadTheUsersShortDateFormat) {
         {QLocale(QLocale::German, QLocale::Germany), QStringLiteral("05.03.26"), QStringLiteral("17.04.2025"),
          "2025-04-17"},
     };
+    const QLocale before;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale.name().toStdString());
         QLocale::setDefault(c.locale);
@@ -307,7 +308,7 @@ TEST(DBGridDates, ShowAndReadTheUsersShortDateFormat) {
         ASSERT_TRUE(rows->next());
         EXPECT_EQ(std::string(rows->textAt(0)), c.stored);
     }
-    QLocale::setDefault(QLocale::system());
+    QLocale::setDefault(before);
 }
 
 } // namespace

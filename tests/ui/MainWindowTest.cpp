@@ -8,6 +8,8 @@
 #include "ui/DBNavigator.h"
 #include "ui/FormFont.h"
 #include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "workflow/RegisterFilter.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -23,6 +25,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 namespace docreg::test {
 namespace {
@@ -56,8 +59,8 @@ TEST_F(MainWindowTest, HasAFixedFrameAroundAClientAreaBelowTheMenuBar) {
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(Form1->font(), formFont());
-    EXPECT_EQ(QFontInfo(Form1->font()).family(), QStringLiteral("Liberation Sans"));
-    EXPECT_EQ(QFontInfo(Form1->font()).pointSize(), 8);
+    EXPECT_EQ(QFontInfo(Form1->font()).family(), QStringLiteral("Liberation Sans Narrow")) << "the face is installed";
+    EXPECT_EQ(QFontInfo(Form1->font()).pixelSize(), 11);
 }
 
 TEST_F(MainWindowTest, MenusHaveTheirItems) {
@@ -65,10 +68,10 @@ TEST_F(MainWindowTest, MenusHaveTheirItems) {
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0], Form1->N3);
     EXPECT_EQ(items[0]->objectName(), QStringLiteral("N3"));
-    EXPECT_EQ(items[0]->text(), QStringLiteral("Справочники"));
+    EXPECT_EQ(items[0]->text(), QStringLiteral("&Справочники"));
     EXPECT_EQ(items[0]->menu(), nullptr);
     EXPECT_EQ(items[1]->objectName(), QStringLiteral("N1"));
-    EXPECT_EQ(items[1]->text(), QStringLiteral("Выход"));
+    EXPECT_EQ(items[1]->text(), QStringLiteral("В&ыход"));
     ASSERT_EQ(Form1->PopupMenu1->actions().size(), 1);
     EXPECT_EQ(Form1->PopupMenu1->actions()[0], Form1->Naam2);
     EXPECT_EQ(Form1->Naam2->objectName(), QStringLiteral("Naam2"));
@@ -89,8 +92,8 @@ TEST_F(MainWindowTest, TabsStartOnIncoming) {
 struct Placed {
     const char* incoming;
     const char* outgoing;
-    QRect geometry; ///< for labels only the top-left counts: they size to their text
-    QString caption;
+    QRect geometry;
+    QString caption; ///< as shown, the mnemonic's "&" left out
 };
 
 const Placed kControls[] = {
@@ -115,11 +118,11 @@ const Placed kControls[] = {
 
 QString captionOf(QWidget* widget) {
     if (auto* label = qobject_cast<QLabel*>(widget))
-        return label->text();
+        return shownCaption(label->text());
     if (auto* button = qobject_cast<QAbstractButton*>(widget))
-        return button->text();
+        return shownCaption(button->text());
     if (auto* group = qobject_cast<QGroupBox*>(widget))
-        return group->title();
+        return shownCaption(group->title());
     return {};
 }
 
@@ -130,14 +133,7 @@ TEST_F(MainWindowTest, EveryControlHasItsPlaceAndCaptionOnBothTabs) {
             QWidget* widget = control(name);
             if (!widget)
                 continue;
-            if (qobject_cast<QLabel*>(widget)) {
-                EXPECT_EQ(widget->pos(), placed.geometry.topLeft());
-                // The old labels were measured in a font these metrics follow: within a couple of pixels.
-                EXPECT_NEAR(widget->width(), placed.geometry.width(), 3);
-                EXPECT_NEAR(widget->height(), placed.geometry.height(), 2);
-            } else {
-                EXPECT_EQ(widget->geometry(), placed.geometry);
-            }
+            EXPECT_EQ(widget->geometry(), placed.geometry);
             EXPECT_EQ(captionOf(widget), placed.caption);
             bool onIncoming = name == placed.incoming;
             EXPECT_TRUE((onIncoming ? Form1->TabSheet1 : Form1->TabSheet2)->isAncestorOf(widget));
@@ -277,6 +273,48 @@ TEST_F(MainWindowTest, ToolTipsOnlyOnTheAssignmentButtons) {
     std::map<QString, QString> expected = {
         {"Button1", "Удалить"}, {"Button2", "Добавить"}, {"Button3", "Удалить"}, {"Button4", "Добавить"}};
     EXPECT_EQ(tips, expected);
+}
+
+TEST_F(MainWindowTest, AltAndALabelsLetterMovesTheFocusToItsControlOnEitherTab) {
+    struct Case {
+        QWidget* sheet;
+        QChar letter;
+        QWidget* control;
+    };
+    const Case cases[] = {
+        {Form1->TabSheet1, u'н', Form1->Edit1},   {Form1->TabSheet1, u'т', Form1->DBEdit2},
+        {Form1->TabSheet1, u'д', Form1->DBMemo2}, {Form1->TabSheet1, u'ф', Form1->CheckBox2},
+        {Form1->TabSheet2, u'н', Form1->Edit2},   {Form1->TabSheet2, u'т', Form1->DBEdit1},
+        {Form1->TabSheet2, u'д', Form1->DBMemo1}, {Form1->TabSheet2, u'ф', Form1->CheckBox1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control->objectName().toStdString());
+        Form1->PageControl1->setCurrentWidget(c.sheet);
+        Form1->PageControl1->setFocus();
+        pressMnemonic(Form1, c.letter);
+        EXPECT_EQ(QApplication::focusWidget(), c.control);
+    }
+    // The filter's label presses its check box, as a click does.
+    QTest::qWait(300);
+    for (QCheckBox* box : {Form1->CheckBox1, Form1->CheckBox2})
+        EXPECT_TRUE(box->isChecked()) << box->objectName().toStdString();
+    EXPECT_EQ(DM->ADOTableVhod.filterText(), kNotDoneFilter);
+    EXPECT_EQ(DM->ADOTableVihod.filterText(), kNotDoneFilter);
+}
+
+TEST_F(MainWindowTest, AltAndAMenuItemsLetterRunsIt) {
+    bool referenceListsShown = false;
+    QTimer::singleShot(0, [&] {
+        referenceListsShown = QTest::qWaitForWindowActive(SpravForm);
+        pressMnemonic(SpravForm, u'ы');
+    });
+    pressMnemonic(Form1, u'с');
+    EXPECT_TRUE(referenceListsShown) << "Alt+С: Справочники";
+    EXPECT_FALSE(SpravForm->isVisible()) << "Alt+Ы: its Выход";
+
+    showActive(Form1);
+    pressMnemonic(Form1, u'ы');
+    EXPECT_FALSE(Form1->isVisible()) << "Alt+Ы: Выход";
 }
 
 TEST_F(MainWindowTest, SwitchingTabsKeepsEachRegistersCurrentRowAndNumberBox) {

@@ -8,6 +8,7 @@
 #include "ui/Unit4.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -123,6 +124,32 @@ TEST_F(RegisterActionsTest, SearchMakesTheDocumentCurrentOrLeavesTheRowAlone) {
         EXPECT_EQ(DM->ADOTableVhod.fieldByName("number").asInteger(), c.current) << c.text;
         EXPECT_EQ(Form1->DBGrid1->currentIndex().row(), c.current - 1) << c.text;
     }
+    EXPECT_TRUE(boxes.errors().empty());
+}
+
+TEST_F(RegisterActionsTest, EnterInTheNumberBoxSearchesAsTheButtonDoes) {
+    // The outgoing register gets a second document, so that a search has somewhere to go on either tab.
+    insertRow(*seat, "vihod", "tema", {Value::text("Второй ответ")});
+    DM->ADOTableVihod.refresh();
+    struct Case {
+        QWidget* sheet;
+        QLineEdit* numberBox;
+        DBGrid* grid;
+        Dataset* documents;
+    };
+    const Case cases[] = {{Form1->TabSheet1, Form1->Edit1, Form1->DBGrid1, &DM->ADOTableVhod},
+                          {Form1->TabSheet2, Form1->Edit2, Form1->DBGrid4, &DM->ADOTableVihod}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.numberBox->objectName().toStdString());
+        Form1->PageControl1->setCurrentWidget(c.sheet);
+        c.numberBox->setFocus();
+        typeText(c.numberBox, QStringLiteral("2"));
+        QTest::keyClick(c.numberBox, Qt::Key_Return);
+        EXPECT_EQ(c.documents->fieldByName("number").asInteger(), 2);
+        EXPECT_EQ(c.grid->currentIndex().row(), 1);
+        EXPECT_EQ(QApplication::focusWidget(), c.numberBox) << "the clerk can type the next number at once";
+    }
+    EXPECT_EQ(DM->ADOTableVhod.fieldByName("number").asInteger(), 2) << "each tab searched its own register";
     EXPECT_TRUE(boxes.errors().empty());
 }
 

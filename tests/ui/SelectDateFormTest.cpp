@@ -77,8 +77,9 @@ TEST_F(SelectDateFormTest, HasItsCaptionSizePlaceAndControls) {
     EXPECT_TRUE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(form.font(), formFont());
-    EXPECT_EQ(form.Label1->text(), QStringLiteral("Дата:"));
-    EXPECT_EQ(form.Label1->pos(), QPoint(36, 20));
+    EXPECT_EQ(form.Label1->text(), QStringLiteral("&Дата:"));
+    EXPECT_EQ(form.Label1->geometry(), QRect(36, 20, 29, 13));
+    EXPECT_EQ(form.Label1->buddy(), form.DateTimePicker1) << "Alt+Д goes to the picker";
     EXPECT_EQ(form.DateTimePicker1->geometry(), QRect(76, 16, 186, 21));
     EXPECT_TRUE(form.DateTimePicker1->calendarPopup());
     EXPECT_EQ(form.Button1->geometry(), QRect(64, 56, 75, 25));

@@ -80,7 +80,7 @@ TEST_F(SpravFormTest, HasItsCaptionSizeTabsGridsAndNavigators) {
     EXPECT_EQ(SpravForm->font(), formFont());
     EXPECT_EQ(SpravForm->PageControl1->geometry(), QRect(0, 0, 611, 369));
     EXPECT_EQ(SpravForm->Button1->geometry(), QRect(268, 384, 75, 25));
-    EXPECT_EQ(SpravForm->Button1->text(), QStringLiteral("Выход"));
+    EXPECT_EQ(SpravForm->Button1->text(), QStringLiteral("В&ыход"));
 
     struct Tab {
         QWidget* sheet;

@@ -83,6 +83,22 @@ void showActive(QWidget* window) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
 }
 
+QString shownCaption(const QString& caption) {
+    QString shown;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&') && i + 1 < caption.size())
+            ++i;
+        shown += caption[i];
+    }
+    return shown;
+}
+
+void pressMnemonic(QWidget* widget, QChar letter) {
+    // A letter's key code is its capital's code point, as a Cyrillic keyboard layout reports it.
+    QTest::sendKeyEvent(QTest::Click, widget, static_cast<Qt::Key>(letter.toUpper().unicode()), QString(letter),
+                        Qt::AltModifier);
+}
+
 void clickCell(DBGrid* grid, int row, int column) {
     QModelIndex index = grid->model()->index(row, column);
     ASSERT_TRUE(index.isValid()) << "no cell " << row << ", " << column;

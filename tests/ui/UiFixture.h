@@ -68,6 +68,11 @@ protected:
 /// Shows `window` and waits until it is exposed and active, so focus and keys behave as for a user.
 void showActive(QWidget* window);
 
+/// A caption as the user sees it: without the "&" that marks its mnemonic.
+QString shownCaption(const QString& caption);
+/// Presses Alt and `letter` on `widget`, as for a mnemonic.
+void pressMnemonic(QWidget* widget, QChar letter);
+
 /// Makes (row, column) the grid's current cell by a mouse click, as a user does.
 void clickCell(DBGrid* grid, int row, int column);
 /// The column of the grid that shows `field`.
