@@ -21,8 +21,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QStyleOptionButton>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -154,29 +152,6 @@ TEST_F(MainWindowTest, EveryControlFitsInsideItsParent) {
             EXPECT_TRUE(widget->parentWidget()->rect().contains(widget->geometry())) << name;
         }
     }
-}
-
-TEST_F(MainWindowTest, NoCaptionIsClipped) {
-    for (QWidget* widget : Form1->findChildren<QWidget*>()) {
-        QString caption = captionOf(widget);
-        if (caption.isEmpty() || !widget->isVisibleTo(Form1))
-            continue;
-        SCOPED_TRACE(widget->objectName().toStdString());
-        int textWidth = widget->fontMetrics().horizontalAdvance(caption);
-        if (auto* box = qobject_cast<QCheckBox*>(widget)) {
-            QStyleOptionButton option;
-            option.initFrom(box);
-            QRect text = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
-            EXPECT_LE(textWidth, text.width());
-        } else if (qobject_cast<QPushButton*>(widget)) {
-            EXPECT_LE(textWidth + 8, widget->width());
-        } else {
-            EXPECT_LE(widget->sizeHint().width(), widget->width());
-        }
-    }
-    QTabBar* tabs = Form1->PageControl1->tabBar();
-    for (int i = 0; i < tabs->count(); ++i)
-        EXPECT_LE(tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)), tabs->tabRect(i).width());
 }
 
 TEST_F(MainWindowTest, ControlsAreBoundToTheirDataSourcesAndFields) {

@@ -5,6 +5,8 @@
 #include "ui/Unit2.h"
 #include "ui/Unit4.h"
 
+#include <QCalendarWidget>
+#include <QDateEdit>
 #include <QDir>
 #include <QProcess>
 #include <QTest>
@@ -22,14 +24,21 @@ protected:
         ASSERT_TRUE(QDir().mkpath(QStringLiteral(DOCREG_SCREENSHOT_DIR)));
     }
 
-    /// Shows the window, saves its picture as `name`.png and checks it has the window's size.
+    /// Shows the window, saves its picture as `name`.png (`name`@1.5x.png under QT_SCALE_FACTOR=1.5) and checks
+    /// it has the window's size.
     void shoot(QWidget* window, const char* name) {
         showActive(window);
+        save(window, name);
+    }
+
+    void save(QWidget* window, const char* name) {
         QTest::qWait(50);
         QPixmap picture = window->grab();
-        QString path = QStringLiteral(DOCREG_SCREENSHOT_DIR) + QLatin1Char('/') + QLatin1String(name) + ".png";
+        QString scale = qEnvironmentVariable("QT_SCALE_FACTOR");
+        QString path = QStringLiteral(DOCREG_SCREENSHOT_DIR) + QLatin1Char('/') + QLatin1String(name) +
+                       (scale.isEmpty() ? QString() : QLatin1Char('@') + scale + QLatin1Char('x')) + ".png";
         EXPECT_TRUE(picture.save(path)) << path.toStdString();
-        EXPECT_EQ(picture.size(), window->size());
+        EXPECT_EQ(picture.deviceIndependentSize().toSize(), window->size());
         EXPECT_TRUE(boxes.boxes().empty());
     }
 
@@ -51,8 +60,14 @@ TEST_F(ScreenshotTest, ReferenceListsWindow) {
     shoot(SpravForm, "SpravForm-executors");
 }
 
-TEST_F(ScreenshotTest, DateDialog) {
+TEST_F(ScreenshotTest, DateDialogAndItsCalendar) {
+    SelectDateForm->DateTimePicker1->setDate(QDate(2026, 1, 26));
     shoot(SelectDateForm, "SelectDateForm");
+    QDateEdit* picker = SelectDateForm->DateTimePicker1;
+    QTest::mouseClick(picker, Qt::LeftButton, Qt::NoModifier, QPoint(picker->width() - 6, picker->height() / 2));
+    QWidget* calendar = picker->calendarWidget()->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(calendar)) << "the arrow opens the calendar";
+    save(calendar, "SelectDateForm-calendar");
 }
 
 } // namespace

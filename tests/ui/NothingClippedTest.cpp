@@ -1,0 +1,124 @@
+// Nothing the windows show is clipped: captions, menu items, tabs, grid titles, dates and the usual reference
+// names, in the windows' fixed geometry. The suite also runs at QT_SCALE_FACTOR 1.5 and 2.
+#include "tests/ui/UiFixture.h"
+
+#include "ui/DBGrid.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/Unit4.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStyleOptionButton>
+#include <QTabBar>
+#include <QTabWidget>
+
+namespace docreg::test {
+namespace {
+
+class NothingClipped : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        // The longest of the usual names, and dates with two-digit days and months.
+        seat->execute("UPDATE nosit SET name = 'Электронная почта' WHERE number = 1");
+        seat->execute("UPDATE type_doc SET name = 'Распоряжение' WHERE number = 1");
+        seat->execute("UPDATE place SET name = 'Приёмная директора' WHERE number = 1");
+        seat->execute("UPDATE vhod SET date_control = '2026-12-28', date_priem = '2026-11-30' WHERE number = 1");
+        seat->execute("UPDATE vihod SET date_control = '2026-12-28', date_priem = '2026-11-30' WHERE number = 1");
+        seat->execute("UPDATE VhodMakers SET date2 = '2026-12-28' WHERE id_vhod = 1");
+        startProgram();
+    }
+};
+
+/// Every caption `window` shows now fits the control that shows it.
+void expectCaptionsWhole(QWidget* window) {
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(window))
+            continue;
+        SCOPED_TRACE(widget->objectName().toStdString());
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            EXPECT_LE(label->sizeHint().width(), label->width()) << label->text().toStdString();
+        } else if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+            QStyleOptionButton option;
+            option.initFrom(box);
+            QRect text = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+            EXPECT_LE(box->fontMetrics().horizontalAdvance(shownCaption(box->text())), text.width());
+        } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+            EXPECT_LE(button->fontMetrics().horizontalAdvance(shownCaption(button->text())) + 8, button->width());
+        } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+            EXPECT_LE(group->minimumSizeHint().width(), group->width());
+        } else if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                EXPECT_LE(tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)), tabs->tabRect(i).width());
+        } else if (auto* date = qobject_cast<QDateEdit*>(widget)) {
+            EXPECT_LE(date->sizeHint().width(), date->width());
+        }
+    }
+}
+
+/// Every column title of `grid` fits its column.
+void expectTitlesWhole(DBGrid* grid) {
+    SCOPED_TRACE(grid->objectName().toStdString());
+    QHeaderView* titles = grid->horizontalHeader();
+    for (int column = 0; column < titles->count(); ++column)
+        EXPECT_LE(titles->sectionSizeHint(column), titles->sectionSize(column))
+            << grid->model()->headerData(column, Qt::Horizontal).toString().toStdString();
+}
+
+/// The cell of `field` in `row` shows its value whole: the delegate's own measure of text and margins fits the
+/// cell, which is the column less its grid line.
+void expectCellWhole(DBGrid* grid, int row, const std::string& field) {
+    QModelIndex cell = grid->model()->index(row, columnOf(grid, field));
+    QStyleOptionViewItem option;
+    option.initFrom(grid->viewport());
+    option.font = grid->font();
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    int needed = grid->itemDelegate()->sizeHint(option, cell).width();
+    EXPECT_LE(needed, grid->columnWidth(cell.column()) - 1) << field << ": " << cell.data().toString().toStdString();
+}
+
+TEST_F(NothingClipped, CaptionsOfEveryWindowFit) {
+    for (int tab = 0; tab < Form1->PageControl1->count(); ++tab) {
+        Form1->PageControl1->setCurrentIndex(tab);
+        expectCaptionsWhole(Form1);
+    }
+    QMenuBar* menu = Form1->menuBar();
+    for (QAction* item : menu->actions())
+        EXPECT_LE(menu->fontMetrics().horizontalAdvance(shownCaption(item->text())),
+                  menu->actionGeometry(item).width());
+
+    showActive(SpravForm);
+    for (int tab = 0; tab < SpravForm->PageControl1->count(); ++tab) {
+        SpravForm->PageControl1->setCurrentIndex(tab);
+        expectCaptionsWhole(SpravForm);
+    }
+    SpravForm->hide();
+    showActive(SelectDateForm);
+    SelectDateForm->DateTimePicker1->setDate(QDate(2026, 12, 28));
+    expectCaptionsWhole(SelectDateForm);
+    SelectDateForm->hide();
+}
+
+TEST_F(NothingClipped, GridTitlesDatesAndTheUsualNamesFit) {
+    for (DBGrid* grid :
+         {Form1->DBGrid1, Form1->DBGrid2, Form1->DBGrid3, Form1->DBGrid4, Form1->DBGrid5, Form1->DBGrid6,
+          SpravForm->DBGrid1, SpravForm->DBGrid2, SpravForm->DBGrid3, SpravForm->DBGrid4, SpravForm->DBGrid5})
+        expectTitlesWhole(grid);
+    for (DBGrid* documents : {Form1->DBGrid1, Form1->DBGrid4}) {
+        SCOPED_TRACE(documents->objectName().toStdString());
+        for (const char* field : {"number", "date_control", "date_priem", "TypeNosit", "TypeDocum", "Source", "Place"})
+            expectCellWhole(documents, 0, field);
+    }
+    for (const char* field : {"MakersFIO", "date2", "IsDo"})
+        expectCellWhole(Form1->DBGrid3, 0, field);
+}
+
+} // namespace
+} // namespace docreg::test
