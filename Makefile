@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 
 # Debian packages the build, the tests and the program need.
 PACKAGES := cmake g++ make pkg-config clang-format \
-	qt6-base-dev libgl-dev fonts-liberation2 xvfb xauth \
+	qt6-base-dev libgl-dev fonts-liberation fonts-liberation2 xvfb xauth \
 	libsqlite3-dev sqlite3 libpq-dev postgresql \
 	libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
 
