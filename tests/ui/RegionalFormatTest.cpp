@@ -35,6 +35,8 @@ TEST(OfficeLocale, IsRussianWhereTheSessionNamesNoRegionAndTheUsersOwnOtherwise)
 // The widget tests run under LC_ALL=C, as on a fresh machine and under `make run`.
 TEST_F(ProgramTest, UnderTheCLocaleTheWindowsShowRussianDatesAndCalendar) {
     ASSERT_EQ(QLocale::system().language(), QLocale::C);
+    seat->execute("UPDATE vhod SET date_control = '2024-03-05' WHERE number = 1");
+    seat->execute("UPDATE VhodMakers SET date2 = '2024-03-06' WHERE id_vhod = 1");
     startProgram();
     EXPECT_EQ(cellText(Form1->DBGrid1, 0, columnOf(Form1->DBGrid1, "date_control")), QStringLiteral("05.03.2024"));
     EXPECT_EQ(cellText(Form1->DBGrid3, 0, columnOf(Form1->DBGrid3, "date2")), QStringLiteral("06.03.2024"));
