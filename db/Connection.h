@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,12 @@ struct ColumnInfo {
     int size = 0; ///< characters for text; 0 where unlimited
 };
 
+/// A notification the server sent on a channel this connection listens to.
+struct Notification {
+    std::string channel;
+    std::string payload;
+};
+
 /// Statements use `?` for parameters and plain (unquoted) identifiers; the engine adapts both.
 /// Every failure is a DatabaseError whose message is the engine's own text.
 class Connection {
@@ -60,6 +67,25 @@ public:
     /// that lock the same row first thus take turns. SQLite's transaction holds the whole database's write lock
     /// already; PostgreSQL locks the one row.
     virtual bool lockRow(std::string_view table, std::string_view keyColumn, const Value& key) = 0;
+    virtual bool inTransaction() const = 0;
+
+    // How this connection learns that the database changed. Each engine offers what it has: a number to poll
+    // (SQLite) or notifications on a socket (PostgreSQL); what changed is for the caller to read.
+
+    /// A number that moves whenever another connection has committed to the database, and only then; nothing
+    /// on an engine that keeps no such number. Compare it only with earlier values from this connection.
+    virtual std::optional<int64_t> dataVersion() = 0;
+    /// How many rows statements on this connection have inserted, changed or deleted since it opened, the rows
+    /// their triggers changed included; nothing on an engine that does not count them.
+    virtual std::optional<int64_t> ownChangeCount() = 0;
+
+    /// Asks the server to notify this connection of `channel`; false on an engine without notifications.
+    virtual bool listen(const std::string& channel) = 0;
+    /// The descriptor that turns readable when a notification may have arrived; -1 on an engine without them.
+    /// A caller watches it and then calls takeNotifications(), which reads the socket.
+    virtual int notificationSocket() const = 0;
+    /// The notifications received since the last call, in the order they came; empty without notifications.
+    virtual std::vector<Notification> takeNotifications() = 0;
 };
 
 } // namespace docreg

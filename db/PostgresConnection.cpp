@@ -8,6 +8,7 @@
 
 #include <libpq-fe.h>
 
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 
@@ -121,6 +122,27 @@ ColumnInfo columnFromType(std::string name, std::string_view type, int typeModif
     return info;
 }
 
+/// The table an INSERT statement writes to, as written ("Insert into VhodMakers (...)" gives "VhodMakers");
+/// empty for any other statement.
+std::string insertTarget(std::string_view sql) {
+    auto word = [&](std::string_view expected) {
+        sql = trim(sql);
+        if (sql.size() <= expected.size() || !equalsIgnoreCase(sql.substr(0, expected.size()), expected) ||
+            !std::isspace(static_cast<unsigned char>(sql[expected.size()])))
+            return false;
+        sql.remove_prefix(expected.size());
+        return true;
+    };
+    if (!word("insert") || !word("into"))
+        return {};
+    sql = trim(sql);
+    size_t end = 0;
+    while (end < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[end])) || sql[end] == '_' ||
+                                sql[end] == '.' || sql[end] == '"'))
+        ++end;
+    return std::string(sql.substr(0, end));
+}
+
 void ignoreNotice(void*, const char*) {
     // Notices ("... does not exist, skipping") are not errors, and the program keeps no log to put them in.
 }
@@ -153,6 +175,8 @@ PostgresConnection::~PostgresConnection() {
 
 int64_t PostgresConnection::execute(std::string_view sql, const std::vector<Value>& parameters) {
     Result result = run(connection_, sql, parameters);
+    if (std::string table = insertTarget(sql); !table.empty())
+        lastInsertTable_ = std::move(table);
     return std::atoll(PQcmdTuples(result.get()));
 }
 
@@ -161,8 +185,16 @@ std::unique_ptr<ResultSet> PostgresConnection::query(std::string_view sql, const
 }
 
 int64_t PostgresConnection::lastInsertId() {
-    auto rows = query("SELECT lastval()");
-    rows->next();
+    // lastval() would give the number a trigger took last (the change log's, say), so the counter is read from
+    // the inserted table's own sequence. currval is this session's, whatever other seats insert meanwhile.
+    if (lastInsertTable_.empty())
+        throw DatabaseError("No row has been inserted on this connection");
+    auto rows = query("SELECT currval(pg_get_serial_sequence(?, a.attname)) FROM pg_attribute a"
+                      " WHERE a.attrelid = to_regclass(?) AND a.attnum > 0 AND NOT a.attisdropped"
+                      " AND pg_get_serial_sequence(?, a.attname) IS NOT NULL ORDER BY a.attnum LIMIT 1",
+                      {Value::text(lastInsertTable_), Value::text(lastInsertTable_), Value::text(lastInsertTable_)});
+    if (!rows->next())
+        throw DatabaseError("The table " + lastInsertTable_ + " has no counter column");
     return rows->integerAt(0);
 }
 
@@ -209,8 +241,36 @@ void PostgresConnection::commit() {
 }
 
 void PostgresConnection::rollback() {
-    if (PQtransactionStatus(connection_) != PQTRANS_IDLE)
+    if (inTransaction())
         execute("ROLLBACK");
+}
+
+bool PostgresConnection::inTransaction() const {
+    return PQtransactionStatus(connection_) != PQTRANS_IDLE;
+}
+
+bool PostgresConnection::listen(const std::string& channel) {
+    std::unique_ptr<char, decltype(&PQfreemem)> quoted(PQescapeIdentifier(connection_, channel.c_str(), channel.size()),
+                                                       &PQfreemem);
+    if (!quoted)
+        throw DatabaseError(trimmed(PQerrorMessage(connection_)));
+    execute("LISTEN " + std::string(quoted.get()));
+    return true;
+}
+
+int PostgresConnection::notificationSocket() const {
+    return PQsocket(connection_);
+}
+
+std::vector<Notification> PostgresConnection::takeNotifications() {
+    if (!PQconsumeInput(connection_))
+        throw DatabaseError(trimmed(PQerrorMessage(connection_)));
+    std::vector<Notification> notifications;
+    while (PGnotify* notify = PQnotifies(connection_)) {
+        notifications.push_back({notify->relname, notify->extra ? notify->extra : ""});
+        PQfreemem(notify);
+    }
+    return notifications;
 }
 
 } // namespace docreg

@@ -27,6 +27,7 @@ public:
     int64_t execute(std::string_view sql, const std::vector<Value>& parameters = {}) override;
     /// The whole result is fetched at once, so other statements may run while a result set is read.
     std::unique_ptr<ResultSet> query(std::string_view sql, const std::vector<Value>& parameters = {}) override;
+    /// The counter of the table the last INSERT statement on this connection wrote to.
     int64_t lastInsertId() override;
     std::vector<ColumnInfo> tableColumns(std::string_view table) override;
     SqlDialect dialect() const override { return SqlDialect::Postgres; }
@@ -34,9 +35,18 @@ public:
     void beginTransaction() override;
     void commit() override;
     void rollback() override;
+    bool inTransaction() const override;
+    std::optional<int64_t> dataVersion() override { return std::nullopt; }
+    std::optional<int64_t> ownChangeCount() override { return std::nullopt; }
+    /// LISTEN on the channel. Notifications arrive when the notifying transaction commits; libpq keeps those
+    /// that come during other statements until takeNotifications().
+    bool listen(const std::string& channel) override;
+    int notificationSocket() const override;
+    std::vector<Notification> takeNotifications() override;
 
 private:
     pg_conn* connection_ = nullptr;
+    std::string lastInsertTable_; ///< as the last INSERT wrote it, for lastInsertId
 };
 
 } // namespace docreg

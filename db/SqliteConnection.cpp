@@ -308,8 +308,22 @@ void SqliteConnection::commit() {
     execute("COMMIT");
 }
 void SqliteConnection::rollback() {
-    if (!sqlite3_get_autocommit(db_))
+    if (inTransaction())
         execute("ROLLBACK");
+}
+
+bool SqliteConnection::inTransaction() const {
+    return !sqlite3_get_autocommit(db_);
+}
+
+std::optional<int64_t> SqliteConnection::dataVersion() {
+    auto rows = query("PRAGMA data_version");
+    rows->next();
+    return rows->integerAt(0);
+}
+
+std::optional<int64_t> SqliteConnection::ownChangeCount() {
+    return sqlite3_total_changes64(db_);
 }
 
 } // namespace docreg

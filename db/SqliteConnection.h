@@ -33,6 +33,12 @@ public:
     void beginTransaction() override;
     void commit() override;
     void rollback() override;
+    bool inTransaction() const override;
+    std::optional<int64_t> dataVersion() override;
+    std::optional<int64_t> ownChangeCount() override;
+    bool listen(const std::string&) override { return false; }
+    int notificationSocket() const override { return -1; }
+    std::vector<Notification> takeNotifications() override { return {}; }
 
     static constexpr int kBusyTimeoutMs = 5000;
     /// Written into the header of the files createFile makes ("dreg"), so that tools can tell them.

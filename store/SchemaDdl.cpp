@@ -1,6 +1,8 @@
 // The schema's DDL: one statement loop, one type table per dialect, the triggers written per dialect.
 #include "store/SchemaDdl.h"
 
+#include "store/ChangeLogSchema.h"
+
 namespace docreg {
 namespace {
 
@@ -117,11 +119,14 @@ std::vector<std::string> addColumnStatements(SqlDialect dialect, const TableDef&
 }
 
 void createSchema(Connection& connection, const std::vector<TableDef>& tables,
-                  const std::function<void(Connection&)>& fill) {
+                  const std::function<void(Connection&)>& fill, ChangeLogging logging) {
     connection.beginTransaction();
     try {
         for (const std::string& statement : schemaStatements(connection.dialect(), tables))
             connection.execute(statement);
+        if (logging == ChangeLogging::On)
+            for (const std::string& statement : changeLogStatements(connection.dialect(), tables))
+                connection.execute(statement);
         if (fill)
             fill(connection);
         connection.commit();

@@ -20,9 +20,13 @@ std::string columnDeclaration(SqlDialect dialect, const ColumnDef& column);
 /// The statements that add `column` to an existing `table`, with the triggers that keep it.
 std::vector<std::string> addColumnStatements(SqlDialect dialect, const TableDef& table, const ColumnDef& column);
 
-/// Makes `tables`, then runs `fill` (demo data, say), all in one transaction: on any failure the database is
-/// left as it was. The connection must not be inside a transaction already.
+/// Whether new tables come with the change log that their triggers keep (databases of earlier versions had none).
+enum class ChangeLogging { On, Off };
+
+/// Makes `tables` (with their change log unless told otherwise), then runs `fill` (demo data, say), all in one
+/// transaction: on any failure the database is left as it was. The connection must not be inside a transaction
+/// already.
 void createSchema(Connection& connection, const std::vector<TableDef>& tables,
-                  const std::function<void(Connection&)>& fill = {});
+                  const std::function<void(Connection&)>& fill = {}, ChangeLogging logging = ChangeLogging::On);
 
 } // namespace docreg

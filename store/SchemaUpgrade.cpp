@@ -3,6 +3,7 @@
 
 #include "db/DatabaseError.h"
 #include "db/Text.h"
+#include "store/ChangeLogSchema.h"
 #include "store/Schema.h"
 #include "store/SchemaDdl.h"
 
@@ -41,6 +42,8 @@ const std::vector<SchemaUpgradeStep>& schemaUpgradeSteps() {
                     "VhodMakers.date_done: the date an incoming document's assignment was done"),
         addedColumn("VihodMakers", "date_done",
                     "VihodMakers.date_done: the date an outgoing document's assignment was done"),
+        {"change_log: the database's own record of changed rows, so that a save reads only what changed", hasChangeLog,
+         [](SqlDialect dialect) { return changeLogStatements(dialect, documentSchema()); }},
     };
     return steps;
 }

@@ -14,8 +14,9 @@ namespace docreg::tool {
 CommandRunner addUpgradeCommand(CLI::App& tool) {
     auto database = std::make_shared<DatabaseArgument>();
     CLI::App* command = tool.add_subcommand(
-        "upgrade", "Add to a database made by an earlier version of docreg what this version needs (the done dates "
-                   "of assignments), all or nothing. A database that has everything is left untouched.");
+        "upgrade",
+        "Add to a database made by an earlier version of docreg what this version needs (the done dates "
+        "of assignments, the change log), all or nothing. A database that has everything is left untouched.");
     database->declare(*command, "FILE", "The SQLite database file to upgrade");
     return [database] {
         database->requireOne("upgrade");

@@ -2,6 +2,7 @@
 #include "tools/CreateCommand.h"
 #include "tools/ToolCommand.h"
 #include "tools/UpgradeCommand.h"
+#include "tools/VacuumCommand.h"
 
 #include <iostream>
 #include <map>
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     };
     add(addCreateCommand);
     add(addUpgradeCommand);
+    add(addVacuumCommand);
     try {
         tool.parse(argc, argv);
         for (auto& [command, run] : commands)

@@ -20,7 +20,7 @@ std::vector<TableDef> schemaWithoutDoneDates() {
 
 std::unique_ptr<Connection> createOlderDatabase(const TestDatabase& database) {
     std::unique_ptr<Connection> connection = database.connect();
-    createSchema(*connection, schemaWithoutDoneDates());
+    createSchema(*connection, schemaWithoutDoneDates(), {}, ChangeLogging::Off);
     return connection;
 }
 

@@ -10,10 +10,10 @@
 
 namespace docreg::test {
 
-/// The document schema before assignments had their done date.
+/// The document schema before assignments had their done date (and before the change log).
 std::vector<TableDef> schemaWithoutDoneDates();
 
-/// Makes the older schema in an empty TestDatabase, and returns a connection to it.
+/// Makes the older schema, without the change log, in an empty TestDatabase, and returns a connection to it.
 std::unique_ptr<Connection> createOlderDatabase(const TestDatabase& database);
 
 } // namespace docreg::test

@@ -113,6 +113,27 @@ TEST_P(ConnectionContractTest, CountersAreNeverReusedAndLastInsertIdIsThisConnec
     EXPECT_GT(seat->lastInsertId(), mine);
 }
 
+TEST_P(ConnectionContractTest, LastInsertIdIsTheInsertedRowsWhateverItsTriggersInsert) {
+    if (GetParam() == Engine::Sqlite) {
+        connection->execute("CREATE TABLE audit (number INTEGER PRIMARY KEY AUTOINCREMENT, item INTEGER)");
+        connection->execute("CREATE TRIGGER item_audit AFTER INSERT ON item BEGIN "
+                            "INSERT INTO audit (item) VALUES (NEW.number); END");
+    } else {
+        connection->execute("CREATE TABLE audit (number integer GENERATED ALWAYS AS IDENTITY, item integer)");
+        connection->execute("CREATE FUNCTION item_audit() RETURNS trigger LANGUAGE plpgsql AS "
+                            "$$BEGIN INSERT INTO audit (item) VALUES (NEW.number); RETURN NULL; END$$");
+        connection->execute(
+            "CREATE TRIGGER item_audit AFTER INSERT ON item FOR EACH ROW EXECUTE FUNCTION item_audit()");
+    }
+    connection->execute("INSERT INTO audit (item) VALUES (0), (0), (0)");
+    int64_t item = addItem("записано с аудитом");
+    EXPECT_EQ(item, 1);
+    EXPECT_THAT(column("SELECT max(number) FROM audit"), ElementsAre("4")) << "the trigger took a number too";
+    // The Jet statement's own spelling, as the data module's command query sends it.
+    connection->execute("Insert into item (title) values ('второй')");
+    EXPECT_EQ(connection->lastInsertId(), 2);
+}
+
 TEST_P(ConnectionContractTest, ExecuteCountsTheRowsTheStatementChanged) {
     int64_t item = insertRow(*connection, "item", "title, done", {Value::text("Документ"), Value::integer(0)});
     addItem("Другой");
@@ -178,9 +199,12 @@ TEST_P(ConnectionContractTest, FailuresAreDatabaseErrorsInTheEnginesWords) {
 
 TEST_P(ConnectionContractTest, TransactionsNeverNest) {
     auto count = [&] { return column("SELECT count(*) FROM item").at(0); };
+    EXPECT_FALSE(connection->inTransaction());
     connection->beginTransaction();
+    EXPECT_TRUE(connection->inTransaction());
     addItem("a");
     connection->rollback();
+    EXPECT_FALSE(connection->inTransaction());
     EXPECT_EQ(count(), "0");
 
     // A refused BEGIN leaves the open transaction as it was.
@@ -192,6 +216,7 @@ TEST_P(ConnectionContractTest, TransactionsNeverNest) {
     EXPECT_THAT(firstColumn(*seat, "SELECT count(*) FROM item"), ElementsAre("0"))
         << "another seat sees nothing before the commit";
     connection->commit();
+    EXPECT_FALSE(connection->inTransaction());
     EXPECT_THAT(firstColumn(*seat, "SELECT title FROM item"), ElementsAre("kept"));
 
     EXPECT_THAT(errorMessage([&] { connection->commit(); }), HasSubstr("cannot commit - no transaction is active"));

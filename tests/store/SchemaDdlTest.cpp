@@ -60,18 +60,19 @@ TEST_P(SchemaDdlTest, TheSchemaIsMadeAllOrNothing) {
     connection->execute("DROP TABLE vihod");
     // vihod would be made, then nosit fails: it exists.
     EXPECT_THAT(errorMessage([&] {
-                    createSchema(*connection, {tableNamed("vihod"), tableNamed("nosit")});
+                    createSchema(*connection, {tableNamed("vihod"), tableNamed("nosit")}, {}, ChangeLogging::Off);
                 }),
                 ::testing::AllOf(HasSubstr("nosit"), HasSubstr("already exists")));
     EXPECT_THAT(errorMessage([&] { connection->tableColumns("vihod"); }), HasSubstr("vihod"));
 
     // A failing fill takes the tables made before it back out as well.
     auto fill = [](Connection& c) { c.execute("INSERT INTO vihod (number) VALUES (1), (1)"); };
-    EXPECT_THROW(createSchema(*connection, {tableNamed("vihod")}, fill), DatabaseError);
+    EXPECT_THROW(createSchema(*connection, {tableNamed("vihod")}, fill, ChangeLogging::Off), DatabaseError);
     EXPECT_THAT(errorMessage([&] { connection->tableColumns("vihod"); }), HasSubstr("vihod"));
 
-    createSchema(*connection, {tableNamed("vihod")},
-                 [](Connection& c) { insertRow(c, "vihod", "tema", {Value::text("Ответ")}); });
+    createSchema(
+        *connection, {tableNamed("vihod")},
+        [](Connection& c) { insertRow(c, "vihod", "tema", {Value::text("Ответ")}); }, ChangeLogging::Off);
     EXPECT_THAT(firstColumn(*connection, "SELECT count(*) FROM vihod"), ElementsAre("1"));
 }
 
@@ -115,10 +116,10 @@ TEST_F(PostgresSchemaTest, NamesAreLowerCaseOnTheServerAndStatementsFindThemInAn
     EXPECT_THAT(firstColumn(*connection, "SELECT IsDo FROM VHODMAKERS WHERE ID_VHOD = 12"), ElementsAre("0"));
     EXPECT_THAT(firstColumn(*connection, "SELECT date2 FROM vhodmakers WHERE id_vhod = 12"), ElementsAre("2026-12-22"));
 
-    EXPECT_THAT(
-        firstColumn(*connection, "SELECT table_name::text FROM information_schema.tables WHERE table_schema = "
-                                 "'public' ORDER BY table_name"),
-        ElementsAre("makers", "nosit", "place", "source", "type_doc", "vhod", "vhodmakers", "vihod", "vihodmakers"));
+    EXPECT_THAT(firstColumn(*connection, "SELECT table_name::text FROM information_schema.tables WHERE table_schema = "
+                                         "'public' ORDER BY table_name"),
+                ElementsAre("change_log", "change_log_state", "makers", "nosit", "place", "source", "type_doc", "vhod",
+                            "vhodmakers", "vihod", "vihodmakers"));
     EXPECT_THAT(firstColumn(*connection, "SELECT column_name::text FROM information_schema.columns WHERE table_name = "
                                          "'makers' ORDER BY ordinal_position"),
                 ElementsAre("number", "fio"));

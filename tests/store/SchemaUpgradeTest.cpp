@@ -99,7 +99,7 @@ protected:
 
 TEST_P(SchemaUpgradeTest, AddsTheDoneDatesKeepingEveryRowAndThenHasNothingToAdd) {
     EXPECT_FALSE(hasDoneDates(*connection));
-    EXPECT_EQ(upgradeSchema(*connection), description({0, 1}));
+    EXPECT_EQ(upgradeSchema(*connection), description({0, 1, 2}));
     EXPECT_TRUE(hasDoneDates(*connection));
     EXPECT_TRUE(hasColumn(*connection, "VIHODMAKERS", "Date_Done"));
     EXPECT_EQ(text(*connection, "SELECT count(*) FROM VhodMakers WHERE date_done IS NULL"), "2");
@@ -120,7 +120,7 @@ TEST_P(SchemaUpgradeTest, AddsOnlyWhatIsMissing) {
     for (const std::string& statement : schemaUpgradeSteps().at(1).statements(connection->dialect()))
         connection->execute(statement);
     EXPECT_FALSE(hasDoneDates(*connection));
-    EXPECT_EQ(upgradeSchema(*connection), description({0}));
+    EXPECT_EQ(upgradeSchema(*connection), description({0, 2}));
     EXPECT_TRUE(hasDoneDates(*connection));
 }
 

@@ -1,6 +1,7 @@
 // docreg-db, run as a user runs it: the schema and demo data it makes on each engine, the program opening them,
 // and its refusals and usage errors.
 #include "db/SqliteConnection.h"
+#include "store/ChangeLogSchema.h"
 #include "store/Schema.h"
 #include "store/SchemaUpgrade.h"
 #include "store/Unit3.h"
@@ -120,7 +121,9 @@ TEST_P(DbToolTest, UpgradeAddsTheDoneDatesToAnOlderDatabaseOnce) {
     EXPECT_THAT(run.output, HasSubstr("Upgraded " + name));
     EXPECT_THAT(run.output, HasSubstr(":\n  added VhodMakers.date_done: "));
     EXPECT_THAT(run.output, HasSubstr("\n  added VihodMakers.date_done: "));
+    EXPECT_THAT(run.output, HasSubstr("\n  added change_log: "));
     EXPECT_TRUE(hasDoneDates(*database.connect()));
+    EXPECT_TRUE(hasChangeLog(*database.connect()));
 
     run = runTool(arguments);
     EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -249,6 +252,9 @@ TEST(DbTool, UsageAndErrors) {
         {"create /nonexistent-folder/x.db", 1, "/nonexistent-folder/x.db"},
         {"upgrade", 2, "upgrade needs a FILE or --connection STRING"},
         {"upgrade /nonexistent-folder/x.db", 1, "Could not find file '/nonexistent-folder/x.db'"},
+        {"vacuum", 2, "vacuum needs a FILE or --connection STRING"},
+        {"vacuum --keep-days -1 x.db", 2, "--keep-days: Value -1 not in range 0 to 36500"},
+        {"vacuum /nonexistent-folder/x.db", 1, "Could not find file '/nonexistent-folder/x.db'"},
     };
     for (const Case& c : cases) {
         ProgramRun run = runTool(std::string(c.arguments));
