@@ -34,7 +34,7 @@ test: build format-check
 run: build
 	mkdir -p $(RUN_DIR)
 	[ -f $(RUN_DIR)/docs.mdb ] || $(BUILD_DIR)/tools/docreg-db create --demo $(RUN_DIR)/docs.mdb
-	cd $(RUN_DIR) && ../$(BUILD_DIR)/app/docreg
+	cd $(RUN_DIR) && $(abspath $(BUILD_DIR))/app/docreg
 
 bench: build
 	$(BUILD_DIR)/bench/docreg-bench

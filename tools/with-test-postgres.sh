@@ -1,19 +1,40 @@
 #!/usr/bin/env bash
-# Runs a command next to a throwaway PostgreSQL 15 cluster: initdb into a temporary folder, a server that
+# Runs a command next to a throwaway PostgreSQL cluster: initdb into a temporary folder, a server that
 # listens only on a Unix socket in that folder, DOCREG_TEST_PG naming it for the tests. The cluster is
-# stopped and removed however the command ends.
+# stopped and removed however the command ends. The server's programs are those of DOCREG_PG_BIN, else of
+# `pg_config --bindir`, else of the newest version installed under /usr/lib/postgresql.
 #
 #     tools/with-test-postgres.sh ctest --test-dir build
 #     tools/with-test-postgres.sh build/tests/db/db_tests --gtest_filter='*PostgreSQL*'
 set -euo pipefail
 
-pg_bin=${DOCREG_PG_BIN:-/usr/lib/postgresql/15/bin}
 if [ $# -eq 0 ]; then
     echo "usage: $0 COMMAND [ARGUMENTS...]" >&2
     exit 2
 fi
-if [ ! -x "$pg_bin/initdb" ]; then
-    echo "$0: no PostgreSQL server in $pg_bin (Debian package postgresql-15)" >&2
+
+# The folder of the server's programs: pg_config may come with the client library alone (libpq-dev), so its
+# answer counts only where initdb is.
+find_server_programs() {
+    if [ -n "${DOCREG_PG_BIN:-}" ]; then
+        echo "$DOCREG_PG_BIN"
+        return
+    fi
+    local candidate
+    if candidate=$(pg_config --bindir 2>/dev/null) && [ -x "$candidate/initdb" ]; then
+        echo "$candidate"
+        return
+    fi
+    for candidate in $(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V -r); do
+        if [ -x "$candidate/initdb" ]; then
+            echo "$candidate"
+            return
+        fi
+    done
+}
+pg_bin=$(find_server_programs)
+if [ -z "$pg_bin" ] || [ ! -x "$pg_bin/initdb" ]; then
+    echo "$0: no PostgreSQL server found${pg_bin:+ in $pg_bin} (Debian package postgresql; or set DOCREG_PG_BIN)" >&2
     exit 1
 fi
 
@@ -27,10 +48,9 @@ else
     as_owner() { "$@"; }
 fi
 
-# A root folder closed to other users (a chroot unpacked into a private temporary folder) would keep that
-# user from the server's programs; it needs only the right to pass through.
 if [ "$(id -u)" = 0 ] && ! runuser -u "$owner" -- test -x "$pg_bin/initdb"; then
-    chmod o+x /
+    echo "$0: the user $owner cannot run $pg_bin/initdb; a folder on the way is closed to it" >&2
+    exit 1
 fi
 
 dir=$(mktemp -d /tmp/docreg-pg.XXXXXX)
