@@ -161,8 +161,6 @@ void Dataset::open() {
     ++openCount_;
     rebuildVisible();
     current_ = visible_.empty() ? -1 : 0;
-    bof_ = true;
-    eof_ = visible_.empty();
     notifyListeners(DatasetEvent::Opened);
 }
 
@@ -194,7 +192,6 @@ void Dataset::close() {
     snapshot_.clear();
     visible_.clear();
     current_ = -1;
-    eof_ = bof_ = true;
     notifyListeners(DatasetEvent::Closed);
 }
 
@@ -264,8 +261,6 @@ void Dataset::setFilterText(std::string text) {
 void Dataset::showFromFirstRow() {
     rebuildVisible();
     current_ = visible_.empty() ? -1 : 0;
-    bof_ = true;
-    eof_ = visible_.empty();
     notifyListeners(DatasetEvent::DataReset);
     notifyListeners(DatasetEvent::Scrolled);
 }
@@ -387,52 +382,26 @@ void Dataset::first() {
     checkActive();
     finishEditing();
     setCurrent(visible_.empty() ? -1 : 0);
-    bof_ = true;
-    eof_ = visible_.empty();
 }
 
 void Dataset::last() {
     checkActive();
     finishEditing();
     setCurrent(static_cast<int>(visible_.size()) - 1);
-    eof_ = true;
-    bof_ = visible_.empty();
 }
 
 void Dataset::next() {
     checkActive();
     finishEditing();
-    if (current_ + 1 < static_cast<int>(visible_.size())) {
+    if (current_ + 1 < static_cast<int>(visible_.size()))
         setCurrent(current_ + 1);
-        bof_ = eof_ = false;
-    } else {
-        eof_ = true;
-    }
 }
 
 void Dataset::prior() {
     checkActive();
     finishEditing();
-    if (current_ > 0) {
+    if (current_ > 0)
         setCurrent(current_ - 1);
-        bof_ = eof_ = false;
-    } else {
-        bof_ = true;
-    }
-}
-
-void Dataset::moveBy(int distance) {
-    checkActive();
-    finishEditing();
-    if (visible_.empty()) {
-        bof_ = eof_ = true;
-        return;
-    }
-    long target = static_cast<long>(current_) + distance;
-    long lastRow = static_cast<long>(visible_.size()) - 1;
-    bof_ = target < 0;
-    eof_ = target > lastRow;
-    setCurrent(static_cast<int>(std::clamp(target, 0L, lastRow)));
 }
 
 void Dataset::moveTo(int index) {
@@ -441,7 +410,6 @@ void Dataset::moveTo(int index) {
     if (visible_.empty())
         return;
     setCurrent(std::clamp(index, 0, static_cast<int>(visible_.size()) - 1));
-    bof_ = eof_ = false;
 }
 
 // ---- Editing -------------------------------------------------------------------------------------------
@@ -467,12 +435,6 @@ void Dataset::insert() {
     checkActive();
     finishEditing();
     startInsert(current_ < 0 ? 0 : current_);
-}
-
-void Dataset::append() {
-    checkActive();
-    finishEditing();
-    startInsert(static_cast<int>(visible_.size()));
 }
 
 void Dataset::startInsert(int position) {
@@ -618,8 +580,6 @@ void Dataset::deleteRecord() {
     snapshot_.markDeleted(row);
     visible_.erase(visible_.begin() + current_);
     current_ = std::min(current_, static_cast<int>(visible_.size()) - 1);
-    eof_ = visible_.empty();
-    bof_ = visible_.empty();
     notifyListeners(DatasetEvent::DataReset);
     notifyListeners(DatasetEvent::Scrolled);
 }
@@ -643,7 +603,6 @@ void Dataset::gotoBookmark(const Bookmark& bookmark) {
     if (!index)
         throw DatabaseError(name_ + ": Record not found");
     setCurrent(*index);
-    bof_ = eof_ = false;
 }
 
 bool Dataset::locate(std::string_view fieldName, std::string_view text, LocateOptions options) {
@@ -665,7 +624,6 @@ bool Dataset::locate(std::string_view fieldName, std::string_view text, LocateOp
     if (!found)
         return false;
     setCurrent(*found);
-    bof_ = eof_ = false;
     return true;
 }
 

@@ -78,11 +78,8 @@ public:
     void last();
     void next();
     void prior();
-    void moveBy(int distance);
     /// Makes the `index`-th shown row current (0-based).
     void moveTo(int index);
-    bool eof() const { return eof_; }
-    bool bof() const { return bof_; }
     /// The rows shown now: a detail's rows of its master row, a filtered dataset's passing rows.
     int recordCount() const;
     /// The current row's index among the shown rows, or -1 when there is none.
@@ -103,7 +100,6 @@ public:
     // Editing.
     void edit();
     void insert();
-    void append();
     void post();
     void cancel();
     void deleteRecord();
@@ -188,8 +184,6 @@ private:
     Snapshot snapshot_;
     std::vector<uint32_t> visible_; ///< snapshot rows shown, in snapshot order
     int current_ = -1;
-    bool eof_ = true;
-    bool bof_ = true;
 
     std::vector<Value> buffer_;   ///< the row being edited or inserted, by field
     std::vector<Value> original_; ///< values the edit started from

@@ -72,16 +72,6 @@ bool Field::asBoolean() const {
     throw DatabaseError("'" + v.asText() + "' is not a valid Boolean value for field '" + name() + "'.");
 }
 
-std::optional<DateTime> Field::asDateTime() const {
-    Value v = value();
-    if (v.isNull())
-        return std::nullopt;
-    if (v.isText())
-        if (auto date = DateTime::parse(v.asText()))
-            return date;
-    throw DatabaseError("The value of field '" + name() + "' is not a valid date.");
-}
-
 void Field::setString(std::string_view text) {
     if (isLookup()) {
         dataset_->setLookupValue(index_, text.empty() ? Value() : Value::text(std::string(text)));

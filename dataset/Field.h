@@ -38,7 +38,6 @@ public:
     int64_t asInteger() const;
     /// NULL reads as false.
     bool asBoolean() const;
-    std::optional<DateTime> asDateTime() const;
 
     /// The dataset must be in edit or insert state. Text converts to the field's kind; "" clears.
     void setString(std::string_view text);

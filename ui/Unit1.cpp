@@ -296,18 +296,18 @@ void TForm1::connectHandlers() {
     connectHandler(N3, &QAction::triggered, this, &TForm1::N3Click);
 }
 
-// The register actions (assignments, filter, search) are not wired in yet; until then these do nothing.
+// Each assignment action ends in RecalcIsDo for its side, once its change has reached the database.
 void TForm1::Button1Click() {
-    removeAssignment(*DM, RegisterSide::incoming());
+    removeAssignment(*DM, RegisterSide::incoming(), [this] { RecalcIsDo(true); });
 }
 void TForm1::Button2Click() {
-    addAssignment(*DM, RegisterSide::incoming(), dialogDates);
+    addAssignment(*DM, RegisterSide::incoming(), dialogDates, [this] { RecalcIsDo(true); });
 }
 void TForm1::Button3Click() {
-    removeAssignment(*DM, RegisterSide::outgoing());
+    removeAssignment(*DM, RegisterSide::outgoing(), [this] { RecalcIsDo(false); });
 }
 void TForm1::Button4Click() {
-    addAssignment(*DM, RegisterSide::outgoing(), dialogDates);
+    addAssignment(*DM, RegisterSide::outgoing(), dialogDates, [this] { RecalcIsDo(false); });
 }
 void TForm1::Button5Click() {
     findByNumber(*DM, RegisterSide::incoming(), Edit1->text().toStdString());
@@ -322,7 +322,8 @@ void TForm1::CheckBox2Click() {
     toggleNotDoneFilter(*DM, RegisterSide::incoming());
 }
 void TForm1::Naam2Click() {
-    markDone(*DM, sideOfTab(PageControl1->currentIndex()));
+    const RegisterSide& side = sideOfTab(PageControl1->currentIndex());
+    markDone(*DM, side, [this, &side] { RecalcIsDo(side.isIncoming()); });
 }
 void TForm1::RecalcIsDo(bool Incoming) {
     docreg::RecalcIsDo(*DM, RegisterSide::of(Incoming));

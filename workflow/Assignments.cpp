@@ -2,11 +2,10 @@
 #include "workflow/Assignments.h"
 
 #include "workflow/AssignmentStatement.h"
-#include "workflow/CompletionFlag.h"
 
 namespace docreg {
 
-void addAssignment(TDM& dm, const RegisterSide& side, DateSource& dates) {
+void addAssignment(TDM& dm, const RegisterSide& side, DateSource& dates, const Recompute& recompute) {
     Dataset& documents = side.registerDataset(dm);
     // The executor list is not checked: with no executor the statement fails in the database.
     if (documents.recordCount() == 0)
@@ -22,25 +21,25 @@ void addAssignment(TDM& dm, const RegisterSide& side, DateSource& dates) {
     Dataset& assignments = side.assignmentDataset(dm);
     assignments.close();
     assignments.open();
-    RecalcIsDo(dm, side);
+    recompute();
 }
 
-void removeAssignment(TDM& dm, const RegisterSide& side) {
+void removeAssignment(TDM& dm, const RegisterSide& side, const Recompute& recompute) {
     Dataset& assignments = side.assignmentDataset(dm);
     if (assignments.state() != DatasetState::Browse)
         return;
     assignments.deleteRecord();
-    RecalcIsDo(dm, side);
+    recompute();
 }
 
-void markDone(TDM& dm, const RegisterSide& side) {
+void markDone(TDM& dm, const RegisterSide& side, const Recompute& recompute) {
     Dataset& assignments = side.assignmentDataset(dm);
     if (assignments.recordCount() == 0)
         return;
     assignments.edit();
     assignments.fieldByName("IsDO").setBoolean(true);
     assignments.post();
-    RecalcIsDo(dm, side);
+    recompute();
 }
 
 } // namespace docreg

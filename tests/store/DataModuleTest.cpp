@@ -73,7 +73,7 @@ TEST_P(DataModuleTest, CommandQueryRunsTheDoubleQuotedStatementAsWritten) {
     dm.ADOTableVhodMakers.close();
     dm.ADOTableVhodMakers.open();
     ASSERT_EQ(dm.ADOTableVhodMakers.recordCount(), 1);
-    EXPECT_EQ(dm.ADOTableVhodMakers.fieldByName("date2").asDateTime(), (DateTime{2026, 12, 22, 0, 0, 0}));
+    EXPECT_EQ(dm.ADOTableVhodMakers.fieldByName("date2").asString(), "2026-12-22");
     EXPECT_FALSE(dm.ADOTableVhodMakers.fieldByName("IsDo").asBoolean());
     EXPECT_EQ(dm.ADOTableVhodMakers.fieldByName("MakersFIO").asString(), "Петрова А. С.");
 

@@ -123,7 +123,7 @@ TEST_P(TwoSeatTest, DifferentDocuments) {
     mine.insert();
     mine.fieldByName("tema").setString("Пятый");
     mine.post();
-    second.ADOTableMakers.append();
+    second.ADOTableMakers.insert();
     second.ADOTableMakers.fieldByName("FIO").setString("Кузнецова Е. Н.");
     second.ADOTableMakers.post();
     EXPECT_FALSE(theirs.locate("tema", "Пятый")) << "not reopened yet";
@@ -149,7 +149,7 @@ TEST_P(TwoSeatTest, AssignmentsAndDoneMarks) {
     reopen(theirAssignments);
     ASSERT_EQ(theirAssignments.recordCount(), 1);
     EXPECT_EQ(theirAssignments.fieldByName("MakersFIO").asString(), "Петрова А. С.");
-    EXPECT_EQ(theirAssignments.fieldByName("date2").asDateTime(), (DateTime{2026, 3, 5, 0, 0, 0}));
+    EXPECT_EQ(theirAssignments.fieldByName("date2").asString(), "2026-03-05");
     EXPECT_FALSE(theirAssignments.fieldByName("IsDo").asBoolean());
 
     // The second seat marks document 1's open assignment done; the first sees the mark after a reopen.

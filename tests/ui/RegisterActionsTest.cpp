@@ -113,6 +113,33 @@ TEST_F(RegisterActionsTest, PopupItemOnTheOutgoingTabMarksOnlyTheOutgoingAssignm
     EXPECT_EQ(databaseInteger("SELECT IsDo FROM vhod WHERE number = 1"), 0);
 }
 
+TEST_F(RegisterActionsTest, RemoveButtonTakesTheAssignmentAwayAndRecomputesItsOwnSidesDocument) {
+    struct Case {
+        const char* side;
+        int tab;
+        QPushButton* (*button)();
+        DBGrid* (*assignments)();
+        std::string documentTable, assignmentTable, keyColumn;
+    };
+    const Case cases[] = {
+        {"incoming", 0, [] { return Form1->Button1; }, [] { return Form1->DBGrid3; }, "vhod", "VhodMakers", "id_vhod"},
+        {"outgoing", 1, [] { return Form1->Button3; }, [] { return Form1->DBGrid6; }, "vihod", "VihodMakers",
+         "id_vihod"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.side);
+        Form1->PageControl1->setCurrentIndex(c.tab);
+        clickCell(c.assignments(), 0, 0); // the open assignment of the first document, beside a done one
+        QTest::mouseClick(c.button(), Qt::LeftButton);
+
+        EXPECT_TRUE(boxes.errors().empty());
+        EXPECT_EQ(databaseInteger("SELECT count(*) FROM " + c.assignmentTable + " WHERE " + c.keyColumn + " = 1"), 1);
+        EXPECT_EQ(databaseInteger("SELECT IsDo FROM " + c.documentTable + " WHERE number = 1"), 1)
+            << "only done assignments are left";
+        EXPECT_EQ(c.assignments()->model()->rowCount(), 1);
+    }
+}
+
 TEST_F(RegisterActionsTest, SearchMakesTheDocumentCurrentOrLeavesTheRowAlone) {
     struct Case {
         const char* text;

@@ -12,16 +12,17 @@ using Numbers = std::vector<int64_t>;
 
 TEST_P(MarkDoneTest, TheLastOpenAssignmentMakesTheDocumentDone) {
     goTo(kSingleOpen);
-    markDone(dm, side());
+    markDone(dm, side(), recalcIsDo);
     EXPECT_EQ(storedAssignments(kSingleOpen), (Flags{true}));
     EXPECT_EQ(storedDone(kSingleOpen), true);
     EXPECT_EQ(currentNumber(), kSingleOpen);
+    EXPECT_EQ(recomputes, 1);
 }
 
 TEST_P(MarkDoneTest, TheDatabaseStampsTheDayTheAssignmentWasDone) {
     goTo(kMixed);
     DateTime before = DateTime::today();
-    markDone(dm, side());
+    markDone(dm, side(), recalcIsDo);
     DateTime after = DateTime::today();
     auto rows = other->query("SELECT date_done FROM " + std::string(side().assignmentTable()) + " WHERE " +
                                  std::string(side().documentKeyColumn()) + " = ? ORDER BY number",
@@ -39,7 +40,7 @@ TEST_P(MarkDoneTest, TheDatabaseStampsTheDayTheAssignmentWasDone) {
 TEST_P(MarkDoneTest, WithTheFilterOnTheDocumentDoneLeavesTheRegisterForItsFirstShownRow) {
     toggleNotDoneFilter(dm, side());
     goTo(kSingleOpen);
-    markDone(dm, side());
+    markDone(dm, side(), recalcIsDo);
     EXPECT_EQ(storedDone(kSingleOpen), true);
     EXPECT_EQ(shownNumbers(), (Numbers{kMixed, kUnassigned}));
     EXPECT_EQ(currentNumber(), kMixed);
@@ -52,7 +53,7 @@ TEST_P(MarkDoneTest, WithTheFilterOnTheLastShownDocumentDoneEmptiesTheRegister) 
     reopen();
     toggleNotDoneFilter(dm, side());
     ASSERT_EQ(shownNumbers(), (Numbers{kSingleOpen}));
-    markDone(dm, side());
+    markDone(dm, side(), recalcIsDo);
     EXPECT_EQ(storedDone(kSingleOpen), true);
     EXPECT_EQ(documents().recordCount(), 0);
     EXPECT_EQ(assignments().recordCount(), 0);
@@ -61,7 +62,7 @@ TEST_P(MarkDoneTest, WithTheFilterOnTheLastShownDocumentDoneEmptiesTheRegister) 
 TEST_P(MarkDoneTest, MarksTheCurrentAssignmentNotTheFirst) {
     goTo(kMixed);
     assignments().next();
-    markDone(dm, side());
+    markDone(dm, side(), recalcIsDo);
     EXPECT_EQ(storedAssignments(kMixed), (Flags{false, true}));
     EXPECT_EQ(storedDone(kMixed), false);
 }
@@ -69,15 +70,16 @@ TEST_P(MarkDoneTest, MarksTheCurrentAssignmentNotTheFirst) {
 TEST_P(MarkDoneTest, AnAssignmentAlreadyDoneStillRecomputesTheDocument) {
     int64_t number = addDocument(false, {true});
     goTo(number);
-    markDone(dm, side());
+    markDone(dm, side(), recalcIsDo);
     EXPECT_EQ(storedAssignments(number), (Flags{true}));
     EXPECT_EQ(storedDone(number), true);
 }
 
 TEST_P(MarkDoneTest, WithoutAssignmentsDoesNothing) {
     goTo(kUnassigned);
-    markDone(dm, side());
+    markDone(dm, side(), recalcIsDo);
     EXPECT_EQ(storedDone(kUnassigned), std::nullopt);
+    EXPECT_EQ(recomputes, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(EnginesAndSides, MarkDoneTest, ::testing::ValuesIn(enginesAndSides()), engineAndSideTestName);

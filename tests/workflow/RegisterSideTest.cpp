@@ -34,10 +34,10 @@ TEST_P(SideIsolationTest, EveryActionLeavesTheOtherSideUntouched) {
     const auto otherBefore = sideRows(otherSide());
 
     goTo(kUnassigned);
-    addAssignment(dm, side(), dates);
-    markDone(dm, side());
+    addAssignment(dm, side(), dates, recalcIsDo);
+    markDone(dm, side(), recalcIsDo);
     goTo(kMixed);
-    removeAssignment(dm, side());
+    removeAssignment(dm, side(), recalcIsDo);
     toggleNotDoneFilter(dm, side());
     EXPECT_TRUE(findByNumber(dm, side(), std::to_string(kSingleOpen)));
 

@@ -27,7 +27,7 @@ TEST_P(RemoveAssignmentTest, RecomputesTheDocumentFromTheAssignmentsLeft) {
         int64_t number = addDocument(!c.done, c.assignments);
         goTo(number);
         assignments().moveTo(c.removed);
-        removeAssignment(dm, side());
+        removeAssignment(dm, side(), recalcIsDo);
         EXPECT_EQ(storedAssignments(number), c.left);
         EXPECT_EQ(storedDone(number), c.done);
         EXPECT_EQ(currentNumber(), number);
@@ -37,10 +37,11 @@ TEST_P(RemoveAssignmentTest, RecomputesTheDocumentFromTheAssignmentsLeft) {
 
 TEST_P(RemoveAssignmentTest, WithoutAssignmentsFailsWithTheEmptyDatasetMessageAndDoesNotRecompute) {
     goTo(kUnassigned);
-    EXPECT_EQ(errorMessage([&] { removeAssignment(dm, side()); }),
+    EXPECT_EQ(errorMessage([&] { removeAssignment(dm, side(), recalcIsDo); }),
               std::string(side().isIncoming() ? "ADOTableVhodMakers" : "ADOTableVihodMakers") +
                   ": Cannot perform this operation on an empty dataset");
     EXPECT_EQ(storedDone(kUnassigned), std::nullopt);
+    EXPECT_EQ(recomputes, 0);
 }
 
 TEST_P(RemoveAssignmentTest, DoesNothingUnlessTheAssignmentsAreBrowsed) {
@@ -48,14 +49,15 @@ TEST_P(RemoveAssignmentTest, DoesNothingUnlessTheAssignmentsAreBrowsed) {
     const auto before = sideRows();
 
     assignments().edit();
-    removeAssignment(dm, side());
+    removeAssignment(dm, side(), recalcIsDo);
     EXPECT_EQ(assignments().state(), DatasetState::Edit);
     EXPECT_EQ(sideRows(), before);
     assignments().cancel();
 
     assignments().close();
-    removeAssignment(dm, side());
+    removeAssignment(dm, side(), recalcIsDo);
     EXPECT_EQ(sideRows(), before);
+    EXPECT_EQ(recomputes, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(EnginesAndSides, RemoveAssignmentTest, ::testing::ValuesIn(enginesAndSides()),

@@ -6,6 +6,8 @@
 #include "tests/common/DocumentDatabase.h"
 #include "tests/common/ErrorMessage.h"
 #include "tests/common/SeedData.h"
+#include "workflow/Assignments.h"
+#include "workflow/CompletionFlag.h"
 #include "workflow/DateSource.h"
 #include "workflow/RegisterSide.h"
 
@@ -93,6 +95,12 @@ protected:
     std::unique_ptr<Connection> other; ///< a second seat on the same database
     TDM dm;
     FakeDateSource dates;
+    /// What the actions end with, as the main window hands it over: RecalcIsDo for the side; counts its runs.
+    int recomputes = 0;
+    Recompute recalcIsDo = [this] {
+        ++recomputes;
+        RecalcIsDo(dm, side());
+    };
 };
 
 } // namespace docreg::test
