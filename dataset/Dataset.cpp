@@ -470,6 +470,15 @@ void Dataset::setFieldValue(int fieldIndex, const Value& value) {
     notifyListeners(DatasetEvent::RowChanged);
 }
 
+void Dataset::revertFieldValue(int fieldIndex) {
+    requireEditing();
+    if (fields_.at(fieldIndex).isLookup)
+        return;
+    buffer_[fieldIndex] = original_[fieldIndex];
+    changed_[fieldIndex] = false;
+    notifyListeners(DatasetEvent::RowChanged);
+}
+
 void Dataset::setLookupValue(int fieldIndex, const Value& shown) {
     const Lookup& lookup = *lookups_[fieldIndex];
     if (shown.isNull() || (shown.isText() && shown.asText().empty()))
@@ -504,8 +513,11 @@ void Dataset::postEdit() {
     size_t row = currentStoreRow();
     std::vector<Value> original = bufferColumns(original_);
     std::vector<Value> changed = bufferColumns(buffer_);
+    std::vector<bool> overwritten;
+    for (int field : fieldOfStoreColumn_)
+        overwritten.push_back(fields_[field].recomputed && changed_[field]);
     int keyColumn = storeColumnOfField_[keyField_];
-    if (auto update = statements_.update(snapshot_.valueAt(row, keyColumn), original, changed)) {
+    if (auto update = statements_.update(snapshot_.valueAt(row, keyColumn), original, changed, overwritten)) {
         if (connection_->execute(update->sql, update->parameters) == 0)
             throw DatabaseError(
                 "Row cannot be located for updating. Some values may have been changed since it was last read.");

@@ -156,6 +156,7 @@ private:
     /// The buffer's data fields, in the snapshot's column order.
     std::vector<Value> bufferColumns(const std::vector<Value>& buffer) const;
     void setFieldValue(int fieldIndex, const Value& value);
+    void revertFieldValue(int fieldIndex);
     void setLookupValue(int fieldIndex, const Value& shown);
     void startInsert(int position);
     void postEdit();

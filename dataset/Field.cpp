@@ -144,4 +144,8 @@ void Field::setValue(const Value& value) {
     dataset_->setFieldValue(index_, value);
 }
 
+void Field::revert() {
+    dataset_->revertFieldValue(index_);
+}
+
 } // namespace docreg

@@ -46,6 +46,9 @@ public:
     void setDateTime(const DateTime& value);
     void clear();
     void setValue(const Value& value);
+    /// Takes back what was set in this edit: the field reads its value from before the edit again and the save
+    /// leaves it alone.
+    void revert();
 
 private:
     Dataset* dataset_;

@@ -23,6 +23,10 @@ struct FieldDef {
     FieldKind kind = FieldKind::Text;
     int size = 0;          ///< characters for Text fields and lookups; 0 where unlimited
     bool readOnly = false; ///< counters are always read-only
+    /// Written on every save once it has been set, even to the value it had, and without the check that another
+    /// desk left it as it was read: its value is recomputed from the database by whoever sets it (the registers'
+    /// done mark, under the document's lock), so the newest computation is the right one.
+    bool recomputed = false;
     bool isLookup = false;
     LookupDef lookup;
 

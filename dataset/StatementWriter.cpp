@@ -37,18 +37,23 @@ Statement StatementWriter::selectByKey(int64_t key) const {
 }
 
 std::optional<Statement> StatementWriter::update(const Value& key, const std::vector<Value>& original,
-                                                 const std::vector<Value>& changed) const {
-    if (original.size() != columns_.size() || changed.size() != columns_.size())
+                                                 const std::vector<Value>& changed,
+                                                 const std::vector<bool>& overwritten) const {
+    if (original.size() != columns_.size() || changed.size() != columns_.size() ||
+        (!overwritten.empty() && overwritten.size() != columns_.size()))
         throw DatabaseError("Internal error: an update of " + table_ + " names the wrong number of columns.");
     std::vector<std::string> assignments;
     std::string conditions;
     Statement statement;
     std::vector<Value> originals;
     for (size_t column = 0; column < columns_.size(); ++column) {
-        if (changed[column] == original[column])
+        const bool overwrite = !overwritten.empty() && overwritten[column];
+        if (changed[column] == original[column] && !overwrite)
             continue;
         assignments.push_back(columns_[column] + " = ?");
         statement.parameters.push_back(changed[column]);
+        if (overwrite)
+            continue;
         if (original[column].isNull()) {
             conditions += " AND " + columns_[column] + " IS NULL";
         } else {

@@ -32,10 +32,11 @@ public:
     Statement selectByKey(int64_t key) const;
 
     /// Sets the columns whose value in `changed` differs from `original`, in the row found by its key and the
-    /// original values of those columns, so that a row another seat has changed meanwhile is not found. Nothing
-    /// when no column differs.
+    /// original values of those columns, so that a row another seat has changed meanwhile is not found. A column
+    /// marked in `overwritten` is set even to the value it had, and its original value does not take part in
+    /// finding the row. Nothing when no column is to be set.
     std::optional<Statement> update(const Value& key, const std::vector<Value>& original,
-                                    const std::vector<Value>& changed) const;
+                                    const std::vector<Value>& changed, const std::vector<bool>& overwritten = {}) const;
     /// Writes the columns that hold a value here; the others take their defaults.
     Statement insert(const std::vector<std::optional<Value>>& values) const;
     Statement remove(const Value& key) const;

@@ -44,6 +44,13 @@ std::vector<FieldDef> registerFields(TDM& dm) {
     };
 }
 
+/// A register's done mark: only RecalcIsDo sets it, from the assignments it has just read under the document's lock.
+FieldDef recomputedDoneMark() {
+    FieldDef flag = FieldDef::column("IsDo", K::Boolean);
+    flag.recomputed = true;
+    return flag;
+}
+
 FieldDef makersLookup(TDM& dm) {
     return FieldDef::lookupField("MakersFIO", K::Text, 20, {"id_makers", &dm.ADOTableMakers, "number", "FIO"});
 }
@@ -77,14 +84,14 @@ void TDM::connectComponents() {
 
     std::vector<FieldDef> vhod = registerFields(*this);
     vhod.push_back(FieldDef::column("on_vihod", K::Text, 50));
-    vhod.push_back(FieldDef::column("IsDo", K::Boolean));
+    vhod.push_back(recomputedDoneMark());
     ADOTableVhod.setFields(std::move(vhod));
 
     std::vector<FieldDef> vihod = registerFields(*this);
     vihod.push_back(FieldDef::column("id_vhod", K::Integer));
     vihod.push_back(
         FieldDef::lookupField("Number2_isx", K::Integer, 0, {"id_vhod", &ADOTableVhod, "number", "number"}));
-    vihod.push_back(FieldDef::column("IsDo", K::Boolean));
+    vihod.push_back(recomputedDoneMark());
     ADOTableVihod.setFields(std::move(vihod));
 
     ADOTableVhodMakers.setFields({FieldDef::column("number", K::Counter), FieldDef::column("id_vhod", K::Integer),

@@ -296,7 +296,7 @@ void TForm1::connectHandlers() {
     connectHandler(N3, &QAction::triggered, this, &TForm1::N3Click);
 }
 
-// Each assignment action ends in RecalcIsDo for its side, once its change has reached the database.
+// Each assignment action ends in RecalcIsDo for its side, inside the action's transaction.
 void TForm1::Button1Click() {
     removeAssignment(*DM, RegisterSide::incoming(), [this] { RecalcIsDo(true); });
 }

@@ -9,8 +9,8 @@
 
 namespace docreg {
 
-/// What every assignment action ends with, once its change has reached the database: the main window's
-/// RecalcIsDo for the action's side.
+/// What every assignment action ends with, once its change has reached the database and inside the same
+/// transaction (changeDocument): the main window's RecalcIsDo for the action's side.
 using Recompute = std::function<void()>;
 
 /// The "<<" button. Does nothing on an empty register (the date is not even asked for). Otherwise asks for a

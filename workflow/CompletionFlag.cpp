@@ -9,6 +9,10 @@ void RecalcIsDo(TDM& dm, const RegisterSide& side) {
     Dataset& assignments = side.assignmentDataset(dm);
     Dataset& documents = side.registerDataset(dm);
 
+    // Read again inside the action's transaction, under the document's lock: what another desk did to this
+    // document's assignments counts as well, not only what this desk's list showed.
+    assignments.close();
+    assignments.open();
     assignments.first();
     const int count = assignments.recordCount();
     bool allDone = true;

@@ -6,8 +6,10 @@
 
 namespace docreg {
 
-/// Recomputes the `IsDo` of the register's current document from the side's assignment dataset (which shows
-/// that document's assignments) and saves it, even when unchanged; a document without assignments becomes done.
+/// Recomputes the `IsDo` of the register's current document from its assignments, read again from the database
+/// into the side's assignment dataset, and saves it, even when unchanged; a document without assignments becomes
+/// done. Runs inside the transaction of the action that changed the assignments (changeDocument), so that what it
+/// reads and what it writes are one step no other desk comes between.
 /// The save reopens the register with its first row current; the document is made current again when the
 /// reopened register still shows it. When the filter now hides it, the register stays on its first shown row.
 /// A failing save ends here, on the register's first row or wherever the failure left it.

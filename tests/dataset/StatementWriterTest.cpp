@@ -48,6 +48,7 @@ TEST(StatementWriterTest, UpdateSetsOnlyChangedColumnsOfTheRowAsItWasRead) {
         std::vector<Value> changed;
         std::string sql;
         std::vector<Value> parameters;
+        std::vector<bool> overwritten = {};
     };
     const Case cases[] = {
         {"one column",
@@ -65,10 +66,22 @@ TEST(StatementWriterTest, UpdateSetsOnlyChangedColumnsOfTheRowAsItWasRead) {
          {key, Value::text("Тема"), Value(), Value()},
          "UPDATE vhod SET descr = ? WHERE number = ? AND descr = ?",
          {Value(), key, Value::text("Содержание")}},
+        {"an overwritten column is set even unchanged and is not looked for",
+         {key, Value::text("Старая"), Value(), Value::integer(1)},
+         {key, Value::text("Новая"), Value(), Value::integer(1)},
+         "UPDATE vhod SET tema = ?, IsDo = ? WHERE number = ? AND tema = ?",
+         {Value::text("Новая"), Value::integer(1), key, Value::text("Старая")},
+         {false, false, false, true}},
+        {"only an overwritten column",
+         {key, Value::text("Тема"), Value(), Value::integer(0)},
+         {key, Value::text("Тема"), Value(), Value::integer(1)},
+         "UPDATE vhod SET IsDo = ? WHERE number = ?",
+         {Value::integer(1), key},
+         {false, false, false, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto update = kDocuments.update(key, c.original, c.changed);
+        auto update = kDocuments.update(key, c.original, c.changed, c.overwritten);
         ASSERT_TRUE(update.has_value());
         EXPECT_EQ(update->sql, c.sql);
         EXPECT_EQ(update->parameters, c.parameters);
