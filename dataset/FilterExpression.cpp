@@ -6,6 +6,7 @@
 #include "db/QuotedText.h"
 #include "db/Text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -21,8 +22,17 @@ struct Token {
     size_t position;
 };
 
+/// How deep brackets and NOTs may nest: far beyond any filter a person writes, well within the stack.
+constexpr int kMaxNesting = 100;
+
+/// The filter as a message quotes it: a text of any length would make an error box of any size.
+std::string quoted(std::string_view text) {
+    constexpr size_t kShown = 200;
+    return "\"" + std::string(text.substr(0, kShown)) + (text.size() > kShown ? "...\"" : "\"");
+}
+
 [[noreturn]] void syntaxError(std::string_view text, size_t position, std::string_view what) {
-    throw DatabaseError("Invalid filter \"" + std::string(text) + "\": " + std::string(what) + " at character " +
+    throw DatabaseError("Invalid filter " + quoted(text) + ": " + std::string(what) + " at character " +
                         std::to_string(position + 1) + ".");
 }
 
@@ -83,7 +93,8 @@ struct Operand {
 
 struct FilterExpression::Node {
     enum class Type { And, Or, Not, Compare } type;
-    std::unique_ptr<Node> left, right;
+    /// And and Or hold every term of their chain, so a long chain is no deeper than one term; Not holds one.
+    std::vector<std::unique_ptr<Node>> operands;
     Comparison comparison = Comparison::Equal;
     Operand a, b;
 };
@@ -119,11 +130,13 @@ int compareValues(const Value& a, const Value& b, FieldKind kind) {
 bool evaluate(const Node& node, const FilterExpression::RowReader& row) {
     switch (node.type) {
     case Node::Type::And:
-        return evaluate(*node.left, row) && evaluate(*node.right, row);
+        return std::all_of(node.operands.begin(), node.operands.end(),
+                           [&](const auto& operand) { return evaluate(*operand, row); });
     case Node::Type::Or:
-        return evaluate(*node.left, row) || evaluate(*node.right, row);
+        return std::any_of(node.operands.begin(), node.operands.end(),
+                           [&](const auto& operand) { return evaluate(*operand, row); });
     case Node::Type::Not:
-        return !evaluate(*node.left, row);
+        return !evaluate(*node.operands.front(), row);
     case Node::Type::Compare:
         break;
     }
@@ -173,40 +186,52 @@ private:
                text_[token.position] != '['; // a bracketed name is never a keyword
     }
 
-    std::unique_ptr<Node> combine(Node::Type type, std::unique_ptr<Node> left, std::unique_ptr<Node> right) {
+    /// The terms `parseTerm` reads, joined by `keyword`, as one node of `type`; a single term as itself.
+    template <typename ParseTerm>
+    std::unique_ptr<Node> parseChain(Node::Type type, std::string_view keyword, ParseTerm parseTerm) {
+        auto first = parseTerm();
+        if (!isKeyword(peek(), keyword))
+            return first;
         auto node = std::make_unique<Node>();
         node->type = type;
-        node->left = std::move(left);
-        node->right = std::move(right);
+        node->operands.push_back(std::move(first));
+        while (isKeyword(peek(), keyword)) {
+            ++pos_;
+            node->operands.push_back(parseTerm());
+        }
         return node;
     }
 
     std::unique_ptr<Node> parseOr() {
-        auto left = parseAnd();
-        while (isKeyword(peek(), "OR")) {
-            ++pos_;
-            left = combine(Node::Type::Or, std::move(left), parseAnd());
-        }
-        return left;
+        return parseChain(Node::Type::Or, "OR", [this] { return parseAnd(); });
     }
 
     std::unique_ptr<Node> parseAnd() {
-        auto left = parseUnary();
-        while (isKeyword(peek(), "AND")) {
-            ++pos_;
-            left = combine(Node::Type::And, std::move(left), parseUnary());
-        }
-        return left;
+        return parseChain(Node::Type::And, "AND", [this] { return parseUnary(); });
+    }
+
+    /// One level deeper for the nested part that follows; an error past kMaxNesting, before the stack runs out.
+    void enterNesting() {
+        if (++nesting_ > kMaxNesting)
+            syntaxError(text_, peek().position,
+                        "brackets and NOT nest deeper than " + std::to_string(kMaxNesting) + " levels");
     }
 
     std::unique_ptr<Node> parseUnary() {
         if (isKeyword(peek(), "NOT")) {
             ++pos_;
-            return combine(Node::Type::Not, parseUnary(), nullptr);
+            enterNesting();
+            auto node = std::make_unique<Node>();
+            node->type = Node::Type::Not;
+            node->operands.push_back(parseUnary());
+            --nesting_;
+            return node;
         }
         if (peek().type == TokenType::LeftParen) {
             ++pos_;
+            enterNesting();
             auto inner = parseOr();
+            --nesting_;
             if (peek().type != TokenType::RightParen)
                 syntaxError(text_, peek().position, "')' expected");
             ++pos_;
@@ -234,8 +259,7 @@ private:
                             equalsIgnoreCase(token.text, "null")))) {
             auto field = resolve_(token.text);
             if (!field)
-                throw DatabaseError("Invalid filter \"" + std::string(text_) + "\": no field named \"" + token.text +
-                                    "\".");
+                throw DatabaseError("Invalid filter " + quoted(text_) + ": no field named \"" + token.text + "\".");
             return {field, token};
         }
         return {std::nullopt, token};
@@ -276,8 +300,8 @@ private:
     }
 
     [[noreturn]] void typeError(const Token& token, FieldKind kind) {
-        throw DatabaseError("Invalid filter \"" + std::string(text_) + "\": " + token.text +
-                            " cannot be compared with a " + std::string(fieldKindName(kind)) + " field.");
+        throw DatabaseError("Invalid filter " + quoted(text_) + ": " + token.text + " cannot be compared with a " +
+                            std::string(fieldKindName(kind)) + " field.");
     }
 
     std::unique_ptr<Node> parseComparison() {
@@ -331,6 +355,7 @@ private:
     std::vector<Token> tokens_;
     const FilterExpression::FieldResolver& resolve_;
     size_t pos_ = 0;
+    int nesting_ = 0;
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 namespace docreg {
 namespace {
@@ -103,6 +104,47 @@ TEST(FilterExpression, MalformedTextsAreClearErrors) {
             ADD_FAILURE() << "accepted: " << text;
         } catch (const DatabaseError& e) {
             EXPECT_NE(std::string(e.what()).find("filter"), std::string::npos) << e.what();
+        }
+    }
+}
+
+std::string repeated(std::string_view piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+// Each of these used to overflow the stack: the parser and the evaluation recursed once per bracket, NOT or term.
+TEST(FilterExpression, NestingIsBoundedAndLongChainsStayFlat) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::optional<bool> passes; ///< nothing: refused for its depth
+    };
+    const Case cases[] = {
+        {"100 brackets", repeated("(", 100) + "number = 12" + repeated(")", 100), true},
+        {"100 NOTs", repeated("NOT ", 100) + "number = 12", true},
+        {"101 brackets", repeated("(", 101) + "number = 12" + repeated(")", 101), std::nullopt},
+        {"50,000 brackets", repeated("(", 50000) + "number = 12" + repeated(")", 50000), std::nullopt},
+        {"200,000 NOTs", repeated("NOT ", 200000) + "number = 12", std::nullopt},
+        {"50,000 OR terms", repeated("number = 1 OR ", 50000) + "number = 12", true},
+        {"50,000 AND terms", repeated("number = 12 AND ", 50000) + "number = 13", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.passes) {
+            EXPECT_EQ(matches(c.text), *c.passes);
+            continue;
+        }
+        try {
+            matches(c.text);
+            ADD_FAILURE() << "accepted";
+        } catch (const DatabaseError& e) {
+            std::string message = e.what();
+            EXPECT_NE(message.find("brackets and NOT nest deeper than 100 levels at character "), std::string::npos)
+                << message;
+            EXPECT_LT(message.size(), 400u) << "the message quotes the start of the filter, not all of it";
         }
     }
 }
