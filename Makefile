@@ -7,7 +7,8 @@ JOBS ?= $(shell nproc)
 PACKAGES := cmake g++ make pkg-config clang-format \
 	qt6-base-dev libgl-dev fonts-liberation fonts-liberation2 xvfb xauth \
 	libsqlite3-dev sqlite3 libpq-dev postgresql \
-	libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+	libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev \
+	libxlsxwriter-dev poppler-utils unzip
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
@@ -40,7 +41,7 @@ bench: build
 	$(BUILD_DIR)/bench/docreg-bench
 
 # Every C++ source of the project (found without git, which a fresh machine may lack).
-SOURCES = find app db dataset store workflow ui tools tests bench -name '*.cpp' -o -name '*.h'
+SOURCES = find app db dataset store workflow sheets ui tools tests bench -name '*.cpp' -o -name '*.h'
 
 format:
 	$(SOURCES) | xargs clang-format -i

@@ -1,5 +1,7 @@
 // docreg-db, the database tool: its command line. Each command lives in a file of its own.
 #include "tools/CreateCommand.h"
+#include "tools/ExportCommand.h"
+#include "tools/ReportCommand.h"
 #include "tools/ToolCommand.h"
 #include "tools/UpgradeCommand.h"
 #include "tools/VacuumCommand.h"
@@ -30,6 +32,8 @@ int main(int argc, char** argv) {
     add(addCreateCommand);
     add(addUpgradeCommand);
     add(addVacuumCommand);
+    add(addReportCommand);
+    add(addExportCommand);
     try {
         tool.parse(argc, argv);
         for (auto& [command, run] : commands)

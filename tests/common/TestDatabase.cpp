@@ -128,6 +128,12 @@ void TestDatabase::writeOptions() const {
     out << "[Options]\nConnectionString=" << connectionString() << "\n";
 }
 
+std::vector<std::string> TestDatabase::toolArguments() const {
+    if (engine_ == Engine::Postgres)
+        return {"--connection", connectionString()};
+    return {(dir() / "docs.mdb").string()};
+}
+
 int64_t insertRow(Connection& connection, const std::string& table, const std::string& columns,
                   const std::vector<Value>& values) {
     std::string marks;

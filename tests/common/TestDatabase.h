@@ -76,6 +76,8 @@ public:
     std::unique_ptr<Connection> connect() const;
     /// Writes options.ini naming this database into dir().
     void writeOptions() const;
+    /// How docreg-db is told this database: the file's path, or --connection with the connection string.
+    std::vector<std::string> toolArguments() const;
 
 private:
     Engine engine_;

@@ -109,11 +109,8 @@ TEST_P(DbToolTest, WithoutDemoTheTablesAreEmpty) {
 TEST_P(DbToolTest, UpgradeAddsTheDoneDatesToAnOlderDatabaseOnce) {
     TestDatabase database(GetParam());
     createOlderDatabase(database);
-    std::vector<std::string> arguments = {"upgrade"};
-    if (GetParam() == Engine::Sqlite)
-        arguments.push_back((database.dir() / "docs.mdb").string());
-    else
-        arguments.insert(arguments.end(), {"--connection", database.connectionString()});
+    std::vector<std::string> arguments = database.toolArguments();
+    arguments.insert(arguments.begin(), "upgrade");
     std::string name = GetParam() == Engine::Sqlite ? arguments[1] : "database docreg_test_";
 
     ProgramRun run = runTool(arguments);

@@ -22,12 +22,8 @@ protected:
     ProgramRun vacuum(const TestDatabase& database, std::vector<std::string> options) {
         std::vector<std::string> arguments = {DOCREG_DB_TOOL, "vacuum"};
         arguments.insert(arguments.end(), options.begin(), options.end());
-        if (database.engine() == Engine::Sqlite) {
-            arguments.push_back((database.dir() / "docs.mdb").string());
-        } else {
-            arguments.push_back("--connection");
-            arguments.push_back(database.connectionString());
-        }
+        for (const std::string& argument : database.toolArguments())
+            arguments.push_back(argument);
         return runProgram(arguments);
     }
 };

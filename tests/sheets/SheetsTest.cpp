@@ -1,0 +1,184 @@
+// The report files as a spreadsheet program reads them: the CSV byte for byte, the XLSX's sheet XML from its zip,
+// a file replaced only by a complete report, and the terminal's aligned table.
+#include "sheets/CsvWriter.h"
+#include "sheets/SheetFile.h"
+#include "sheets/TextTable.h"
+#include "sheets/XlsxWriter.h"
+#include "tests/common/ProgramRun.h"
+#include "tests/common/TestDatabase.h"
+
+#include <gmock/gmock.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace docreg::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+/// Rows given by the test; with `failAfter` set, reading fails after that many rows, as a lost connection would.
+class GivenRows : public ReportRows {
+public:
+    GivenRows(std::vector<std::vector<Value>> rows, std::optional<size_t> failAfter = std::nullopt)
+        : rows_(std::move(rows)), failAfter_(failAfter) {}
+    bool next(std::vector<Value>& row) override {
+        if (failAfter_ && next_ == *failAfter_)
+            throw std::runtime_error("the connection was lost");
+        if (next_ == rows_.size())
+            return false;
+        row = rows_[next_++];
+        return true;
+    }
+
+private:
+    std::vector<std::vector<Value>> rows_;
+    std::optional<size_t> failAfter_;
+    size_t next_ = 0;
+};
+
+/// A report with every kind of cell and every character that needs quoting.
+Report sampleReport(std::optional<size_t> failAfter = std::nullopt) {
+    const Value none;
+    return Report{
+        "Просроченные документы",
+        "Просроченные документы на 12.03.2026",
+        {},
+        {{"Номер", ReportCellKind::Integer},
+         {"Дата контроля", ReportCellKind::Date},
+         {"Тема", ReportCellKind::Text},
+         {"Отправитель", ReportCellKind::Text}},
+        std::make_unique<GivenRows>(
+            std::vector<std::vector<Value>>{
+                {Value::integer(1), Value::text("2026-03-12"), Value::text("Счёт; акт"), Value::text("ООО \"Вектор\"")},
+                {Value::integer(20), Value::text("2026-03-11 17:30:00"), Value::text("Две\nстроки"), none},
+                {Value::integer(300), none, Value::text("Приглашение"), Value::text("Администрация")},
+            },
+            failAfter)};
+}
+
+std::string readFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+TEST(Csv, BytesAsASpreadsheetProgramReadsThem) {
+    Report report = sampleReport();
+    std::ostringstream out;
+    EXPECT_EQ(writeCsv(report, out), 3);
+    EXPECT_EQ(out.str(), "\xEF\xBB\xBF"
+                         "Номер;Дата контроля;Тема;Отправитель\r\n"
+                         "1;12.03.2026;\"Счёт; акт\";\"ООО \"\"Вектор\"\"\"\r\n"
+                         "20;11.03.2026;\"Две\nстроки\";\r\n"
+                         "300;;Приглашение;Администрация\r\n");
+}
+
+TEST(Csv, AFileIsReplacedOnlyByACompleteReport) {
+    TempDir dir;
+    auto file = dir.path() / "отчёт.csv";
+    std::ofstream(file) << "the previous report";
+    Report failing = sampleReport(2);
+    EXPECT_THROW(writeCsvFile(failing, file), std::runtime_error);
+    EXPECT_EQ(readFile(file), "the previous report");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no file left behind";
+
+    Report complete = sampleReport();
+    EXPECT_EQ(writeCsvFile(complete, file), 3);
+    EXPECT_THAT(readFile(file), ::testing::StartsWith("\xEF\xBB\xBFНомер;"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(Csv, AFolderThatCannotBeWrittenIsAnErrorNamingTheFile) {
+    Report report = sampleReport();
+    try {
+        writeCsvFile(report, "/nonexistent-folder/отчёт.csv");
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_THAT(e.what(), HasSubstr("Не удалось записать файл «/nonexistent-folder/отчёт.csv»"));
+    }
+}
+
+/// A member of the XLSX's zip, as unzip gives it.
+std::string zipMember(const std::filesystem::path& file, const std::string& member) {
+    ProgramRun run = runProgram({"/usr/bin/unzip", "-p", file.string(), member});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    return run.output;
+}
+
+TEST(Xlsx, TheSheetHoldsTypedCellsUnderAFrozenBoldHeader) {
+    TempDir dir;
+    auto file = dir.path() / "отчёт.xlsx";
+    Report report = sampleReport();
+    EXPECT_EQ(writeXlsxFile(report, file), 3);
+    std::string sheet = zipMember(file, "xl/worksheets/sheet1.xml");
+
+    // Titles in the first row, in the bold format; text cells hold their text, Cyrillic and quotes intact.
+    EXPECT_THAT(sheet, HasSubstr("<c r=\"A1\" s=\"1\" t=\"inlineStr\"><is><t>Номер</t></is></c>"));
+    EXPECT_THAT(sheet, HasSubstr("<c r=\"D1\" s=\"1\" t=\"inlineStr\"><is><t>Отправитель</t></is></c>"));
+    EXPECT_THAT(sheet, HasSubstr("<c r=\"C2\" t=\"inlineStr\"><is><t>Счёт; акт</t></is></c>"));
+    EXPECT_THAT(sheet, HasSubstr("<c r=\"D2\" t=\"inlineStr\"><is><t>ООО \"Вектор\"</t></is></c>"));
+    // Numbers as numbers; dates as date serials in the date format, the time of day kept.
+    EXPECT_THAT(sheet, HasSubstr("<c r=\"A4\"><v>300</v></c>"));
+    EXPECT_THAT(sheet, HasSubstr("<c r=\"B2\" s=\"2\"><v>46093</v></c>"));
+    EXPECT_THAT(sheet, HasSubstr("<c r=\"B3\" s=\"2\"><v>46092.7291666666"));
+    // An empty cell is left out.
+    EXPECT_THAT(sheet, Not(HasSubstr("r=\"D3\"")));
+    EXPECT_THAT(sheet, Not(HasSubstr("r=\"B4\"")));
+    // The header row stays in view, with a filter over every column.
+    EXPECT_THAT(sheet, HasSubstr("<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"));
+    EXPECT_THAT(sheet, HasSubstr("<autoFilter ref=\"A1:D4\"/>"));
+    // Widths from the content: the titles, the dates, "Администрация" (13 characters), each with 2 to spare.
+    EXPECT_THAT(sheet, HasSubstr("<col min=\"1\" max=\"1\" width=\"7.7109375\" customWidth=\"1\"/>"));
+    EXPECT_THAT(sheet, HasSubstr("<col min=\"2\" max=\"2\" width=\"15.7109375\" customWidth=\"1\"/>"));
+    EXPECT_THAT(sheet, HasSubstr("<col min=\"4\" max=\"4\" width=\"15.7109375\" customWidth=\"1\"/>"));
+
+    EXPECT_THAT(zipMember(file, "xl/styles.xml"), HasSubstr("formatCode=\"dd.mm.yyyy\""));
+    EXPECT_THAT(zipMember(file, "xl/styles.xml"), HasSubstr("<b/>"));
+    EXPECT_THAT(zipMember(file, "xl/workbook.xml"), HasSubstr("<sheet name=\"Просроченные документы\""));
+    EXPECT_THAT(zipMember(file, "docProps/core.xml"), HasSubstr("Просроченные документы на 12.03.2026"));
+}
+
+TEST(Xlsx, AFailedReportLeavesThePreviousFile) {
+    TempDir dir;
+    auto file = dir.path() / "отчёт.xlsx";
+    std::ofstream(file) << "the previous report";
+    Report failing = sampleReport(1);
+    EXPECT_THROW(writeXlsxFile(failing, file), std::runtime_error);
+    EXPECT_EQ(readFile(file), "the previous report");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no file left behind";
+}
+
+TEST(SheetFile, FormatByExtension) {
+    EXPECT_EQ(sheetFormatOf("a/отчёт.CSV"), SheetFormat::Csv);
+    EXPECT_EQ(sheetFormatOf("отчёт.xlsx"), SheetFormat::Xlsx);
+    EXPECT_EQ(sheetFormatOf("отчёт.xls"), std::nullopt);
+    EXPECT_EQ(sheetFormatOf("отчёт"), std::nullopt);
+}
+
+TEST(TextTable, ColumnsAlignedByCharactersNumbersToTheRight) {
+    ReportTable table{"Нагрузка исполнителей",
+                      "Нагрузка исполнителей на 12.03.2026",
+                      {"Столбца нет."},
+                      {{"Исполнитель", ReportCellKind::Text},
+                       {"Открыто", ReportCellKind::Integer},
+                       {"Срок", ReportCellKind::Date},
+                       {"Тема", ReportCellKind::Text}},
+                      {{Value::text("Иванов И. П."), Value::integer(12), Value::text("2026-03-12"), Value::text("А")},
+                       {Value::text("Ли"), Value::integer(3), Value(), Value::text("Длинная тема")}}};
+    std::ostringstream out;
+    writeTextTable(table, out);
+    EXPECT_EQ(out.str(), "Нагрузка исполнителей на 12.03.2026\n"
+                         "Столбца нет.\n"
+                         "\n"
+                         "Исполнитель   Открыто  Срок        Тема\n"
+                         "------------  -------  ----------  ------------\n"
+                         "Иванов И. П.       12  12.03.2026  А\n"
+                         "Ли                  3              Длинная тема\n");
+}
+
+} // namespace
+} // namespace docreg::test

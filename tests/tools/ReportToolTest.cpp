@@ -1,0 +1,174 @@
+// docreg-db report and export on each engine, run as a user runs them: the tables on the terminal, the CSV and
+// XLSX files they write, an older database's load report, and their refusals.
+#include "tests/common/DocumentDatabase.h"
+#include "tests/common/OlderSchema.h"
+#include "tests/common/ProgramRun.h"
+#include "tests/common/ReportData.h"
+#include "workflow/Report.h"
+
+#include <gmock/gmock.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace docreg::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+std::string readFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+/// The tool runs on today's date; every control date of the data set has passed by then.
+class ReportToolTest : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override {
+        ASSERT_GT(DateTime::today(), (DateTime{2026, 4, 1})) << "the data set's dates must lie in the past";
+        database = std::make_unique<DocumentDatabase>(GetParam(), DocumentDatabase::Contents::EmptyTables);
+        seedReportData(*database->connect());
+    }
+
+    /// docreg-db with `words`, then the test's database.
+    ProgramRun run(std::vector<std::string> words, const TestDatabase* on = nullptr) {
+        words.insert(words.begin(), DOCREG_DB_TOOL);
+        for (const std::string& argument : (on ? *on : *database).toolArguments())
+            words.push_back(argument);
+        return runProgram(words);
+    }
+
+    std::string out(const char* name) const { return (database->dir() / name).string(); }
+
+    std::unique_ptr<DocumentDatabase> database;
+};
+
+TEST_P(ReportToolTest, OverdueOnTheTerminal) {
+    ProgramRun report = run({"report", "overdue"});
+    ASSERT_EQ(report.exitCode, 0) << report.output;
+    DateTime today = DateTime::today();
+    auto days = [&](DateTime control) { return std::to_string(today.dayNumber() - control.dayNumber()); };
+    std::istringstream lines(report.output);
+    std::vector<std::string> table;
+    for (std::string line; std::getline(lines, line);)
+        table.push_back(line);
+    ASSERT_EQ(table.size(), 9u) << report.output;
+    EXPECT_EQ(table[0], "Просроченные документы на " + reportDate(today));
+    EXPECT_THAT(table[2], ::testing::StartsWith("Реестр     Номер  Дата контроля  Тема             Отправитель"));
+    // Oldest first; the days right-aligned under their title.
+    EXPECT_THAT(table[4], ::testing::MatchesRegex("Входящие +1  10\\.02\\.2026 +Просрочен давно +ООО «Вектор» +Иванов "
+                                                  "И\\. П\\., Сидоров В\\. В\\. +" +
+                                                  days({2026, 2, 10})));
+    EXPECT_THAT(table[5], HasSubstr("Исходящие      1  10.02.2026     Ответ просрочен"));
+    EXPECT_THAT(table[6], HasSubstr("Входящие       2  11.03.2026     Просрочен вчера"));
+    EXPECT_THAT(table[7], HasSubstr("Входящие       3  12.03.2026     Срок сегодня"));
+    EXPECT_THAT(table[8], HasSubstr("Исходящие      2  01.04.2026     Ответ в срок"));
+    EXPECT_THAT(table[8], ::testing::EndsWith(" " + days({2026, 4, 1})));
+}
+
+TEST_P(ReportToolTest, LoadOverAPeriodIntoACsvFile) {
+    ProgramRun report = run({"report", "load", "--from", "01.03.2026", "--to", "2026-03-31", "--csv", out("load.csv")});
+    ASSERT_EQ(report.exitCode, 0) << report.output;
+    EXPECT_EQ(report.output, "Wrote 5 rows to " + out("load.csv") + "\n");
+    EXPECT_EQ(readFile(out("load.csv")), "\xEF\xBB\xBF"
+                                         "Исполнитель;Открытые поручения;Из них по просроченным документам;"
+                                         "Выполнено за период\r\n"
+                                         "Белова Е. Н.;0;0;0\r\n"
+                                         "Иванов И. П.;2;2;1\r\n"
+                                         "Петрова А. С.;2;1;1\r\n"
+                                         "Сидоров В. В.;1;1;2\r\n"
+                                         "Итого;5;4;4\r\n");
+}
+
+TEST_P(ReportToolTest, OverdueIntoAnXlsxFile) {
+    ProgramRun report = run({"report", "overdue", "--xlsx", out("overdue.xlsx")});
+    ASSERT_EQ(report.exitCode, 0) << report.output;
+    EXPECT_EQ(report.output, "Wrote 5 rows to " + out("overdue.xlsx") + "\n");
+    ProgramRun sheet = runProgram({"/usr/bin/unzip", "-p", out("overdue.xlsx"), "xl/worksheets/sheet1.xml"});
+    EXPECT_THAT(sheet.output, HasSubstr("<c r=\"F2\" t=\"inlineStr\"><is><t>Иванов И. П., Сидоров В. В.</t></is></c>"));
+    EXPECT_THAT(sheet.output, HasSubstr("<c r=\"C6\" s=\"2\"><v>46113</v></c>")) << "01.04.2026 as a date";
+    EXPECT_THAT(sheet.output, HasSubstr("<autoFilter ref=\"A1:G6\"/>"));
+}
+
+TEST_P(ReportToolTest, ExportsARegisterAsItsGridShowsIt) {
+    ProgramRun exported = run({"export", "incoming", "--not-done", "--csv", out("incoming.csv")});
+    ASSERT_EQ(exported.exitCode, 0) << exported.output;
+    EXPECT_EQ(exported.output,
+              "Exported 4 not-done documents of the incoming register to " + out("incoming.csv") + "\n");
+    EXPECT_EQ(readFile(out("incoming.csv")),
+              "\xEF\xBB\xBF"
+              "Номер;Дата контроля;Дата;Тема;Носитель;Тип документа;Отправитель;Местонахождение;На исходящее\r\n"
+              "1;10.02.2026;01.02.2026;Просрочен давно;Бумага;Письмо;ООО «Вектор»;Архив;Исх. 5\r\n"
+              "2;11.03.2026;;Просрочен вчера;;;;;\r\n"
+              "3;12.03.2026;;Срок сегодня;;;;;\r\n"
+              "5;;;Без срока;;;;;\r\n");
+
+    exported = run({"export", "outgoing", "--xlsx", out("outgoing.xlsx")});
+    ASSERT_EQ(exported.exitCode, 0) << exported.output;
+    EXPECT_THAT(exported.output, HasSubstr("Exported 2 documents of the outgoing register"));
+    ProgramRun sheet = runProgram({"/usr/bin/unzip", "-p", out("outgoing.xlsx"), "xl/worksheets/sheet1.xml"});
+    EXPECT_THAT(sheet.output, HasSubstr("<c r=\"I1\" s=\"1\" t=\"inlineStr\"><is><t>На входящее</t></is></c>"));
+    EXPECT_THAT(sheet.output, HasSubstr("<c r=\"I2\"><v>1</v></c>"));
+    EXPECT_THAT(sheet.output, Not(HasSubstr("r=\"I3\"")));
+    EXPECT_THAT(runProgram({"/usr/bin/unzip", "-p", out("outgoing.xlsx"), "xl/workbook.xml"}).output,
+                HasSubstr("<sheet name=\"Исходящие\""));
+}
+
+TEST_P(ReportToolTest, AnOlderDatabaseGivesTheLoadWithoutTheDoneColumnAndSaysWhy) {
+    TestDatabase older(GetParam());
+    seedReportData(*createOlderDatabase(older), false);
+    ProgramRun report = run({"report", "load"}, &older);
+    ASSERT_EQ(report.exitCode, 0) << report.output;
+    EXPECT_THAT(report.output, HasSubstr("docreg-db upgrade"));
+    EXPECT_THAT(report.output, Not(HasSubstr("Выполнено за период  ")));
+    EXPECT_THAT(report.output, ::testing::ContainsRegex("\nИтого +5 +4\n"));
+
+    report = run({"report", "load", "--csv", out("older.csv")}, &older);
+    ASSERT_EQ(report.exitCode, 0) << report.output;
+    EXPECT_THAT(report.output, HasSubstr("docreg-db upgrade"));
+    EXPECT_THAT(readFile(out("older.csv")), HasSubstr("Из них по просроченным документам\r\n"));
+}
+
+TEST_P(ReportToolTest, Refusals) {
+    struct Case {
+        std::vector<std::string> words;
+        int exitCode;
+        const char* output;
+    };
+    const Case cases[] = {
+        {{"report", "late"}, 2, "REPORT: late not in {overdue,load}"},
+        {{"report", "overdue", "--from", "01.03.2026"}, 2, "--from and --to belong to the load report"},
+        {{"report", "load", "--from", "31.02.2026"}, 2, "--from: '31.02.2026' is not a date"},
+        {{"report", "load", "--from", "2026-03-05", "--to", "2026-03-04"},
+         2,
+         "the period ends (04.03.2026) before it begins (05.03.2026)"},
+        {{"report", "load", "--csv", "a.csv", "--xlsx", "a.xlsx"}, 2, "--csv excludes --xlsx"},
+        {{"export", "incoming"}, 2, "export needs --csv FILE or --xlsx FILE"},
+        {{"export", "sideways", "--csv", "a.csv"}, 2, "REGISTER: sideways not in {incoming,outgoing}"},
+        {{"export", "incoming", "--csv", "/nonexistent-folder/a.csv"}, 1, "Не удалось записать файл"},
+    };
+    for (const Case& c : cases) {
+        ProgramRun result = run(c.words);
+        std::string words = ::testing::PrintToString(c.words);
+        EXPECT_EQ(result.exitCode, c.exitCode) << words << ": " << result.output;
+        EXPECT_THAT(result.output, HasSubstr(c.output)) << words;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ReportToolTest, ::testing::ValuesIn(testEngines()), engineTestName);
+
+TEST(ReportTool, NeverWritesOverTheDatabaseFile) {
+    DocumentDatabase database(Engine::Sqlite, DocumentDatabase::Contents::EmptyTables);
+    std::string file = (database.dir() / "docs.mdb").string();
+    std::string before = readFile(file);
+    ProgramRun result = runProgram({DOCREG_DB_TOOL, "export", "incoming", "--csv", file, file});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_THAT(result.output, HasSubstr("is the database file; write the report to another file"));
+    EXPECT_EQ(readFile(file), before);
+}
+
+} // namespace
+} // namespace docreg::test

@@ -1,0 +1,87 @@
+// The report command: the workflow's reports, with the period of the load report.
+#include "tools/ReportCommand.h"
+
+#include "db/ConnectionFactory.h"
+#include "tools/DatabaseArgument.h"
+#include "tools/ReportOutput.h"
+#include "workflow/Clock.h"
+#include "workflow/ExecutorLoadReport.h"
+#include "workflow/OverdueReport.h"
+
+#include <iostream>
+#include <memory>
+
+namespace docreg::tool {
+namespace {
+
+struct ReportOptions {
+    std::string kind;
+    std::string from;
+    std::string to;
+    DatabaseArgument database;
+    ReportOutput output;
+};
+
+DateTime dateOption(const std::string& name, const std::string& text) {
+    auto date = parseDateArgument(text);
+    if (!date)
+        throw UsageError(name + ": '" + text + "' is not a date; write it as dd.mm.yyyy or yyyy-mm-dd");
+    return *date;
+}
+
+ReportPeriod periodOf(const ReportOptions& options, const DateTime& today) {
+    ReportPeriod period = ReportPeriod::monthOf(today);
+    if (!options.from.empty())
+        period.from = dateOption("--from", options.from);
+    if (!options.to.empty())
+        period.to = dateOption("--to", options.to);
+    if (period.to < period.from)
+        throw UsageError("the period ends (" + reportDate(period.to) + ") before it begins (" +
+                         reportDate(period.from) + ")");
+    return period;
+}
+
+} // namespace
+
+CommandRunner addReportCommand(CLI::App& tool) {
+    auto options = std::make_shared<ReportOptions>();
+    CLI::App* command = tool.add_subcommand(
+        "report", "Show a report: 'overdue', the documents of both registers not done by their control date; "
+                  "'load', each executor's open assignments, those on overdue documents, and those done in a "
+                  "period (this month unless --from and --to say otherwise).");
+    command->add_option("REPORT", options->kind, "overdue or load")
+        ->required()
+        ->check(CLI::IsMember({"overdue", "load"}));
+    options->database.declare(*command, "FILE", "The SQLite database file");
+    command->add_option("--from", options->from, "The load report's first day (default: the month's first)")
+        ->type_name("DATE");
+    command->add_option("--to", options->to, "The load report's last day (default: the month's last)")
+        ->type_name("DATE");
+    options->output.declare(*command);
+    return [options] {
+        options->database.requireOne("report");
+        options->output.refuseDatabaseFile(options->database);
+        bool load = options->kind == "load";
+        if (!load && (!options->from.empty() || !options->to.empty()))
+            throw UsageError("--from and --to belong to the load report");
+        DateTime today = systemClock().today();
+        ReportPeriod period = load ? periodOf(*options, today) : ReportPeriod{};
+        std::string connectionString = options->database.connectionString();
+        try {
+            auto connection = openConnection(connectionString);
+            Report report = load ? executorLoadReport(*connection, today, period) : overdueReport(*connection, today);
+            std::vector<std::string> notes = report.notes;
+            int64_t rows = options->output.write(std::move(report), std::cout);
+            if (options->output.toFile()) {
+                std::cout << "Wrote " << rows << " rows to " << options->output.file() << "\n";
+                for (const std::string& note : notes)
+                    std::cout << note << "\n";
+            }
+        } catch (const std::exception& e) {
+            return reportFailure(hidePasswords(e.what(), connectionString));
+        }
+        return 0;
+    };
+}
+
+} // namespace docreg::tool

@@ -1,0 +1,36 @@
+// Where a docreg-db report goes: --csv FILE or --xlsx FILE, or the terminal as an aligned table.
+#pragma once
+
+#include "tools/DatabaseArgument.h"
+#include "workflow/Report.h"
+
+#include <CLI/CLI.hpp>
+
+#include <ostream>
+#include <string>
+
+namespace docreg::tool {
+
+class ReportOutput {
+public:
+    /// Declares --csv FILE and --xlsx FILE on `command`; the two exclude each other.
+    void declare(CLI::App& command);
+    /// After parsing: a UsageError unless one of the two was given.
+    void requireFile(const std::string& command) const;
+    bool toFile() const { return !csv_.empty() || !xlsx_.empty(); }
+    const std::string& file() const { return csv_.empty() ? xlsx_ : csv_; }
+    /// A UsageError when the output file is the database file itself, which writing would destroy.
+    void refuseDatabaseFile(const DatabaseArgument& database) const;
+
+    /// Writes the report to the file, or to `terminal` as a table; returns the rows written.
+    int64_t write(Report report, std::ostream& terminal) const;
+
+private:
+    std::string csv_;
+    std::string xlsx_;
+};
+
+/// "--from"/"--to" dates: dd.mm.yyyy or yyyy-mm-dd.
+std::optional<DateTime> parseDateArgument(const std::string& text);
+
+} // namespace docreg::tool

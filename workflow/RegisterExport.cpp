@@ -1,0 +1,83 @@
+// The register export's query, read in pages by number.
+#include "workflow/RegisterExport.h"
+
+#include <algorithm>
+
+namespace docreg {
+namespace {
+
+enum ExportColumn { Number, ControlDate, Date, Subject, Medium, DocumentType, Sender, Place, Related };
+
+/// Rows read a page at a time, each page the documents after the last one read.
+class PagedRows final : public ReportRows {
+public:
+    PagedRows(Connection& connection, std::string pageQuery, int64_t pageRows, bool relatedIsNumber)
+        : connection_(connection), pageQuery_(std::move(pageQuery)), pageRows_(pageRows),
+          relatedIsNumber_(relatedIsNumber) {}
+
+    bool next(std::vector<Value>& row) override {
+        if (!page_ || !page_->next()) {
+            if (page_ && rowsInPage_ < pageRows_)
+                return false;
+            page_ = connection_.query(pageQuery_, {Value::integer(lastNumber_), Value::integer(pageRows_)});
+            rowsInPage_ = 0;
+            if (!page_->next())
+                return false;
+        }
+        ++rowsInPage_;
+        ResultSet& result = *page_;
+        lastNumber_ = result.integerAt(Number);
+        row = {integerCell(result, Number),
+               dateCell(result, ControlDate),
+               dateCell(result, Date),
+               textCell(result, Subject),
+               textCell(result, Medium),
+               textCell(result, DocumentType),
+               textCell(result, Sender),
+               textCell(result, Place),
+               relatedIsNumber_ ? integerCell(result, Related) : textCell(result, Related)};
+        return true;
+    }
+
+private:
+    Connection& connection_;
+    std::string pageQuery_;
+    int64_t pageRows_;
+    bool relatedIsNumber_;
+    std::unique_ptr<ResultSet> page_;
+    int64_t rowsInPage_ = 0;
+    int64_t lastNumber_ = 0;
+};
+
+} // namespace
+
+Report registerExport(Connection& connection, const RegisterSide& side, bool notDoneOnly, int64_t pageRows) {
+    bool incoming = side.isIncoming();
+    std::string sql = "SELECT d.number, d.date_control, d.date_priem, d.tema, n.name, t.name, s.name, p.name, ";
+    sql += incoming ? "d.on_vihod FROM vhod d" : "r.number FROM vihod d LEFT JOIN vhod r ON r.number = d.id_vhod";
+    sql += " LEFT JOIN nosit n ON n.number = d.id_type_1 LEFT JOIN type_doc t ON t.number = d.id_type"
+           " LEFT JOIN source s ON s.number = d.id_source LEFT JOIN place p ON p.number = d.id_palce"
+           " WHERE d.number > ?";
+    if (notDoneOnly)
+        sql += " AND d.IsDo IS NOT TRUE";
+    sql += " ORDER BY d.number LIMIT ?";
+
+    std::string name = incoming ? "Входящие" : "Исходящие";
+    Report report;
+    report.name = name;
+    report.title = notDoneOnly ? name + ": невыполненные документы" : name + ": все документы";
+    report.columns = {{"Номер", ReportCellKind::Integer},
+                      {"Дата контроля", ReportCellKind::Date},
+                      {"Дата", ReportCellKind::Date},
+                      {"Тема", ReportCellKind::Text},
+                      {"Носитель", ReportCellKind::Text},
+                      {"Тип документа", ReportCellKind::Text},
+                      {"Отправитель", ReportCellKind::Text},
+                      {"Местонахождение", ReportCellKind::Text},
+                      incoming ? ReportColumn{"На исходящее", ReportCellKind::Text}
+                               : ReportColumn{"На входящее", ReportCellKind::Integer}};
+    report.rows = std::make_unique<PagedRows>(connection, std::move(sql), std::max<int64_t>(pageRows, 1), !incoming);
+    return report;
+}
+
+} // namespace docreg

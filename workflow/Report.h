@@ -1,0 +1,73 @@
+// What every report is: a heading, typed columns and rows read once from the database, in a form that the
+// windows, the printer and the file writers all take.
+#pragma once
+
+#include "db/DateTime.h"
+#include "db/Value.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace docreg {
+
+class ResultSet;
+
+enum class ReportCellKind {
+    Text,
+    Integer,
+    Date, ///< ISO text, "yyyy-mm-dd[ hh:mm:ss]"; shown as dd.mm.yyyy
+};
+
+struct ReportColumn {
+    std::string title;
+    ReportCellKind kind = ReportCellKind::Text;
+};
+
+/// A report's rows, read once from first to last: a report of a million rows never holds them all.
+class ReportRows {
+public:
+    virtual ~ReportRows() = default;
+    /// Makes `row` the next row, one cell per column (NULL for an empty one); false after the last row.
+    virtual bool next(std::vector<Value>& row) = 0;
+};
+
+struct Report {
+    std::string name;  ///< short, for a sheet, a window or a file name: "Просроченные документы"
+    std::string title; ///< the heading, with its date or period
+    std::vector<std::string> notes; ///< what the reader must know, such as a column left out and why
+    std::vector<ReportColumn> columns;
+    std::unique_ptr<ReportRows> rows;
+};
+
+/// A report with all its rows read, for a window or the terminal.
+struct ReportTable {
+    std::string name;
+    std::string title;
+    std::vector<std::string> notes;
+    std::vector<ReportColumn> columns;
+    std::vector<std::vector<Value>> rows;
+};
+
+/// Reads every row of `report`.
+ReportTable readAll(Report report);
+
+/// Rows of one query, each row made from the result's current row by `convert`.
+std::unique_ptr<ReportRows> queryRows(std::unique_ptr<ResultSet> result,
+                                      std::function<void(ResultSet& result, std::vector<Value>& row)> convert);
+
+/// "22.12.2026".
+std::string reportDate(const DateTime& date);
+/// A Date cell as the reader sees it: "22.12.2026" (the time of day left out), "" for NULL.
+std::string reportDateText(const Value& cell);
+/// A cell of any kind as text: dates as reportDateText, integers in decimal.
+std::string reportCellText(const Value& cell, ReportCellKind kind);
+
+/// A stored date-time read from a result: normalized ISO text, or NULL when empty or not a date.
+Value dateCell(ResultSet& result, int column);
+Value textCell(ResultSet& result, int column);
+Value integerCell(ResultSet& result, int column);
+
+} // namespace docreg
