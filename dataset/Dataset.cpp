@@ -138,6 +138,11 @@ void Dataset::open() {
     if (!key || fields_[*key].isLookup)
         throw DatabaseError(name_ + ": the table " + table_ + " has no key column '" + kKeyColumn + "'");
     keyField_ = *key;
+    // Rows are found by their key as an integer; a key of another kind would be read as integers it does not hold.
+    if (!storedAsInteger(fields_[keyField_].kind) || fields_[keyField_].kind == FieldKind::Boolean)
+        throw DatabaseError(name_ + ": the key column '" + std::string(kKeyColumn) + "' of the table " + table_ +
+                            " is of the kind " + std::string(fieldKindName(fields_[keyField_].kind)) +
+                            "; it must be an integer counter.");
     for (size_t i = 0; i < fields_.size(); ++i) {
         const FieldDef& def = fields_[i];
         if (def.isLookup && (!def.lookup.dataset || !lookups_[i]))
@@ -178,8 +183,31 @@ void Dataset::loadSnapshot() {
         Statement select = statements_.selectAll();
         rows = connection_->query(select.sql, select.parameters);
     }
-    snapshot_.load(rows.get());
+    try {
+        snapshot_.load(rows.get());
+    } catch (const DatabaseError&) {
+        if (rows)
+            explainUnreadableValue(*rows);
+        throw;
+    }
     detailKey_ = std::move(key);
+}
+
+void Dataset::explainUnreadableValue(const ResultSet& rows) const {
+    for (size_t column = 0; column < fieldOfStoreColumn_.size(); ++column) {
+        const FieldDef& def = fields_[fieldOfStoreColumn_[column]];
+        int index = static_cast<int>(column);
+        if (!storedAsInteger(def.kind) || rows.isNull(index))
+            continue;
+        try {
+            rows.integerAt(index);
+        } catch (const DatabaseError&) {
+            throw DatabaseError(name_ + ": the column " + def.name + " of the table " + table_ + " holds '" +
+                                std::string(rows.textAt(index)) + "' in the row whose " + kKeyColumn + " is " +
+                                std::string(rows.textAt(storeColumnOfField_[keyField_])) + ", which is no " +
+                                std::string(fieldKindName(def.kind)) + " value.");
+        }
+    }
 }
 
 void Dataset::close() {

@@ -141,6 +141,8 @@ private:
     void requireEditing() const;
     void resolveFields();
     void loadSnapshot();
+    /// After a failed load: the error naming the column, and the row by its key, whose value is not of its kind.
+    void explainUnreadableValue(const ResultSet& rows) const;
     void rebuildVisible();
     /// Shows the rows that pass now, from the first, and tells the listeners.
     void showFromFirstRow();

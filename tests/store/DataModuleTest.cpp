@@ -1,6 +1,7 @@
 // The data module: opening from options.ini, failures at each step, the command query.
 #include "db/ConnectionString.h"
 #include "db/DatabaseError.h"
+#include "tests/common/ErrorMessage.h"
 #include "tests/common/StoreFixture.h"
 
 #include <gmock/gmock.h>
@@ -133,6 +134,39 @@ TEST(DataModuleFiles, AUtf16OptionsIniNamesTheDatabaseItOpens) {
     TDM dm;
     dm.DataModuleCreate();
     EXPECT_EQ(dm.ADOTableMakers.recordCount(), 1) << "opened the local docs.mdb, not the database named";
+}
+
+// Such values used to read as 0: an untyped key crashed the lookups, 'yes' read as not done.
+TEST(DataModuleFiles, AValueOrKeyNotOfItsKindIsAnErrorNamingWhere) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> statements;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"an untyped key",
+         {"DROP TABLE makers", "CREATE TABLE makers (number, FIO)", "INSERT INTO makers VALUES (1, 'Иванов')"},
+         "ADOTableMakers: the key column 'number' of the table makers is of the kind memo; it must be an integer "
+         "counter."},
+        {"'yes' in a done column",
+         {"INSERT INTO vhod (number, tema) VALUES (7, 'Тема')",
+          "INSERT INTO VhodMakers (number, id_vhod, id_makers, IsDo) VALUES (5, 7, 1, 'yes')"},
+         "ADOTableVhodMakers: the column IsDo of the table VhodMakers holds 'yes' in the row whose number is 5, "
+         "which is no Boolean value."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DocumentDatabase database(Engine::Sqlite, DocumentDatabase::Contents::EmptyTables);
+        auto connection = database.connect();
+        for (const std::string& statement : c.statements)
+            connection->execute(statement);
+        database.writeOptions();
+        WorkingDirectory cwd(database.dir());
+        auto before = std::filesystem::last_write_time(database.dir() / "docs.mdb");
+        TDM dm;
+        EXPECT_EQ(errorMessage([&] { dm.DataModuleCreate(); }), c.message);
+        EXPECT_EQ(std::filesystem::last_write_time(database.dir() / "docs.mdb"), before) << "nothing was written";
+    }
 }
 
 TEST(DataModuleFiles, MissingDatabaseFileFailsTheConnectStep) {
