@@ -43,10 +43,6 @@ void DataLink::setDataModule(TDM* module) {
         link->bind();
 }
 
-TDM* DataLink::dataModule() {
-    return boundModule;
-}
-
 bool DataLink::updateRecord(const Dataset& dataset) {
     std::vector<DataLink*> bound;
     for (DataLink* link : allLinks())

@@ -28,7 +28,6 @@ public:
     /// false when that failed, its error already shown. Must not throw.
     void setUpdateHandler(std::function<bool()> handler) { updateHandler_ = std::move(handler); }
     void setDataSourceName(std::string name);
-    const std::string& dataSourceName() const { return dataSourceName_; }
 
     /// The dataset of the bound data source; null while unbound.
     Dataset* dataset() const { return dataset_; }
@@ -37,7 +36,6 @@ public:
 
     /// Binds every link to `module`'s data sources by name; null unbinds them all (before the module goes).
     static void setDataModule(TDM* module);
-    static TDM* dataModule();
     /// Before acting on `dataset` from elsewhere (a navigator button), every control bound to it writes what is
     /// typed in it but not yet written, so the action sees it. False when a control could not write; the action
     /// should then not run.
