@@ -8,11 +8,12 @@ PACKAGES := cmake g++ make pkg-config clang-format \
 	qt6-base-dev libgl-dev fonts-liberation fonts-liberation2 xvfb xauth \
 	libsqlite3-dev sqlite3 libpq-dev postgresql \
 	libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev \
-	libxlsxwriter-dev poppler-utils unzip
+	libxlsxwriter-dev poppler-utils unzip \
+	librsvg2-bin desktop-file-utils appstream dpkg-dev file
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps configure build test run format format-check bench clean
+.PHONY: deps configure build test run package format format-check bench clean
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -36,6 +37,10 @@ run: build
 	mkdir -p $(RUN_DIR)
 	[ -f $(RUN_DIR)/docs.mdb ] || $(BUILD_DIR)/tools/docreg-db create --demo $(RUN_DIR)/docs.mdb
 	cd $(RUN_DIR) && $(abspath $(BUILD_DIR))/app/docreg
+
+# The Debian package, docreg_<version>_<architecture>.deb in the build folder.
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 bench: build
 	$(BUILD_DIR)/bench/docreg-bench

@@ -1,14 +1,14 @@
-// The program's QApplication: its regional conventions, and the last line of defence that keeps exceptions out
-// of Qt's event loop.
+// The program's QApplication: its regional conventions, its desktop identity, and the last line of defence that
+// keeps exceptions out of Qt's event loop.
 #pragma once
 
 #include <QApplication>
 
 namespace docreg {
 
-/// Sets the windows' regional conventions (see officeLocale) before any window exists. Every handler already
-/// runs inside guard(); an exception that escapes an event handler all the same is shown in the error box
-/// here, and the loop goes on.
+/// Sets the windows' regional conventions (see officeLocale) and the installed icon before any window exists,
+/// and names the program's desktop entry. Every handler already runs inside guard(); an exception that escapes
+/// an event handler all the same is shown in the error box here, and the loop goes on.
 class Application : public QApplication {
     Q_OBJECT
 public:
