@@ -28,6 +28,8 @@ void Dataset::setFields(std::vector<FieldDef> fields) {
     fields_ = std::move(fields);
     fieldsFromTable_ = false;
     resolveFields();
+    // Rows kept from before hold other columns.
+    snapshot_.clear();
 }
 
 void Dataset::setMasterLink(DataSource* master, std::string masterField, std::string detailField) {
@@ -161,10 +163,13 @@ void Dataset::open() {
         integerColumns.push_back(storedAsInteger(fields_[field].kind));
     snapshot_.setLayout(std::move(integerColumns), storeColumnOfField_[keyField_]);
     compileFilter();
-    loadSnapshot();
+    bool patched = reopenFromChanges();
+    if (!patched)
+        loadSnapshot();
     state_ = DatasetState::Browse;
     ++openCount_;
-    rebuildVisible();
+    if (!patched)
+        rebuildVisible();
     current_ = visible_.empty() ? -1 : 0;
     notifyListeners(DatasetEvent::Opened);
 }
@@ -173,24 +178,27 @@ void Dataset::loadSnapshot() {
     // The key and the rows are taken together: when the read fails, both stay as they were.
     Value key;
     std::unique_ptr<ResultSet> rows;
-    if (masterLink_) {
+    std::unique_ptr<ChangePosition> position;
+    if (masterLink_)
         key = masterLink_->masterKey();
-        if (!key.isNull()) {
-            Statement select = statements_.selectLinked(masterLink_->detailField(), key);
-            rows = connection_->query(select.sql, select.parameters);
-        }
-    } else {
-        Statement select = statements_.selectAll();
+    if (!masterLink_ || !key.isNull()) {
+        // Taken before the read: a change committed in between is read again later, never missed.
+        if (changeFeed_)
+            position = changeFeed_->position();
+        Statement select =
+            masterLink_ ? statements_.selectLinked(masterLink_->detailField(), key) : statements_.selectAll();
         rows = connection_->query(select.sql, select.parameters);
     }
     try {
-        snapshot_.load(rows.get());
+        snapshot_.load(rows.get(), std::move(position));
     } catch (const DatabaseError&) {
         if (rows)
             explainUnreadableValue(*rows);
         throw;
     }
     detailKey_ = std::move(key);
+    loadedSelect_ = statements_.selectAll().sql;
+    deferredKeys_.clear();
 }
 
 void Dataset::explainUnreadableValue(const ResultSet& rows) const {
@@ -217,7 +225,13 @@ void Dataset::close() {
     buffer_.clear();
     original_.clear();
     changed_.clear();
-    snapshot_.clear();
+    if (snapshot_.position()) {
+        // Kept for the next open, which reads only the rows changed meanwhile.
+        closedVisible_ = std::move(visible_);
+        closedFilterText_ = filterText_;
+    } else {
+        snapshot_.clear();
+    }
     visible_.clear();
     current_ = -1;
     notifyListeners(DatasetEvent::Closed);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "dataset/Bookmark.h"
+#include "dataset/ChangeFeed.h"
 #include "dataset/Field.h"
 #include "dataset/FieldDef.h"
 #include "dataset/FilterExpression.h"
@@ -28,8 +29,28 @@ enum class DatasetState { Inactive, Browse, Edit, Insert };
 
 /// What listeners hear. Opened/Closed/DataReset mean the shown rows changed wholesale (reopen, filter,
 /// master row, insert or delete); Scrolled means the current row moved; RowChanged means a value of the
-/// current row changed (typing, lookup, post).
-enum class DatasetEvent { Opened, Closed, DataReset, Scrolled, StateChanged, RowChanged };
+/// current row changed (typing, lookup, post). RowsInserted, RowsRemoved and RowsChanged tell of other desks'
+/// changes merged in place (see mergeChanges): eventRows() names the display rows, as they are after the event.
+enum class DatasetEvent {
+    Opened,
+    Closed,
+    DataReset,
+    Scrolled,
+    StateChanged,
+    RowChanged,
+    RowsInserted,
+    RowsRemoved,
+    RowsChanged
+};
+
+/// What mergeChanges did.
+enum class MergeOutcome { Unchanged, Changed, Deferred };
+
+/// Display rows an event concerns.
+struct RowRange {
+    int first = 0;
+    int count = 0;
+};
 
 /// Rows are kept in key order (`number`). Every error is a DatabaseError; misuse of a closed or empty
 /// dataset gives the messages "<name>: Cannot perform this operation on a closed dataset" and
@@ -61,6 +82,11 @@ public:
 
     /// Runs after every successful post, given this dataset.
     std::function<void(Dataset&)> afterPost;
+
+    /// Where the dataset learns which rows of its table changed since it read them (null: nowhere, the default).
+    /// With a feed, a close keeps the rows and the next open reads only the rows changed since, with the same
+    /// outcome as reading the whole table; when the feed cannot tell, the open reads the whole table.
+    void setChangeFeed(ChangeFeed* feed) { changeFeed_ = feed; }
 
     // Opening and state.
     void open();
@@ -105,6 +131,18 @@ public:
     void deleteRecord();
     /// Closes and opens again, staying on the current row when it is still shown.
     void refresh();
+    /// Brings the open dataset up to date in place with what the change feed names: the rows others inserted,
+    /// changed or deleted show as a reopen would show them, the current row stays (the one after it when it went),
+    /// and a row being edited is left as it is until its edit ends. Listeners hear RowsInserted, RowsRemoved and
+    /// RowsChanged, or DataReset when many rows changed or the table had to be read whole, and Scrolled when
+    /// another row became current. Deferred, having changed nothing, while a row is being inserted, or edited
+    /// and the shown rows would have to be worked out afresh; the caller tries again later. Without a feed, or
+    /// for rows read while the database kept no account of changes, nothing changes until the next open.
+    MergeOutcome mergeChanges();
+    /// Tells the listeners that every shown row's values may have changed (a dataset its lookups read did).
+    void announceValuesChanged();
+    /// The display rows of the RowsInserted, RowsRemoved or RowsChanged event being heard.
+    RowRange eventRows() const { return eventRows_; }
 
     // Bookmarks, locate and filter.
     Bookmark bookmark() const;
@@ -143,6 +181,21 @@ private:
     void loadSnapshot();
     /// After a failed load: the error naming the column, and the row by its key, whose value is not of its kind.
     void explainUnreadableValue(const ResultSet& rows) const;
+    // Bringing the snapshot up to date from the change feed (DatasetChanges.cpp).
+    /// At open: patches the rows kept since the close instead of reading the table; false when it cannot.
+    bool reopenFromChanges();
+    /// The changed keys since the snapshot's position, with those left alone before; nothing when the table
+    /// must be read whole.
+    std::optional<TableChanges> pendingChanges();
+    /// Reads the rows of `keys` again into the snapshot.
+    SnapshotPatch readChangedRows(const std::vector<int64_t>& keys);
+    /// Makes the shown rows follow `patch`, telling the listeners of each row when `announce`; false when the
+    /// patch is too large to follow row by row (the shown rows are then left for rebuildVisible).
+    bool patchVisible(const SnapshotPatch& patch, bool announce);
+    bool filterReadsLookups() const;
+    void announceRows(DatasetEvent event, int first, int count);
+    /// After a merge: the row with `key` current again, or the one now at `index`.
+    void restoreCurrent(std::optional<int64_t> key, int index);
     void rebuildVisible();
     /// Shows the rows that pass now, from the first, and tells the listeners.
     void showFromFirstRow();
@@ -195,6 +248,13 @@ private:
 
     std::string filterText_;
     std::optional<FilterExpression> filter_;
+
+    ChangeFeed* changeFeed_ = nullptr;
+    std::string loadedSelect_;            ///< the statement the snapshot's rows were read with
+    std::vector<uint32_t> closedVisible_; ///< the shown rows as the dataset closed, for a reopen that patches
+    std::string closedFilterText_;        ///< the filter they were shown under
+    std::vector<int64_t> deferredKeys_;   ///< changed keys of a row that was being edited, to read later
+    RowRange eventRows_;
 
     std::map<int, Listener> listeners_;
     int nextListenerId_ = 1;

@@ -376,4 +376,19 @@ bool FilterExpression::matches(const RowReader& row) const {
     return evaluate(*root_, row);
 }
 
+std::vector<int> FilterExpression::fieldIndexes() const {
+    std::vector<int> fields;
+    std::vector<const Node*> pending = {root_.get()};
+    while (!pending.empty()) {
+        const Node* node = pending.back();
+        pending.pop_back();
+        for (const std::unique_ptr<Node>& operand : node->operands)
+            pending.push_back(operand.get());
+        for (const Operand* operand : {&node->a, &node->b})
+            if (operand->field && std::find(fields.begin(), fields.end(), operand->field->index) == fields.end())
+                fields.push_back(operand->field->index);
+    }
+    return fields;
+}
+
 } // namespace docreg

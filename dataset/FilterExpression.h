@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace docreg {
 
@@ -29,6 +30,8 @@ public:
     static FilterExpression parse(std::string_view text, const FieldResolver& resolve);
 
     bool matches(const RowReader& row) const;
+    /// The indexes of the fields the expression reads, each once.
+    std::vector<int> fieldIndexes() const;
 
     FilterExpression(FilterExpression&&) noexcept;
     FilterExpression& operator=(FilterExpression&&) noexcept;

@@ -78,19 +78,60 @@ void RowStore::reserve(size_t rows) {
     deleted_.reserve(rows);
 }
 
+void RowStore::readCell(const ResultSet& rows, size_t c, uint8_t& null, int64_t& integer, TextRef& text) {
+    int index = static_cast<int>(c);
+    null = rows.isNull(index);
+    if (columns_[c].integer)
+        integer = null ? 0 : rows.integerAt(index);
+    else
+        text = null ? TextRef{} : storeText(rows.textAt(index));
+}
+
 size_t RowStore::appendCurrent(const ResultSet& rows) {
     for (size_t c = 0; c < columns_.size(); ++c) {
         Column& column = columns_[c];
-        int index = static_cast<int>(c);
-        bool null = rows.isNull(index);
+        uint8_t null = 0;
+        int64_t integer = 0;
+        TextRef text;
+        readCell(rows, c, null, integer, text);
         column.nulls.push_back(null);
         if (column.integer)
-            column.integers.push_back(null ? 0 : rows.integerAt(index));
+            column.integers.push_back(integer);
         else
-            column.texts.push_back(null ? TextRef{} : storeText(rows.textAt(index)));
+            column.texts.push_back(text);
     }
     deleted_.push_back(0);
     return deleted_.size() - 1;
+}
+
+void RowStore::insertCurrent(size_t at, const ResultSet& rows) {
+    for (size_t c = 0; c < columns_.size(); ++c) {
+        Column& column = columns_[c];
+        uint8_t null = 0;
+        int64_t integer = 0;
+        TextRef text;
+        readCell(rows, c, null, integer, text);
+        column.nulls.insert(column.nulls.begin() + static_cast<std::ptrdiff_t>(at), null);
+        if (column.integer)
+            column.integers.insert(column.integers.begin() + static_cast<std::ptrdiff_t>(at), integer);
+        else
+            column.texts.insert(column.texts.begin() + static_cast<std::ptrdiff_t>(at), text);
+    }
+    deleted_.insert(deleted_.begin() + static_cast<std::ptrdiff_t>(at), 0);
+}
+
+void RowStore::replaceWithCurrent(size_t row, const ResultSet& rows) {
+    for (size_t c = 0; c < columns_.size(); ++c) {
+        Column& column = columns_[c];
+        int64_t integer = 0;
+        TextRef text;
+        readCell(rows, c, column.nulls[row], integer, text);
+        if (column.integer)
+            column.integers[row] = integer;
+        else
+            column.texts[row] = text;
+    }
+    deleted_[row] = 0;
 }
 
 void RowStore::appendAll(ResultSet& rows) {

@@ -13,8 +13,8 @@ namespace docreg {
 class ResultSet;
 
 /// Each column holds either integers or text. Text lives in large shared chunks, so loading a million
-/// rows makes few allocations. Rows are only appended and marked deleted; a rewritten text value is
-/// appended anew (the old bytes stay until the snapshot is dropped).
+/// rows makes few allocations. Rows are appended, inserted, rewritten and marked deleted; a rewritten text
+/// value is stored anew (the old bytes stay until the store is cleared).
 class RowStore {
 public:
     /// `integerColumns[i]` tells whether column i holds integers.
@@ -32,6 +32,11 @@ public:
     void appendAll(ResultSet& rows);
     /// Appends the current row of `rows`; returns its index.
     size_t appendCurrent(const ResultSet& rows);
+    /// Inserts the current row of `rows` before row `at` (the rows from there move down by one); costs a move of
+    /// every later row, so it serves for few rows near the end.
+    void insertCurrent(size_t at, const ResultSet& rows);
+    /// Rewrites row `row` with the current row of `rows`; a deleted row is no longer deleted.
+    void replaceWithCurrent(size_t row, const ResultSet& rows);
 
     bool isNull(size_t row, size_t column) const { return columns_[column].nulls[row] != 0; }
     int64_t integerAt(size_t row, size_t column) const { return columns_[column].integers[row]; }
@@ -56,6 +61,8 @@ private:
     };
 
     TextRef storeText(std::string_view text);
+    /// The current row of `rows`, column `c`, as this store holds it: its null mark and its integer or text.
+    void readCell(const ResultSet& rows, size_t c, uint8_t& null, int64_t& integer, TextRef& text);
 
     static constexpr size_t kChunkSize = 1 << 20;
     std::vector<Column> columns_;

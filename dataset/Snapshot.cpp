@@ -20,7 +20,7 @@ std::unique_ptr<RowStore> Snapshot::takeStore() {
     return store;
 }
 
-void Snapshot::load(ResultSet* rows) {
+void Snapshot::load(ResultSet* rows, std::unique_ptr<ChangePosition> position) {
     std::unique_ptr<RowStore> store = takeStore();
     if (rows) {
         try {
@@ -35,26 +35,61 @@ void Snapshot::load(ResultSet* rows) {
     store_ = std::move(store);
     sorted_ = true;
     lastLoadedRows_ = store_->rowCount();
+    position_ = std::move(position);
 }
 
 void Snapshot::clear() {
+    position_.reset();
     if (!store_)
         return;
     store_->clear();
     spare_ = std::move(store_);
 }
 
+bool Snapshot::patchable() const {
+    return store_ && position_ && sorted_ && store_->sameLayout(integerColumns_);
+}
+
+size_t Snapshot::lowerBound(int64_t key) const {
+    size_t low = 0, high = rowCount();
+    while (low < high) {
+        size_t mid = (low + high) / 2;
+        if (keyAt(mid) < key)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low;
+}
+
+void Snapshot::patch(const std::vector<int64_t>& keys, ResultSet& rows, SnapshotPatch& done) {
+    bool haveRow = rows.next();
+    for (int64_t key : keys) {
+        while (haveRow && rows.integerAt(static_cast<int>(keyColumn_)) < key)
+            haveRow = rows.next();
+        bool read = haveRow && rows.integerAt(static_cast<int>(keyColumn_)) == key;
+        size_t at = lowerBound(key);
+        bool held = at < rowCount() && keyAt(at) == key;
+        if (read) {
+            if (held) {
+                store_->replaceWithCurrent(at, rows);
+                done.rewritten.push_back(at);
+            } else {
+                store_->insertCurrent(at, rows);
+                done.added.push_back(at);
+            }
+            haveRow = rows.next();
+        } else if (held && !isDeleted(at)) {
+            store_->markDeleted(at);
+            done.removed.push_back(at);
+        }
+    }
+}
+
 std::optional<size_t> Snapshot::findKey(int64_t key) const {
     size_t rows = rowCount();
     if (sorted_) {
-        size_t low = 0, high = rows;
-        while (low < high) {
-            size_t mid = (low + high) / 2;
-            if (keyAt(mid) < key)
-                low = mid + 1;
-            else
-                high = mid;
-        }
+        size_t low = lowerBound(key);
         if (low < rows && keyAt(low) == key && !isDeleted(low))
             return low;
         return std::nullopt;

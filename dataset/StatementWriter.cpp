@@ -36,6 +36,23 @@ Statement StatementWriter::selectByKey(int64_t key) const {
     return {selectList_ + " WHERE " + keyColumn_ + " = ?", {Value::integer(key)}};
 }
 
+Statement StatementWriter::selectKeys(const std::vector<int64_t>& keys, std::string_view linkColumn,
+                                      const Value& linkValue) const {
+    Statement statement{selectList_ + " WHERE " + keyColumn_ + " IN (", {}};
+    statement.parameters.reserve(keys.size() + 1);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        statement.sql += i ? ", ?" : "?";
+        statement.parameters.push_back(Value::integer(keys[i]));
+    }
+    statement.sql += ")";
+    if (!linkColumn.empty()) {
+        statement.sql += " AND " + std::string(linkColumn) + " = ?";
+        statement.parameters.push_back(linkValue);
+    }
+    statement.sql += " ORDER BY " + keyColumn_;
+    return statement;
+}
+
 std::optional<Statement> StatementWriter::update(const Value& key, const std::vector<Value>& original,
                                                  const std::vector<Value>& changed,
                                                  const std::vector<bool>& overwritten) const {

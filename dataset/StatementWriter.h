@@ -30,6 +30,9 @@ public:
     Statement selectLinked(std::string_view linkColumn, const Value& linkValue) const;
     /// The row with that key.
     Statement selectByKey(int64_t key) const;
+    /// The rows with these keys, in key order; with a link column, only those whose link equals `linkValue`.
+    Statement selectKeys(const std::vector<int64_t>& keys, std::string_view linkColumn = {},
+                         const Value& linkValue = {}) const;
 
     /// Sets the columns whose value in `changed` differs from `original`, in the row found by its key and the
     /// original values of those columns, so that a row another seat has changed meanwhile is not found. A column

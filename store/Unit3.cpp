@@ -6,6 +6,7 @@
 #include "store/IniFile.h"
 #include "store/Schema.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace docreg {
@@ -13,8 +14,14 @@ namespace docreg {
 TDM* DM = nullptr;
 
 void ADOConnection::open() {
-    connection_.reset();
+    close();
     connection_ = openConnection(connectionString_);
+    changeLog_ = std::make_unique<ChangeLog>(*connection_);
+}
+
+void ADOConnection::close() {
+    changeLog_.reset();
+    connection_.reset();
 }
 
 namespace {
@@ -135,11 +142,36 @@ void TDM::DataModuleCreate() {
     ADOConnection1.close();
     ADOConnection1.setConnectionString(readConnectionString());
     ADOConnection1.open();
-    for (Dataset* dataset : tableDatasets())
+    for (Dataset* dataset : tableDatasets()) {
         dataset->setConnection(ADOConnection1.connection());
+        dataset->setChangeFeed(ADOConnection1.changeLog());
+    }
     ADOQuery1.setConnection(ADOConnection1.connection());
     for (Dataset* dataset : tableDatasets())
         dataset->open();
+}
+
+bool TDM::mergeOthersChanges() {
+    bool complete = true;
+    std::vector<const Dataset*> changed;
+    for (Dataset* dataset : tableDatasets()) {
+        if (!dataset->active())
+            continue;
+        MergeOutcome outcome = dataset->mergeChanges();
+        complete = complete && outcome != MergeOutcome::Deferred;
+        if (outcome == MergeOutcome::Changed)
+            changed.push_back(dataset);
+        // Opening order puts every looked-up dataset before the datasets that look into it.
+        for (int field = 0; field < dataset->fieldCount(); ++field) {
+            const Dataset* lookedUp = dataset->fieldDef(field).lookup.dataset;
+            if (dataset->fieldDef(field).isLookup &&
+                std::find(changed.begin(), changed.end(), lookedUp) != changed.end()) {
+                dataset->announceValuesChanged();
+                break;
+            }
+        }
+    }
+    return complete;
 }
 
 void TDM::ADOTableVhodAfterPost(Dataset& dataSet) {

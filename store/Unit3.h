@@ -4,6 +4,7 @@
 #include "dataset/DataSource.h"
 #include "dataset/Dataset.h"
 #include "db/Connection.h"
+#include "store/ChangeLog.h"
 #include "store/CommandQuery.h"
 
 #include <memory>
@@ -13,19 +14,23 @@
 
 namespace docreg {
 
-/// The connection component: holds the connection string and the open engine connection.
+/// The connection component: holds the connection string, the open engine connection and the reader of the
+/// database's change log on it.
 class ADOConnection {
 public:
     void setConnectionString(std::string text) { connectionString_ = std::move(text); }
     const std::string& connectionString() const { return connectionString_; }
     void open();
-    void close() { connection_.reset(); }
+    void close();
     bool connected() const { return connection_ != nullptr; }
     Connection* connection() const { return connection_.get(); }
+    /// Null while not connected.
+    ChangeLog* changeLog() const { return changeLog_.get(); }
 
 private:
     std::string connectionString_;
     std::unique_ptr<Connection> connection_;
+    std::unique_ptr<ChangeLog> changeLog_;
 };
 
 class TDM {
@@ -43,6 +48,11 @@ public:
     /// Close and reopen the posted register, so a new document shows its number and the filter applies.
     void ADOTableVhodAfterPost(Dataset& dataSet);
     void ADOTableVihodAfterPost(Dataset& dataSet);
+
+    /// Brings the open datasets up to date in place with what other desks changed (see Dataset::mergeChanges),
+    /// the reference lists first, and has the rows whose lookups read a changed dataset shown again. Returns false
+    /// when a dataset had to wait (a row being inserted or edited); a later call takes it up.
+    bool mergeOthersChanges();
 
     /// The data source of that name, or null.
     DataSource* findDataSource(std::string_view name);

@@ -81,6 +81,11 @@ void DatasetTableModel::updateIndicator() {
 void DatasetTableModel::onDatasetEvent(DatasetEvent event) {
     bool countChanged = (active() ? dataset()->displayRowCount() : 0) != rows_;
     switch (event) {
+    case DatasetEvent::RowsInserted:
+    case DatasetEvent::RowsRemoved:
+    case DatasetEvent::RowsChanged:
+        followRows(event, dataset()->eventRows());
+        break;
     case DatasetEvent::Opened:
     case DatasetEvent::Closed:
     case DatasetEvent::DataReset:
@@ -104,6 +109,31 @@ void DatasetTableModel::onDatasetEvent(DatasetEvent event) {
     }
     if (observer_)
         observer_(event);
+}
+
+void DatasetTableModel::followRows(DatasetEvent event, RowRange rows) {
+    int last = rows.first + rows.count - 1;
+    if (rows.count <= 0)
+        return;
+    if (event == DatasetEvent::RowsChanged) {
+        if (!columns_.empty())
+            Q_EMIT dataChanged(index(rows.first, 0), index(last, columnCount() - 1));
+        return;
+    }
+    // The rows are in the dataset already; the count the view reads changes between the two signals.
+    if (event == DatasetEvent::RowsInserted) {
+        beginInsertRows(QModelIndex(), rows.first, last);
+        rows_ += rows.count;
+        if (indicatorRow_ >= rows.first)
+            indicatorRow_ += rows.count;
+        endInsertRows();
+    } else {
+        beginRemoveRows(QModelIndex(), rows.first, last);
+        rows_ -= rows.count;
+        if (indicatorRow_ > last)
+            indicatorRow_ -= rows.count;
+        endRemoveRows();
+    }
 }
 
 int DatasetTableModel::rowCount(const QModelIndex& parent) const {

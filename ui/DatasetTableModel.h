@@ -83,6 +83,8 @@ public:
 
 private:
     void onDatasetEvent(DatasetEvent event);
+    /// Rows another desk's change inserted, removed or changed, merged into the dataset already.
+    void followRows(DatasetEvent event, RowRange rows);
     void resetRows();
     void resolveFields();
     void updateIndicator();

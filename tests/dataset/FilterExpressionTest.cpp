@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -32,16 +33,32 @@ std::vector<std::string> fieldOrder() {
     return names;
 }
 
-bool matches(const std::string& text) {
+const std::vector<std::string>& fieldNames() {
     static const std::vector<std::string> names = fieldOrder();
-    auto expression =
-        FilterExpression::parse(text, [&](std::string_view name) -> std::optional<FilterExpression::FieldRef> {
-            for (size_t i = 0; i < names.size(); ++i)
-                if (equalsIgnoreCase(names[i], name))
-                    return FilterExpression::FieldRef{static_cast<int>(i), kRow.at(names[i]).kind};
-            return std::nullopt;
-        });
-    return expression.matches([&](int field) { return kRow.at(names[field]).value; });
+    return names;
+}
+
+FilterExpression parsed(const std::string& text) {
+    const std::vector<std::string>& names = fieldNames();
+    return FilterExpression::parse(text, [&](std::string_view name) -> std::optional<FilterExpression::FieldRef> {
+        for (size_t i = 0; i < names.size(); ++i)
+            if (equalsIgnoreCase(names[i], name))
+                return FilterExpression::FieldRef{static_cast<int>(i), kRow.at(names[i]).kind};
+        return std::nullopt;
+    });
+}
+
+bool matches(const std::string& text) {
+    return parsed(text).matches([&](int field) { return kRow.at(fieldNames()[field]).value; });
+}
+
+/// The names of the fields a filter text reads, sorted.
+std::vector<std::string> fieldsRead(const std::string& text) {
+    std::vector<std::string> names;
+    for (int field : parsed(text).fieldIndexes())
+        names.push_back(fieldNames()[field]);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 TEST(FilterExpression, Evaluation) {
@@ -78,6 +95,13 @@ TEST(FilterExpression, Evaluation) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(matches(c.text), c.expected) << c.text;
+}
+
+TEST(FilterExpression, TellsWhichFieldsItReads) {
+    EXPECT_EQ(fieldsRead("[IsDO] = false"), std::vector<std::string>{"IsDo"});
+    EXPECT_EQ(fieldsRead("NOT (number = 1 OR tema = 'a') AND [isdo] = true AND number < 9"),
+              (std::vector<std::string>{"IsDo", "number", "tema"}));
+    EXPECT_EQ(fieldsRead("'Счёт' = tema"), std::vector<std::string>{"tema"});
 }
 
 TEST(FilterExpression, MalformedTextsAreClearErrors) {

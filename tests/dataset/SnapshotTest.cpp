@@ -79,5 +79,43 @@ TEST_F(SnapshotTest, AFailedLoadKeepsTheRowsHeldAndTheNextLoadReplacesThem) {
     EXPECT_EQ(snapshot.findKey(7), std::nullopt);
 }
 
+/// A position as a change feed gives one; the snapshot only keeps it.
+class SomePosition : public ChangePosition {};
+
+TEST_F(SnapshotTest, APatchRewritesAddsInKeyOrderAndDeletesByWhatTheDatabaseStillHas) {
+    EXPECT_FALSE(snapshot.patchable()) << "read without a position";
+    FakeRows rows({{2, "Второй"}, {5, "Пятый"}, {9, "Девятый"}});
+    snapshot.load(&rows, std::make_unique<SomePosition>());
+    ASSERT_TRUE(snapshot.patchable());
+
+    // 3 and 12 are new, 5 changed, 9 is gone; 7 was named but is neither held nor read (inserted and deleted).
+    FakeRows changed({{3, "Третий"}, {5, "Пятый, правка"}, {12, "Двенадцатый"}});
+    SnapshotPatch done;
+    snapshot.patch({3, 5, 7, 9, 12}, changed, done);
+    EXPECT_EQ(done.added, (std::vector<size_t>{1, 4}));
+    EXPECT_EQ(done.rewritten, std::vector<size_t>{2});
+    EXPECT_EQ(done.removed, std::vector<size_t>{3});
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Второй", "Третий", "Пятый, правка", "Девятый", "Двенадцатый"}));
+    EXPECT_EQ(snapshot.findKey(9), std::nullopt);
+    EXPECT_EQ(snapshot.findKey(12), 4u);
+
+    // A key deleted before and read again (written back with its old number) is the same row once more.
+    FakeRows back({{9, "Девятый снова"}});
+    SnapshotPatch again;
+    snapshot.patch({9}, back, again);
+    EXPECT_TRUE(again.added.empty());
+    EXPECT_EQ(again.rewritten, std::vector<size_t>{3});
+    EXPECT_EQ(snapshot.findKey(9), 3u);
+    EXPECT_EQ(snapshot.rowCount(), 5u);
+
+    // Rows out of key order cannot be patched in key order: the next read is whole.
+    FakeRows early({{4, "Четвёртый"}});
+    ASSERT_TRUE(early.next());
+    snapshot.append(early);
+    EXPECT_FALSE(snapshot.patchable());
+    snapshot.clear();
+    EXPECT_EQ(snapshot.position(), nullptr);
+}
+
 } // namespace
 } // namespace docreg

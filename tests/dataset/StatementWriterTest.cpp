@@ -32,6 +32,14 @@ TEST(StatementWriterTest, Selects) {
          kDocuments.selectByKey(12),
          "SELECT number, tema, descr, IsDo FROM vhod WHERE number = ?",
          {Value::integer(12)}},
+        {"rows by key",
+         kDocuments.selectKeys({3, 12}),
+         "SELECT number, tema, descr, IsDo FROM vhod WHERE number IN (?, ?) ORDER BY number",
+         {Value::integer(3), Value::integer(12)}},
+        {"rows by key of a master row",
+         kDocuments.selectKeys({5}, "id_source", Value::integer(7)),
+         "SELECT number, tema, descr, IsDo FROM vhod WHERE number IN (?) AND id_source = ? ORDER BY number",
+         {Value::integer(5), Value::integer(7)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

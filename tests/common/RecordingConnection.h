@@ -1,0 +1,47 @@
+// A connection that hands every call on to a real one and notes the statements it was given, so that a test can
+// tell what a dataset read.
+#pragma once
+
+#include "db/Connection.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace docreg::test {
+
+class RecordingConnection final : public Connection {
+public:
+    /// `inner` must outlive this connection.
+    explicit RecordingConnection(Connection& inner) : inner_(inner) {}
+
+    /// The statements given to execute and query since the last clear, in order.
+    const std::vector<std::string>& statements() const { return statements_; }
+    void clear() { statements_.clear(); }
+    /// How many of them contain `text`.
+    int countContaining(std::string_view text) const;
+
+    int64_t execute(std::string_view sql, const std::vector<Value>& parameters = {}) override;
+    std::unique_ptr<ResultSet> query(std::string_view sql, const std::vector<Value>& parameters = {}) override;
+    int64_t lastInsertId() override { return inner_.lastInsertId(); }
+    std::vector<ColumnInfo> tableColumns(std::string_view table) override { return inner_.tableColumns(table); }
+    SqlDialect dialect() const override { return inner_.dialect(); }
+    void beginTransaction() override { inner_.beginTransaction(); }
+    void commit() override { inner_.commit(); }
+    void rollback() override { inner_.rollback(); }
+    bool lockRow(std::string_view table, std::string_view keyColumn, const Value& key) override {
+        return inner_.lockRow(table, keyColumn, key);
+    }
+    bool inTransaction() const override { return inner_.inTransaction(); }
+    std::optional<int64_t> dataVersion() override { return inner_.dataVersion(); }
+    std::optional<int64_t> ownChangeCount() override { return inner_.ownChangeCount(); }
+    bool listen(const std::string& channel) override { return inner_.listen(channel); }
+    int notificationSocket() const override { return inner_.notificationSocket(); }
+    std::vector<Notification> takeNotifications() override { return inner_.takeNotifications(); }
+
+private:
+    Connection& inner_;
+    std::vector<std::string> statements_;
+};
+
+} // namespace docreg::test
