@@ -9,7 +9,8 @@ PACKAGES := cmake g++ make pkg-config clang-format \
 	libsqlite3-dev sqlite3 libpq-dev postgresql \
 	libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev \
 	libxlsxwriter-dev poppler-utils unzip \
-	librsvg2-bin desktop-file-utils appstream dpkg-dev file
+	librsvg2-bin desktop-file-utils appstream dpkg-dev file \
+	mdbtools-dev mdbtools
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

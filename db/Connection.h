@@ -42,6 +42,19 @@ struct Notification {
     std::string payload;
 };
 
+/// Rows appended to one table as fast as the engine takes them: PostgreSQL streams them with COPY, SQLite runs
+/// one prepared INSERT per row. The caller holds the transaction. Until finish() returns, the connection runs
+/// no other statement; an unfinished load is abandoned, and the transaction must then be rolled back.
+class BulkInsert {
+public:
+    virtual ~BulkInsert() = default;
+    /// One row: a value per column given to bulkInsert, in that order. A yes/no column takes 0 or 1, a date-time
+    /// its ISO text.
+    virtual void addRow(const std::vector<Value>& values) = 0;
+    /// Sends what is left and ends the load; an error of any row surfaces here at the latest.
+    virtual void finish() = 0;
+};
+
 /// Statements use `?` for parameters and plain (unquoted) identifiers; the engine adapts both.
 /// Every failure is a DatabaseError whose message is the engine's own text.
 class Connection {
@@ -56,6 +69,17 @@ public:
     /// The table's columns in their stored order; an error naming the table when it does not exist.
     virtual std::vector<ColumnInfo> tableColumns(std::string_view table) = 0;
     virtual SqlDialect dialect() const = 0;
+    /// The database's own tables (not the engine's catalog), spelled as the engine stores them.
+    virtual std::vector<std::string> tableNames() = 0;
+
+    /// The last value the counter column gave out, or 0 when it has given none. Deleting the row that got it
+    /// does not take it back: the next value still follows it.
+    virtual int64_t counterValue(std::string_view table, std::string_view column) = 0;
+    /// Makes the counter give `lastValue + 1` next. Rows inserted with their own keys do not move a counter on
+    /// every engine, so a copy sets it when the rows are in.
+    virtual void setCounterValue(std::string_view table, std::string_view column, int64_t lastValue) = 0;
+    /// Starts a bulk load of `columns` of `table`; see BulkInsert.
+    virtual std::unique_ptr<BulkInsert> bulkInsert(std::string_view table, const std::vector<std::string>& columns) = 0;
 
     /// Transactions do not nest: beginning one while one is active is an error, on every engine. On SQLite it
     /// takes the database's write lock at once. Rolling back without a transaction does nothing.

@@ -143,6 +143,124 @@ std::string insertTarget(std::string_view sql) {
     return std::string(sql.substr(0, end));
 }
 
+/// COPY FROM STDIN in its text format: a tab between values, \N for NULL, backslash escapes for the characters
+/// that would end a value or a row. Rows are sent in chunks, so memory stays flat however many there are.
+class PostgresBulkInsert final : public BulkInsert {
+public:
+    PostgresBulkInsert(PGconn* connection, const std::string& sql, size_t columns)
+        : connection_(connection), columns_(columns) {
+        Result result(PQexec(connection, sql.c_str()), &PQclear);
+        if (!result || PQresultStatus(result.get()) != PGRES_COPY_IN)
+            fail(connection, result.get());
+        buffer_.reserve(kChunk + kChunk / 4);
+    }
+
+    ~PostgresBulkInsert() override {
+        if (!copying_)
+            return;
+        // The server drops the rows sent so far and the transaction fails, so the caller's rollback is all it takes.
+        PQputCopyEnd(connection_, "the load was abandoned");
+        while (PGresult* result = PQgetResult(connection_))
+            PQclear(result);
+    }
+
+    void addRow(const std::vector<Value>& values) override {
+        if (values.size() != columns_)
+            throw DatabaseError("A row of " + std::to_string(values.size()) + " values was given for " +
+                                std::to_string(columns_) + " columns");
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (i)
+                buffer_ += '\t';
+            const Value& value = values[i];
+            if (value.isNull())
+                buffer_ += "\\N";
+            else if (value.isInteger())
+                appendInteger(value.asInteger());
+            else
+                appendEscaped(value.asText());
+        }
+        buffer_ += '\n';
+        if (buffer_.size() >= kChunk)
+            send();
+    }
+
+    void finish() override {
+        send();
+        copying_ = false;
+        if (PQputCopyEnd(connection_, nullptr) != 1)
+            fail(connection_, nullptr);
+        Result result(PQgetResult(connection_), &PQclear);
+        bool done = result && PQresultStatus(result.get()) == PGRES_COMMAND_OK;
+        std::string message = done ? std::string() : copyError(result.get());
+        while (PGresult* rest = PQgetResult(connection_))
+            PQclear(rest);
+        if (!done)
+            throw DatabaseError(message);
+    }
+
+private:
+    static constexpr size_t kChunk = 256 * 1024;
+
+    void appendInteger(int64_t value) {
+        char digits[24];
+        auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        buffer_.append(digits, end);
+    }
+
+    void appendEscaped(std::string_view text) {
+        size_t start = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            char c = text[i];
+            const char* escape = c == '\\'   ? "\\\\"
+                                 : c == '\n' ? "\\n"
+                                 : c == '\r' ? "\\r"
+                                 : c == '\t' ? "\\t"
+                                             : nullptr;
+            if (!escape)
+                continue;
+            buffer_.append(text.data() + start, i - start);
+            buffer_ += escape;
+            start = i + 1;
+        }
+        buffer_.append(text.data() + start, text.size() - start);
+    }
+
+    void send() {
+        if (buffer_.empty())
+            return;
+        if (PQputCopyData(connection_, buffer_.data(), static_cast<int>(buffer_.size())) != 1)
+            fail(connection_, nullptr);
+        buffer_.clear();
+    }
+
+    /// The server's message with the row it stopped at ("COPY vhod, line 12, column tema: ...").
+    std::string copyError(const PGresult* result) const {
+        const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+        if (!primary)
+            return trimmed(PQerrorMessage(connection_));
+        std::string message = primary;
+        if (const char* detail = PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL))
+            message += ". " + trimmed(detail);
+        if (const char* context = PQresultErrorField(result, PG_DIAG_CONTEXT))
+            message += " (" + trimmed(context) + ")";
+        return message;
+    }
+
+    PGconn* connection_;
+    size_t columns_;
+    std::string buffer_;
+    bool copying_ = true;
+};
+
+/// The sequence behind a counter column. The server takes the column's name as written, so it goes in lower case.
+std::string counterSequence(PostgresConnection& connection, std::string_view table, std::string_view column) {
+    auto rows = connection.query("SELECT pg_get_serial_sequence(?, ?)",
+                                 {Value::text(std::string(table)), Value::text(foldCase(column))});
+    if (!rows->next() || rows->isNull(0))
+        throw DatabaseError("The column " + std::string(table) + "." + std::string(column) + " is no counter");
+    return std::string(rows->textAt(0));
+}
+
 void ignoreNotice(void*, const char*) {
     // Notices ("... does not exist, skipping") are not errors, and the program keeps no log to put them in.
 }
@@ -221,6 +339,41 @@ bool PostgresConnection::lockRow(std::string_view table, std::string_view keyCol
         throw DatabaseError("A row can be locked only inside a transaction");
     return query("SELECT 1 FROM " + std::string(table) + " WHERE " + std::string(keyColumn) + " = ? FOR UPDATE", {key})
         ->next();
+}
+
+std::vector<std::string> PostgresConnection::tableNames() {
+    auto rows = query("SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema()"
+                      " AND table_type = 'BASE TABLE' ORDER BY table_name");
+    std::vector<std::string> names;
+    while (rows->next())
+        names.emplace_back(rows->textAt(0));
+    return names;
+}
+
+int64_t PostgresConnection::counterValue(std::string_view table, std::string_view column) {
+    // NULL until the sequence has given a value.
+    auto rows = query("SELECT coalesce(pg_sequence_last_value(?::regclass), 0)",
+                      {Value::text(counterSequence(*this, table, column))});
+    rows->next();
+    return rows->integerAt(0);
+}
+
+void PostgresConnection::setCounterValue(std::string_view table, std::string_view column, int64_t lastValue) {
+    Value sequence = Value::text(counterSequence(*this, table, column));
+    // A sequence never goes below 1: "none given yet" is 1 with is_called false.
+    if (lastValue >= 1)
+        query("SELECT setval(?::regclass, ?, true)", {sequence, Value::integer(lastValue)});
+    else
+        query("SELECT setval(?::regclass, 1, false)", {sequence});
+}
+
+std::unique_ptr<BulkInsert> PostgresConnection::bulkInsert(std::string_view table,
+                                                           const std::vector<std::string>& columns) {
+    std::string names;
+    for (const std::string& column : columns)
+        names += (names.empty() ? "" : ", ") + column;
+    return std::make_unique<PostgresBulkInsert>(
+        connection_, "COPY " + std::string(table) + " (" + names + ") FROM STDIN", columns.size());
 }
 
 void PostgresConnection::beginTransaction() {

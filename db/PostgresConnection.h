@@ -32,6 +32,13 @@ public:
     std::vector<ColumnInfo> tableColumns(std::string_view table) override;
     SqlDialect dialect() const override { return SqlDialect::Postgres; }
     bool lockRow(std::string_view table, std::string_view keyColumn, const Value& key) override;
+    /// The tables of the current schema (the first on the search path).
+    std::vector<std::string> tableNames() override;
+    /// The counter is the column's sequence (an identity column's or a serial's).
+    int64_t counterValue(std::string_view table, std::string_view column) override;
+    void setCounterValue(std::string_view table, std::string_view column, int64_t lastValue) override;
+    /// COPY FROM STDIN.
+    std::unique_ptr<BulkInsert> bulkInsert(std::string_view table, const std::vector<std::string>& columns) override;
     void beginTransaction() override;
     void commit() override;
     void rollback() override;

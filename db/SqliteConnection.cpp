@@ -2,6 +2,7 @@
 #include "db/SqliteConnection.h"
 
 #include "db/DatabaseError.h"
+#include "db/JetFile.h"
 #include "db/Text.h"
 
 #include <sqlite3.h>
@@ -10,7 +11,6 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <sys/stat.h>
 #ifdef _WIN32
 #include <io.h>
@@ -115,20 +115,25 @@ private:
     Statement statement_;
 };
 
+/// One prepared INSERT, run once per row.
+class SqliteBulkInsert final : public BulkInsert {
+public:
+    SqliteBulkInsert(sqlite3* db, const std::string& sql) : statement_(db, sql) {}
+    void addRow(const std::vector<Value>& values) override {
+        statement_.bind(values);
+        statement_.step();
+        sqlite3_reset(statement_.get());
+    }
+    void finish() override {}
+
+private:
+    Statement statement_;
+};
+
 /// SQLite takes file names in UTF-8 on every platform.
 std::string utf8Path(const std::filesystem::path& file) {
     std::u8string text = file.u8string();
     return std::string(text.begin(), text.end());
-}
-
-bool isJetDatabase(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    char header[20] = {};
-    in.read(header, sizeof header);
-    if (in.gcount() < static_cast<std::streamsize>(sizeof header))
-        return false;
-    std::string_view signature(header + 4, 15);
-    return signature == "Standard Jet DB" || signature == "Standard ACE DB";
 }
 
 ColumnInfo columnFromDeclaredType(std::string name, std::string_view declared, bool primaryKey) {
@@ -173,10 +178,8 @@ void checkOpenable(const std::filesystem::path& file) {
         throw DatabaseError("'" + absoluteName(file) + "' is a folder, not a database file.");
     if (!std::filesystem::is_regular_file(status))
         throw DatabaseError("Could not find file '" + absoluteName(file) + "'.");
-    if (isJetDatabase(file))
-        throw DatabaseError("'" + absoluteName(file) +
-                            "' is a Microsoft Jet (Access) database file. This program keeps its data in SQLite or "
-                            "PostgreSQL and cannot open such a file directly.");
+    if (isJetDatabaseFile(file))
+        throw DatabaseError(jetFileMessage(file));
     if (std::filesystem::file_size(file, error) == 0)
         throw DatabaseError("'" + absoluteName(file) +
                             "' is an empty file, not a docreg database. A new database is made with "
@@ -299,6 +302,42 @@ bool SqliteConnection::lockRow(std::string_view table, std::string_view keyColum
         throw DatabaseError("A row can be locked only inside a transaction");
     // The transaction holds the database's write lock since it began; other writers wait for its end.
     return query("SELECT 1 FROM " + std::string(table) + " WHERE " + std::string(keyColumn) + " = ?", {key})->next();
+}
+
+std::vector<std::string> SqliteConnection::tableNames() {
+    auto rows = query("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                      "ORDER BY name");
+    std::vector<std::string> names;
+    while (rows->next())
+        names.emplace_back(rows->textAt(0));
+    return names;
+}
+
+// An AUTOINCREMENT table keeps its one counter, the row id, in sqlite_sequence; the column is that row id.
+int64_t SqliteConnection::counterValue(std::string_view table, std::string_view) {
+    auto sequences = query("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_sequence'");
+    if (!sequences->next() || sequences->integerAt(0) == 0)
+        return 0;
+    auto rows =
+        query("SELECT seq FROM sqlite_sequence WHERE name = ? COLLATE NOCASE", {Value::text(std::string(table))});
+    return rows->next() ? rows->integerAt(0) : 0;
+}
+
+void SqliteConnection::setCounterValue(std::string_view table, std::string_view, int64_t lastValue) {
+    std::vector<Value> parameters = {Value::integer(lastValue), Value::text(std::string(table))};
+    if (execute("UPDATE sqlite_sequence SET seq = ? WHERE name = ? COLLATE NOCASE", parameters) == 0)
+        execute("INSERT INTO sqlite_sequence (seq, name) VALUES (?, ?)", parameters);
+}
+
+std::unique_ptr<BulkInsert> SqliteConnection::bulkInsert(std::string_view table,
+                                                         const std::vector<std::string>& columns) {
+    std::string names, marks;
+    for (const std::string& column : columns) {
+        names += (names.empty() ? "" : ", ") + column;
+        marks += marks.empty() ? "?" : ", ?";
+    }
+    return std::make_unique<SqliteBulkInsert>(db_, "INSERT INTO " + std::string(table) + " (" + names + ") VALUES (" +
+                                                       marks + ")");
 }
 
 void SqliteConnection::beginTransaction() {

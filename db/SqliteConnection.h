@@ -30,6 +30,10 @@ public:
     std::vector<ColumnInfo> tableColumns(std::string_view table) override;
     SqlDialect dialect() const override { return SqlDialect::Sqlite; }
     bool lockRow(std::string_view table, std::string_view keyColumn, const Value& key) override;
+    std::vector<std::string> tableNames() override;
+    int64_t counterValue(std::string_view table, std::string_view column) override;
+    void setCounterValue(std::string_view table, std::string_view column, int64_t lastValue) override;
+    std::unique_ptr<BulkInsert> bulkInsert(std::string_view table, const std::vector<std::string>& columns) override;
     void beginTransaction() override;
     void commit() override;
     void rollback() override;

@@ -1,18 +1,55 @@
-// Running a program with its output captured through a pipe.
+// Running a program with its output captured through a pipe or a pseudo-terminal.
 #include "tests/common/ProgramRun.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace docreg::test {
 
-ProgramRun runProgram(const std::vector<std::string>& arguments) {
+namespace {
+
+std::vector<char*> argumentVector(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    return argv;
+}
+
+/// Reads `fd` to its end (a pseudo-terminal ends with EIO once the program has closed it) and waits for `child`.
+ProgramRun collect(int fd, pid_t child) {
+    ProgramRun run{-1, {}};
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+        run.output.append(buffer, static_cast<size_t>(n));
+    close(fd);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFEXITED(status))
+        run.exitCode = WEXITSTATUS(status);
+    return run;
+}
+
+} // namespace
+
+ProgramRun runProgramOnTerminal(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv = argumentVector(arguments);
+    int terminal = -1;
+    pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child < 0)
+        throw std::runtime_error("cannot start " + arguments.at(0) + " on a terminal");
+    if (child == 0) {
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return collect(terminal, child);
+}
+
+ProgramRun runProgram(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv = argumentVector(arguments);
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
         throw std::runtime_error("cannot make a pipe");
@@ -29,16 +66,7 @@ ProgramRun runProgram(const std::vector<std::string>& arguments) {
         _exit(127);
     }
     close(pipeEnds[1]);
-    ProgramRun run{-1, {}};
-    char buffer[4096];
-    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        run.output.append(buffer, static_cast<size_t>(n));
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (WIFEXITED(status))
-        run.exitCode = WEXITSTATUS(status);
-    return run;
+    return collect(pipeEnds[0], child);
 }
 
 } // namespace docreg::test

@@ -14,4 +14,8 @@ struct ProgramRun {
 /// Runs `arguments[0]` with the rest as its arguments, standard input empty; waits for it to end.
 ProgramRun runProgram(const std::vector<std::string>& arguments);
 
+/// Runs it as runProgram does, but on a pseudo-terminal, as from a terminal window: its output arrives as a
+/// terminal shows it (line ends as "\r\n").
+ProgramRun runProgramOnTerminal(const std::vector<std::string>& arguments);
+
 } // namespace docreg::test

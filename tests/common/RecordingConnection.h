@@ -38,6 +38,16 @@ public:
     bool listen(const std::string& channel) override { return inner_.listen(channel); }
     int notificationSocket() const override { return inner_.notificationSocket(); }
     std::vector<Notification> takeNotifications() override { return inner_.takeNotifications(); }
+    std::vector<std::string> tableNames() override { return inner_.tableNames(); }
+    int64_t counterValue(std::string_view table, std::string_view column) override {
+        return inner_.counterValue(table, column);
+    }
+    void setCounterValue(std::string_view table, std::string_view column, int64_t lastValue) override {
+        inner_.setCounterValue(table, column, lastValue);
+    }
+    std::unique_ptr<BulkInsert> bulkInsert(std::string_view table, const std::vector<std::string>& columns) override {
+        return inner_.bulkInsert(table, columns);
+    }
 
 private:
     Connection& inner_;

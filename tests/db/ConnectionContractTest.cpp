@@ -270,6 +270,91 @@ TEST_P(ConnectionContractTest, TableColumnsInTheirStoredOrder) {
         describeColumns(connection->tableColumns("item")),
         ElementsAre("number counter", "amount integer", "day date", "title text(30)", "note memo", "done Boolean"));
     EXPECT_EQ(connection->tableColumns("ITEM").size(), 6u) << "names are found without regard to case";
+    EXPECT_THAT(connection->tableNames(), ElementsAre("item")) << "the engine's own tables are not listed";
+}
+
+/// Every row of the item table in key order, as values: integers for the integer and yes/no columns.
+std::vector<std::vector<Value>> items(Connection& connection) {
+    auto rows = connection.query("SELECT number, amount, day, title, note, done FROM item ORDER BY number");
+    std::vector<std::vector<Value>> result;
+    while (rows->next()) {
+        auto& row = result.emplace_back();
+        for (int column = 0; column < 6; ++column) {
+            bool integer = column <= 1 || column == 5;
+            if (rows->isNull(column))
+                row.emplace_back();
+            else
+                row.push_back(integer ? Value::integer(rows->integerAt(column))
+                                      : Value::text(std::string(rows->textAt(column))));
+        }
+    }
+    return result;
+}
+
+TEST_P(ConnectionContractTest, ABulkLoadStoresEveryValueAsGivenHoweverManyRows) {
+    // The characters that the text form of a bulk load must escape, an empty text beside NULL, the extreme
+    // dates, and enough rows to travel in several chunks.
+    std::vector<std::vector<Value>> rows = {
+        {Value::integer(1), Value::integer(-7), Value::text("2024-03-05 14:30:15"), Value::text("tab\there"),
+         Value::text("line\nbreak\r\n"), Value::integer(1)},
+        {Value::integer(4), Value::integer(2147483647), Value::text("1898-01-01"), Value::text("back\\slash"),
+         Value::text("\\N"), Value::integer(0)},
+        {Value::integer(5), Value(), Value(), Value::text(""), Value(), Value()},
+        {Value::integer(9), Value::integer(0), Value::text("9999-12-31 23:59:59"),
+         Value::text("«Кавычки» и \"quotes\""), Value::text(std::string(400000, 'z')), Value::integer(1)},
+    };
+    for (int n = 0; n < 3000; ++n)
+        rows.push_back({Value::integer(100 + n), Value::integer(n), Value::text("0632-01-01"),
+                        Value::text("Тема № " + std::to_string(n)), Value::text(std::string(300, 'x')),
+                        Value::integer(n % 2)});
+    connection->beginTransaction();
+    auto bulk = connection->bulkInsert("item", {"number", "amount", "day", "title", "note", "done"});
+    for (const auto& row : rows)
+        bulk->addRow(row);
+    bulk->finish();
+    connection->commit();
+    EXPECT_EQ(items(*database->connect()), rows);
+}
+
+TEST_P(ConnectionContractTest, ARefusedRowFailsTheBulkLoadAndARollbackKeepsNoneOfIt) {
+    connection->beginTransaction();
+    std::string message = errorMessage([&] {
+        auto bulk = connection->bulkInsert("item", {"number", "title"});
+        bulk->addRow({Value::integer(1), Value::text("first")});
+        bulk->addRow({Value::integer(1), Value::text("twice")});
+        bulk->finish();
+    });
+    EXPECT_THAT(message, HasSubstr(GetParam() == Engine::Sqlite ? "UNIQUE constraint failed: item.number"
+                                                                : "(COPY item, line 2)"));
+    connection->rollback();
+    EXPECT_THAT(column("SELECT count(*) FROM item"), ElementsAre("0"));
+
+    // A load given up halfway: the connection goes on once the transaction is rolled back.
+    connection->beginTransaction();
+    {
+        auto bulk = connection->bulkInsert("item", {"number", "title"});
+        bulk->addRow({Value::integer(1), Value::text("given up")});
+    }
+    connection->rollback();
+    addItem("kept");
+    EXPECT_THAT(column("SELECT title FROM item"), ElementsAre("kept"));
+}
+
+TEST_P(ConnectionContractTest, ACounterGoesOnFromTheValueItIsSetTo) {
+    EXPECT_EQ(connection->counterValue("item", "number"), 0);
+    connection->setCounterValue("item", "number", 0);
+    EXPECT_EQ(addItem("first"), 1);
+
+    connection->beginTransaction();
+    auto bulk = connection->bulkInsert("item", {"number", "title"});
+    bulk->addRow({Value::integer(5), Value::text("fifth")});
+    bulk->addRow({Value::integer(9), Value::text("ninth")});
+    bulk->finish();
+    connection->setCounterValue("item", "number", 20);
+    connection->commit();
+    EXPECT_EQ(connection->counterValue("item", "number"), 20);
+    EXPECT_EQ(addItem("after"), 21);
+    EXPECT_EQ(database->connect()->counterValue("ITEM", "number"), 21);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ConnectionContractTest, ::testing::ValuesIn(testEngines()), engineTestName);

@@ -34,8 +34,8 @@ TEST(SqliteConnection, JetFileGetsItsOwnMessage) {
     header += std::string(2000, '\0');
     std::ofstream(file, std::ios::binary) << header;
     std::string message = errorMessage([&] { SqliteConnection connection(file); });
-    EXPECT_NE(message.find("Jet"), std::string::npos) << message;
-    EXPECT_NE(message.find("cannot open"), std::string::npos) << message;
+    EXPECT_NE(message.find("old format (Microsoft Jet)"), std::string::npos) << message;
+    EXPECT_NE(message.find("docreg-db import"), std::string::npos) << message;
 }
 
 TEST(SqliteConnection, FileThatIsNoDatabaseIsAnError) {
