@@ -6,23 +6,29 @@
 namespace docreg {
 namespace {
 
+/// A column the program's databases have had from the first, required of every database copied or imported.
+ColumnDef original(std::string name, FieldKind kind, int size = 0) {
+    return {std::move(name), kind, size, true};
+}
+
 TableDef referenceTable(std::string name, std::string nameColumn) {
-    return TableDef{std::move(name),
-                    {{"number", FieldKind::Counter}, {std::move(nameColumn), FieldKind::Text, kReferenceNameSize}},
-                    {},
-                    {},
-                    {},
-                    {}};
+    return TableDef{
+        std::move(name),
+        {original("number", FieldKind::Counter), original(std::move(nameColumn), FieldKind::Text, kReferenceNameSize)},
+        {},
+        {},
+        {},
+        {}};
 }
 
 /// The columns both registers share, with the one column where they differ before `IsDo`.
 std::vector<ColumnDef> registerColumns(ColumnDef related) {
-    return {{"number", FieldKind::Counter},      {"date_control", FieldKind::DateTime},
-            {"date_priem", FieldKind::DateTime}, {"id_type_1", FieldKind::Integer},
-            {"id_type", FieldKind::Integer},     {"id_source", FieldKind::Integer},
-            {"id_palce", FieldKind::Integer},    {"tema", FieldKind::Text, 50},
-            {"descr", FieldKind::Memo},          std::move(related),
-            {"IsDo", FieldKind::Boolean}};
+    return {original("number", FieldKind::Counter),      original("date_control", FieldKind::DateTime),
+            original("date_priem", FieldKind::DateTime), original("id_type_1", FieldKind::Integer),
+            original("id_type", FieldKind::Integer),     original("id_source", FieldKind::Integer),
+            original("id_palce", FieldKind::Integer),    original("tema", FieldKind::Text, 50),
+            original("descr", FieldKind::Memo),          std::move(related),
+            original("IsDo", FieldKind::Boolean)};
 }
 
 } // namespace
@@ -34,25 +40,26 @@ const std::vector<TableDef>& documentSchema() {
         referenceTable("source", "name"),
         referenceTable("place", "name"),
         referenceTable("makers", "FIO"),
-        TableDef{"vhod", registerColumns({"on_vihod", FieldKind::Text, 50}), {}, {}, {}, {}},
-        TableDef{"vihod", registerColumns({"id_vhod", FieldKind::Integer}), {}, {}, {}, {}},
+        TableDef{"vhod", registerColumns(original("on_vihod", FieldKind::Text, 50)), {}, {}, {}, {}},
+        TableDef{"vihod", registerColumns(original("id_vhod", FieldKind::Integer)), {}, {}, {}, {}},
+        // date_done came later: a database without it, an old Jet file say, is copied all the same.
         TableDef{"VhodMakers",
-                 {{"number", FieldKind::Counter},
-                  {"id_vhod", FieldKind::Integer},
-                  {"id_makers", FieldKind::Integer},
-                  {"date2", FieldKind::DateTime},
-                  {"IsDo", FieldKind::Boolean},
+                 {original("number", FieldKind::Counter),
+                  original("id_vhod", FieldKind::Integer),
+                  original("id_makers", FieldKind::Integer),
+                  original("date2", FieldKind::DateTime),
+                  original("IsDo", FieldKind::Boolean),
                   {"date_done", FieldKind::DateTime}},
                  "vhod",
                  "id_vhod",
                  {"id_vhod"},
                  "date_done"},
         TableDef{"VihodMakers",
-                 {{"number", FieldKind::Counter},
-                  {"id_makers", FieldKind::Integer},
-                  {"date2", FieldKind::DateTime},
-                  {"IsDo", FieldKind::Boolean},
-                  {"id_vihod", FieldKind::Integer},
+                 {original("number", FieldKind::Counter),
+                  original("id_makers", FieldKind::Integer),
+                  original("date2", FieldKind::DateTime),
+                  original("IsDo", FieldKind::Boolean),
+                  original("id_vihod", FieldKind::Integer),
                   {"date_done", FieldKind::DateTime}},
                  "vihod",
                  "id_vihod",

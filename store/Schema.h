@@ -13,6 +13,9 @@ struct ColumnDef {
     std::string name;
     FieldKind kind;
     int size = 0; ///< characters, for Text columns
+    /// Every database of the program has the column, old Jet files included, so a copy or an import requires it of
+    /// its source. A column added later is not required: where a source lacks it, the copy leaves it to its default.
+    bool required = false;
 };
 
 struct TableDef {

@@ -93,20 +93,20 @@ std::string columnDeclaration(SqlDialect dialect, const ColumnDef& column) {
     return column.name + " " + declaredType(typesOf(dialect), column);
 }
 
-std::vector<std::string> schemaStatements(SqlDialect dialect, const std::vector<TableDef>& tables) {
-    std::vector<std::string> statements;
+SchemaStatements schemaStatements(SqlDialect dialect, const std::vector<TableDef>& tables) {
+    SchemaStatements statements;
     for (const TableDef& table : tables) {
         std::string sql = "CREATE TABLE " + table.name + " (";
         for (size_t i = 0; i < table.columns.size(); ++i)
             sql += (i ? ", " : "") + columnDeclaration(dialect, table.columns[i]);
-        statements.push_back(sql + ")");
+        statements.tables.push_back(sql + ")");
         for (const std::string& column : table.indexedColumns)
-            statements.push_back("CREATE INDEX " + table.name + "_" + column + " ON " + table.name + " (" + column +
-                                 ")");
+            statements.rules.push_back("CREATE INDEX " + table.name + "_" + column + " ON " + table.name + " (" +
+                                       column + ")");
         if (!table.ownerTable.empty())
-            appendOwnerTrigger(dialect, table, statements);
+            appendOwnerTrigger(dialect, table, statements.rules);
         for (const ColumnDef& column : table.columns)
-            appendColumnTriggers(dialect, table, column, statements);
+            appendColumnTriggers(dialect, table, column, statements.rules);
     }
     return statements;
 }
@@ -119,15 +119,20 @@ std::vector<std::string> addColumnStatements(SqlDialect dialect, const TableDef&
 }
 
 void createSchema(Connection& connection, const std::vector<TableDef>& tables,
-                  const std::function<void(Connection&)>& fill, ChangeLogging logging) {
+                  const std::function<void(Connection&)>& fill, ChangeLogging logging, FillStage stage) {
+    SchemaStatements statements = schemaStatements(connection.dialect(), tables);
     connection.beginTransaction();
     try {
-        for (const std::string& statement : schemaStatements(connection.dialect(), tables))
+        for (const std::string& statement : statements.tables)
+            connection.execute(statement);
+        if (fill && stage == FillStage::BeforeRules)
+            fill(connection);
+        for (const std::string& statement : statements.rules)
             connection.execute(statement);
         if (logging == ChangeLogging::On)
             for (const std::string& statement : changeLogStatements(connection.dialect(), tables))
                 connection.execute(statement);
-        if (fill)
+        if (fill && stage == FillStage::AfterRules)
             fill(connection);
         connection.commit();
     } catch (...) {

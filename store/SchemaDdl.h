@@ -11,8 +11,13 @@
 
 namespace docreg {
 
-/// The CREATE statements for `tables` in the engine's dialect, in the order they must run.
-std::vector<std::string> schemaStatements(SqlDialect dialect, const std::vector<TableDef>& tables);
+/// The CREATE statements for `tables` in the engine's dialect, each part in the order it must run.
+struct SchemaStatements {
+    std::vector<std::string> tables;
+    /// Indexes and triggers, which may follow once the tables hold rows.
+    std::vector<std::string> rules;
+};
+SchemaStatements schemaStatements(SqlDialect dialect, const std::vector<TableDef>& tables);
 
 /// How `column` is declared in a CREATE or ALTER statement: its name and type ("date_done timestamp").
 std::string columnDeclaration(SqlDialect dialect, const ColumnDef& column);
@@ -23,10 +28,21 @@ std::vector<std::string> addColumnStatements(SqlDialect dialect, const TableDef&
 /// Whether new tables come with the change log that their triggers keep (databases of earlier versions had none).
 enum class ChangeLogging { On, Off };
 
-/// Makes `tables` (with their change log unless told otherwise), then runs `fill` (demo data, say), all in one
+/// When the fill step of createSchema runs.
+enum class FillStage {
+    /// Into the finished schema, its triggers firing as on every write of the program (demo data).
+    AfterRules,
+    /// Between the tables and their indexes, triggers and change log, for rows copied as they are: no trigger
+    /// rewrites a copied value or logs a copied row, so the change log starts fresh, and each index is built once
+    /// over all the rows.
+    BeforeRules,
+};
+
+/// Makes `tables` (with their change log unless told otherwise) and runs `fill` (demo data, say), all in one
 /// transaction: on any failure the database is left as it was. The connection must not be inside a transaction
 /// already.
 void createSchema(Connection& connection, const std::vector<TableDef>& tables,
-                  const std::function<void(Connection&)>& fill = {}, ChangeLogging logging = ChangeLogging::On);
+                  const std::function<void(Connection&)>& fill = {}, ChangeLogging logging = ChangeLogging::On,
+                  FillStage stage = FillStage::AfterRules);
 
 } // namespace docreg

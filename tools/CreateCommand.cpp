@@ -2,10 +2,8 @@
 #include "tools/CreateCommand.h"
 
 #include "db/ConnectionFactory.h"
-#include "db/ConnectionString.h"
 #include "db/DatabaseError.h"
 #include "db/SqliteConnection.h"
-#include "db/Text.h"
 #include "store/Schema.h"
 #include "store/SchemaDdl.h"
 #include "tools/DatabaseArgument.h"
@@ -76,13 +74,8 @@ CommandRunner addCreateCommand(CLI::App& tool) {
                       "assignments");
     return [options] {
         options->database.requireOne("create");
-        if (!options->database.onServer())
-            return createFile(*options);
-        auto settings = ConnectionString::parse(options->database.connectionString());
-        if (!equalsIgnoreCase(settings.value("Provider").value_or(""), "PostgreSQL"))
-            throw UsageError("--connection names a database server (\"Provider=PostgreSQL\"); give a database "
-                             "file as FILE");
-        return createOnServer(*options);
+        options->database.requireServerConnection("FILE");
+        return options->database.onServer() ? createOnServer(*options) : createFile(*options);
     };
 }
 

@@ -2,6 +2,7 @@
 #include "tools/DatabaseArgument.h"
 
 #include "db/ConnectionString.h"
+#include "db/Text.h"
 #include "tools/ToolCommand.h"
 
 namespace docreg::tool {
@@ -22,21 +23,34 @@ void DatabaseArgument::requireOne(const std::string& command) const {
         throw UsageError(command + " needs a FILE or --connection STRING");
 }
 
+void DatabaseArgument::requireServerConnection(const std::string& fileName) const {
+    if (!connection_)
+        return;
+    auto settings = ConnectionString::parse(*connection_);
+    if (!equalsIgnoreCase(settings.value("Provider").value_or(""), "PostgreSQL"))
+        throw UsageError("--connection names a database server (\"Provider=PostgreSQL\"); give a database file as " +
+                         fileName);
+}
+
 std::string DatabaseArgument::connectionString() const {
-    if (connection_)
-        return *connection_;
+    return connection_ ? *connection_ : fileConnectionString(file_);
+}
+
+std::string DatabaseArgument::describe() const {
+    return connection_ ? describeServerDatabase(*connection_) : file_;
+}
+
+std::string fileConnectionString(const std::string& file) {
     // Quoted, so that a file name holding ';' stays one value.
     std::string quoted;
-    for (char c : file_)
+    for (char c : file)
         quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
     return "Provider=SQLite;Data Source=\"" + quoted + "\"";
 }
 
-std::string DatabaseArgument::describe() const {
-    if (!connection_)
-        return file_;
+std::string describeServerDatabase(const std::string& connectionString) {
     try {
-        std::string database = ConnectionString::parse(*connection_).firstValue({"Initial Catalog", "Database"});
+        std::string database = ConnectionString::parse(connectionString).firstValue({"Initial Catalog", "Database"});
         return database.empty() ? "the server's database" : "database " + database;
     } catch (const std::exception&) {
         return "the server's database";

@@ -15,6 +15,8 @@ public:
     void declare(CLI::App& command, const std::string& fileName, const std::string& fileHelp);
     /// After parsing: a UsageError unless one of the two was given.
     void requireOne(const std::string& command) const;
+    /// After parsing: a UsageError when --connection names no database server, since a new file is given as FILE.
+    void requireServerConnection(const std::string& fileName) const;
 
     bool onServer() const { return connection_.has_value(); }
     const std::string& file() const { return file_; }
@@ -27,5 +29,10 @@ private:
     std::string file_;
     std::optional<std::string> connection_;
 };
+
+/// A connection string that opens `file` with the SQLite engine.
+std::string fileConnectionString(const std::string& file);
+/// For messages: "database NAME", or "the server's database" where the string names none; never a password.
+std::string describeServerDatabase(const std::string& connectionString);
 
 } // namespace docreg::tool

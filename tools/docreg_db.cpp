@@ -1,6 +1,8 @@
 // docreg-db, the database tool: its command line. Each command lives in a file of its own.
+#include "tools/CopyCommand.h"
 #include "tools/CreateCommand.h"
 #include "tools/ExportCommand.h"
+#include "tools/ImportCommand.h"
 #include "tools/ReportCommand.h"
 #include "tools/ToolCommand.h"
 #include "tools/UpgradeCommand.h"
@@ -30,6 +32,8 @@ int main(int argc, char** argv) {
         commands.emplace(tool.get_subcommands({}).back(), std::move(runner));
     };
     add(addCreateCommand);
+    add(addImportCommand);
+    add(addCopyCommand);
     add(addUpgradeCommand);
     add(addVacuumCommand);
     add(addReportCommand);

@@ -5,6 +5,7 @@
 #include "store/Schema.h"
 #include "tests/common/DocumentDatabase.h"
 #include "tests/common/ErrorMessage.h"
+#include "tests/common/TableRows.h"
 
 #include <gmock/gmock.h>
 
@@ -15,13 +16,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-
-const TableDef& tableNamed(const std::string& name) {
-    for (const TableDef& table : documentSchema())
-        if (table.name == name)
-            return table;
-    throw std::runtime_error("the schema has no table " + name);
-}
 
 class SchemaDdlTest : public ::testing::TestWithParam<Engine> {
 protected:
@@ -60,18 +54,18 @@ TEST_P(SchemaDdlTest, TheSchemaIsMadeAllOrNothing) {
     connection->execute("DROP TABLE vihod");
     // vihod would be made, then nosit fails: it exists.
     EXPECT_THAT(errorMessage([&] {
-                    createSchema(*connection, {tableNamed("vihod"), tableNamed("nosit")}, {}, ChangeLogging::Off);
+                    createSchema(*connection, {schemaTable("vihod"), schemaTable("nosit")}, {}, ChangeLogging::Off);
                 }),
                 ::testing::AllOf(HasSubstr("nosit"), HasSubstr("already exists")));
     EXPECT_THAT(errorMessage([&] { connection->tableColumns("vihod"); }), HasSubstr("vihod"));
 
     // A failing fill takes the tables made before it back out as well.
     auto fill = [](Connection& c) { c.execute("INSERT INTO vihod (number) VALUES (1), (1)"); };
-    EXPECT_THROW(createSchema(*connection, {tableNamed("vihod")}, fill, ChangeLogging::Off), DatabaseError);
+    EXPECT_THROW(createSchema(*connection, {schemaTable("vihod")}, fill, ChangeLogging::Off), DatabaseError);
     EXPECT_THAT(errorMessage([&] { connection->tableColumns("vihod"); }), HasSubstr("vihod"));
 
     createSchema(
-        *connection, {tableNamed("vihod")},
+        *connection, {schemaTable("vihod")},
         [](Connection& c) { insertRow(c, "vihod", "tema", {Value::text("Ответ")}); }, ChangeLogging::Off);
     EXPECT_THAT(firstColumn(*connection, "SELECT count(*) FROM vihod"), ElementsAre("1"));
 }
@@ -83,7 +77,7 @@ class OwnedAssignmentsTest : public ::testing::TestWithParam<std::tuple<Engine, 
 
 TEST_P(OwnedAssignmentsTest, DeletingADocumentDeletesItsAssignmentsAndCountsAsOneRow) {
     const auto& [engine, assignmentTable] = GetParam();
-    const TableDef& assignments = tableNamed(assignmentTable);
+    const TableDef& assignments = schemaTable(assignmentTable);
     DocumentDatabase database(engine, DocumentDatabase::Contents::EmptyTables);
     auto connection = database.connect();
     int64_t document = insertRow(*connection, assignments.ownerTable, "tema", {Value::text("Документ")});

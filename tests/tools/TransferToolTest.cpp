@@ -1,0 +1,194 @@
+// docreg-db import and copy as a user runs them: refusals, progress, the count at the end, no half-made target,
+// and the demo database's round trip SQLite -> PostgreSQL -> SQLite, counters included.
+#include "db/SqliteConnection.h"
+#include "store/Schema.h"
+#include "store/Unit3.h"
+#include "tests/common/ErrorMessage.h"
+#include "tests/common/ProgramRun.h"
+#include "tests/common/TableRows.h"
+#include "tests/common/TestDatabase.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace docreg::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const std::filesystem::path kFixtures = DOCREG_JET_FIXTURES;
+
+ProgramRun runTool(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), DOCREG_DB_TOOL);
+    return runProgram(arguments);
+}
+
+std::vector<std::string> filesIn(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+/// A demo database in `dir`, its last incoming document and last assignment deleted, so that their counters run
+/// ahead of the highest keys left.
+std::filesystem::path demoDatabase(const std::filesystem::path& dir) {
+    std::filesystem::path file = dir / "demo.db";
+    ProgramRun run = runTool({"create", "--demo", file.string()});
+    if (run.exitCode != 0)
+        throw std::runtime_error(run.output);
+    SqliteConnection connection(file);
+    connection.execute("DELETE FROM vhod WHERE number = (SELECT max(number) FROM vhod)");
+    connection.execute("DELETE FROM VihodMakers WHERE number = (SELECT max(number) FROM VihodMakers)");
+    return file;
+}
+
+TEST(TransferTool, ImportRefusesAFileWithoutTheProgramsTablesAndMakesNothing) {
+    TempDir dir;
+    ProgramRun run = runTool({"import", (kFixtures / "nwind.mdb").string(), (dir.path() / "docs.sqlite").string()});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("docreg-db: Nothing was copied: The source holds no registers of this program. "
+                                      "It lacks the tables nosit, type_doc, source, place, makers, vhod, vihod, "
+                                      "VhodMakers, VihodMakers."));
+    EXPECT_THAT(filesIn(dir.path()), ElementsAre());
+}
+
+TEST(TransferTool, RefusesATargetFileThatExists) {
+    TempDir dir;
+    std::filesystem::path demo = demoDatabase(dir.path());
+    std::filesystem::path target = dir.path() / "taken.db";
+    std::ofstream(target) << "an office's own file";
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"copy", demo.string(), target.string()},
+          std::vector<std::string>{"import", (kFixtures / "DateTestDatabase.mdb").string(), target.string()}}) {
+        ProgramRun run = runTool(command);
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_THAT(run.output, HasSubstr("'" + target.string() + "' already exists; it is left as it is."));
+    }
+    std::ifstream in(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "an office's own file");
+    EXPECT_THAT(filesIn(dir.path()), ElementsAre("demo.db", "taken.db"));
+}
+
+TEST(TransferTool, ShowsABarOnATerminalAndEndsWithTheCountOfEveryTable) {
+    TempDir dir;
+    std::filesystem::path demo = demoDatabase(dir.path());
+
+    ProgramRun logged = runTool({"copy", demo.string(), (dir.path() / "logged.db").string()});
+    ASSERT_EQ(logged.exitCode, 0) << logged.output;
+    EXPECT_THAT(logged.output, HasSubstr("Copying vhod: 47 rows\n"));
+    EXPECT_THAT(logged.output, Not(HasSubstr("[")));
+    EXPECT_THAT(logged.output, HasSubstr("    table               source        copy\n"
+                                         "    nosit                    5           5\n"));
+    EXPECT_THAT(logged.output, HasSubstr("    vhod                    47          47\n"));
+    EXPECT_THAT(logged.output, HasSubstr("Every table holds as many rows as in the source.\n"
+                                         "The change log of the copy starts afresh.\n"));
+    EXPECT_THAT(logged.output, Not(HasSubstr("left behind")));
+
+    ProgramRun shown =
+        runProgramOnTerminal({DOCREG_DB_TOOL, "copy", demo.string(), (dir.path() / "shown.db").string()});
+    ASSERT_EQ(shown.exitCode, 0) << shown.output;
+    EXPECT_THAT(shown.output, HasSubstr("\rvhod         [" + std::string(30, '#') + "] 47 of 47"));
+    EXPECT_THAT(shown.output, HasSubstr("\rVihodMakers  [" + std::string(30, '#') + "] 57 of 57\r\n"));
+    EXPECT_THAT(shown.output, Not(HasSubstr("Copying")));
+}
+
+TEST(TransferTool, AFailedCopyLeavesNoFileBehind) {
+    TempDir dir;
+    std::filesystem::path demo = demoDatabase(dir.path());
+    // SQLite keeps a text longer than its column; the program's schema does not take it.
+    SqliteConnection(demo).execute("UPDATE vhod SET tema = ? WHERE number = 30", {Value::text(std::string(60, 'x'))});
+    ProgramRun run = runTool({"copy", demo.string(), (dir.path() / "copy.db").string()});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("Nothing was copied: vhod number 30: tema holds 60 characters, more than the 50 "
+                                      "the column takes"));
+    EXPECT_THAT(filesIn(dir.path()), ElementsAre("demo.db"));
+}
+
+TEST(TransferTool, TheProgramNamesTheCommandThatConvertsAnOldJetFile) {
+    TempDir dir;
+    WorkingDirectory cwd(dir.path());
+    std::filesystem::copy_file(kFixtures / "DateTestDatabase.mdb", "docs.mdb");
+    TDM dm;
+    std::string message = errorMessage([&] { dm.DataModuleCreate(); });
+    std::string old = (dir.path() / "docs.mdb").string();
+    std::string converted = (dir.path() / "docs.sqlite").string();
+    EXPECT_EQ(message, "'" + old +
+                           "' is a database of the old format (Microsoft Jet), which this program does not open. "
+                           "Convert it once with\n    docreg-db import \"" +
+                           old + "\" \"" + converted +
+                           "\"\nand name the new file in options.ini:\n    "
+                           "ConnectionString=Provider=SQLite;Data Source=" +
+                           converted);
+
+    // The command runs as given: this test file holds no registers, so it is refused, naming what is missing.
+    ProgramRun run = runTool({"import", old, converted});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("It lacks the tables nosit, type_doc"));
+    EXPECT_THAT(filesIn(dir.path()), ElementsAre("docs.mdb"));
+}
+
+class TransferToolOnServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto engines = testEngines();
+        if (std::find(engines.begin(), engines.end(), Engine::Postgres) == engines.end())
+            GTEST_SKIP() << "needs a PostgreSQL server: run the tests through tools/with-test-postgres.sh";
+    }
+};
+
+TEST_F(TransferToolOnServer, RoundTripKeepsEveryRowAndEveryCounter) {
+    TempDir dir;
+    std::filesystem::path demo = demoDatabase(dir.path());
+    TestDatabase server(Engine::Postgres);
+    std::filesystem::path back = dir.path() / "back.db";
+
+    ProgramRun there = runTool({"copy", demo.string(), server.connectionString()});
+    ASSERT_EQ(there.exitCode, 0) << there.output;
+    ProgramRun home = runTool({"copy", server.connectionString(), back.string()});
+    ASSERT_EQ(home.exitCode, 0) << home.output;
+    EXPECT_THAT(home.output, HasSubstr("Copied database docreg_test_"));
+
+    SqliteConnection original(demo);
+    auto copy = server.connect();
+    SqliteConnection returned(back);
+    std::vector<Connection*> sides = {&original, copy.get(), &returned};
+    for (const TableDef& table : documentSchema()) {
+        Rows rows = tableRows(original, table);
+        EXPECT_FALSE(rows.empty()) << table.name;
+        EXPECT_EQ(tableRows(*copy, table), rows) << table.name;
+        EXPECT_EQ(tableRows(returned, table), rows) << table.name;
+        // The next row gets the next number on every side, not a deleted last row's number again.
+        int64_t next = original.counterValue(table.name, "number") + 1;
+        for (Connection* side : sides) {
+            side->execute("INSERT INTO " + table.name + " DEFAULT VALUES");
+            EXPECT_EQ(side->lastInsertId(), next) << table.name;
+        }
+    }
+    EXPECT_EQ(original.counterValue("vhod", "number"), 49);
+}
+
+TEST_F(TransferToolOnServer, AFailedImportOrCopyLeavesTheServerDatabaseAsItWas) {
+    TempDir dir;
+    std::filesystem::path demo = demoDatabase(dir.path());
+    SqliteConnection(demo).execute("UPDATE vhod SET tema = ? WHERE number = 30", {Value::text(std::string(60, 'x'))});
+    TestDatabase server(Engine::Postgres);
+
+    ProgramRun copy = runTool({"copy", demo.string(), server.connectionString()});
+    EXPECT_EQ(copy.exitCode, 1) << copy.output;
+    EXPECT_THAT(copy.output, HasSubstr("tema holds 60 characters"));
+    EXPECT_THAT(copy.output, HasSubstr("; the database is left as it was"));
+    ProgramRun import =
+        runTool({"import", (kFixtures / "nwind.mdb").string(), "--connection", server.connectionString()});
+    EXPECT_EQ(import.exitCode, 1) << import.output;
+    EXPECT_THAT(import.output, HasSubstr("It lacks the tables nosit"));
+    EXPECT_THAT(server.connect()->tableNames(), ElementsAre());
+}
+
+} // namespace
+} // namespace docreg::test
