@@ -1,9 +1,8 @@
 // Report files and the terminal table of docreg-db.
 #include "tools/ReportOutput.h"
 
-#include "sheets/CsvWriter.h"
+#include "sheets/SheetFile.h"
 #include "sheets/TextTable.h"
-#include "sheets/XlsxWriter.h"
 #include "tools/ToolCommand.h"
 
 #include <cstdio>
@@ -34,10 +33,8 @@ void ReportOutput::refuseDatabaseFile(const DatabaseArgument& database) const {
 }
 
 int64_t ReportOutput::write(Report report, std::ostream& terminal) const {
-    if (!csv_.empty())
-        return writeCsvFile(report, csv_);
-    if (!xlsx_.empty())
-        return writeXlsxFile(report, xlsx_);
+    if (toFile())
+        return writeSheetFile(report, file(), csv_.empty() ? SheetFormat::Xlsx : SheetFormat::Csv);
     ReportTable table = readAll(std::move(report));
     writeTextTable(table, terminal);
     return static_cast<int64_t>(table.rows.size());

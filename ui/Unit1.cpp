@@ -11,8 +11,10 @@
 #include "ui/ErrorGuard.h"
 #include "ui/FormFont.h"
 #include "ui/FormLayout.h"
+#include "ui/ReportsMenu.h"
 #include "ui/Unit2.h"
 #include "workflow/Assignments.h"
+#include "workflow/Clock.h"
 #include "workflow/CompletionFlag.h"
 #include "workflow/RegisterFilter.h"
 #include "workflow/RegisterSearch.h"
@@ -163,7 +165,7 @@ RegisterTab buildRegisterTab(QTabWidget* pages, const RegisterTabDesign& design,
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent), clock_(&systemClock()) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Документооборот"));
     setFont(formFont());
@@ -271,6 +273,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     controlDateColours = new ControlDateColours(this);
     controlDateColours->watch(DBGrid1);
     controlDateColours->watch(DBGrid4);
+    reportsMenu = new ReportsMenu(
+        this, N1, [this] { return clock_->today(); },
+        [this]() -> const RegisterSide& { return sideOfTab(PageControl1->currentIndex()); });
 
     PageControl1->setCurrentWidget(TabSheet1);
     connectHandlers();
@@ -331,6 +336,11 @@ void TForm1::RecalcIsDo(bool Incoming) {
 
 void TForm1::N1Click() {
     close();
+}
+
+void TForm1::setClock(const Clock& clock) {
+    clock_ = &clock;
+    controlDateColours->setClock(clock);
 }
 
 void TForm1::N3Click() {

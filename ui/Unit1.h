@@ -15,11 +15,13 @@ class QTabWidget;
 
 namespace docreg {
 
+class Clock;
 class ControlDateColours;
 class DBEdit;
 class DBGrid;
 class DBMemo;
 class DBNavigator;
+class ReportsMenu;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -44,8 +46,14 @@ public:
     QMenu* PopupMenu1;
     QAction* Naam2;
     QTabWidget* PageControl1;
-    /// Colours both registers' rows by their control dates; its clock is the window's "today".
+    /// Colours both registers' rows by their control dates.
     ControlDateColours* controlDateColours;
+    /// "Отчёты", between "Справочники" and "Выход".
+    ReportsMenu* reportsMenu;
+
+    /// Where the window reads "today", for the colours and the reports: the computer's clock unless a test sets
+    /// another, which must outlive the window.
+    void setClock(const Clock& clock);
 
     // "Входящие"
     QWidget* TabSheet1;
@@ -89,6 +97,8 @@ public:
 
 private:
     void connectHandlers();
+
+    const Clock* clock_;
     /// Recomputes the done flag of the current document of the incoming (true) or outgoing (false) register.
     void RecalcIsDo(bool Incoming);
 };

@@ -25,7 +25,27 @@ private:
     std::function<void(ResultSet&, std::vector<Value>&)> convert_;
 };
 
+/// The rows of a table already read.
+class TableRows final : public ReportRows {
+public:
+    explicit TableRows(const std::vector<std::vector<Value>>& rows) : rows_(rows) {}
+    bool next(std::vector<Value>& row) override {
+        if (next_ == rows_.size())
+            return false;
+        row = rows_[next_++];
+        return true;
+    }
+
+private:
+    const std::vector<std::vector<Value>>& rows_;
+    size_t next_ = 0;
+};
+
 } // namespace
+
+Report reportOf(const ReportTable& table) {
+    return Report{table.name, table.title, table.notes, table.columns, std::make_unique<TableRows>(table.rows)};
+}
 
 ReportTable readAll(Report report) {
     ReportTable table{

@@ -53,6 +53,8 @@ struct ReportTable {
 
 /// Reads every row of `report`.
 ReportTable readAll(Report report);
+/// The report again, its rows read from `table`, which must outlive it: to save what a window shows.
+Report reportOf(const ReportTable& table);
 
 /// Rows of one query, each row made from the result's current row by `convert`.
 std::unique_ptr<ReportRows> queryRows(std::unique_ptr<ResultSet> result,

@@ -1,10 +1,9 @@
 // The report files as a spreadsheet program reads them: the CSV byte for byte, the XLSX's sheet XML from its zip,
 // a file replaced only by a complete report, and the terminal's aligned table.
 #include "sheets/CsvWriter.h"
-#include "sheets/SheetFile.h"
 #include "sheets/TextTable.h"
 #include "sheets/XlsxWriter.h"
-#include "tests/common/ProgramRun.h"
+#include "tests/common/ReportFiles.h"
 #include "tests/common/TestDatabase.h"
 
 #include <gmock/gmock.h>
@@ -59,13 +58,6 @@ Report sampleReport(std::optional<size_t> failAfter = std::nullopt) {
             failAfter)};
 }
 
-std::string readFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
 TEST(Csv, BytesAsASpreadsheetProgramReadsThem) {
     Report report = sampleReport();
     std::ostringstream out;
@@ -83,12 +75,12 @@ TEST(Csv, AFileIsReplacedOnlyByACompleteReport) {
     std::ofstream(file) << "the previous report";
     Report failing = sampleReport(2);
     EXPECT_THROW(writeCsvFile(failing, file), std::runtime_error);
-    EXPECT_EQ(readFile(file), "the previous report");
+    EXPECT_EQ(fileBytes(file), "the previous report");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no file left behind";
 
     Report complete = sampleReport();
     EXPECT_EQ(writeCsvFile(complete, file), 3);
-    EXPECT_THAT(readFile(file), ::testing::StartsWith("\xEF\xBB\xBFНомер;"));
+    EXPECT_THAT(fileBytes(file), ::testing::StartsWith("\xEF\xBB\xBFНомер;"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
@@ -100,13 +92,6 @@ TEST(Csv, AFolderThatCannotBeWrittenIsAnErrorNamingTheFile) {
     } catch (const std::runtime_error& e) {
         EXPECT_THAT(e.what(), HasSubstr("Не удалось записать файл «/nonexistent-folder/отчёт.csv»"));
     }
-}
-
-/// A member of the XLSX's zip, as unzip gives it.
-std::string zipMember(const std::filesystem::path& file, const std::string& member) {
-    ProgramRun run = runProgram({"/usr/bin/unzip", "-p", file.string(), member});
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    return run.output;
 }
 
 TEST(Xlsx, TheSheetHoldsTypedCellsUnderAFrozenBoldHeader) {
@@ -148,15 +133,8 @@ TEST(Xlsx, AFailedReportLeavesThePreviousFile) {
     std::ofstream(file) << "the previous report";
     Report failing = sampleReport(1);
     EXPECT_THROW(writeXlsxFile(failing, file), std::runtime_error);
-    EXPECT_EQ(readFile(file), "the previous report");
+    EXPECT_EQ(fileBytes(file), "the previous report");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no file left behind";
-}
-
-TEST(SheetFile, FormatByExtension) {
-    EXPECT_EQ(sheetFormatOf("a/отчёт.CSV"), SheetFormat::Csv);
-    EXPECT_EQ(sheetFormatOf("отчёт.xlsx"), SheetFormat::Xlsx);
-    EXPECT_EQ(sheetFormatOf("отчёт.xls"), std::nullopt);
-    EXPECT_EQ(sheetFormatOf("отчёт"), std::nullopt);
 }
 
 TEST(TextTable, ColumnsAlignedByCharactersNumbersToTheRight) {

@@ -4,6 +4,7 @@
 #include "tests/common/OlderSchema.h"
 #include "tests/common/ProgramRun.h"
 #include "tests/common/ReportData.h"
+#include "tests/common/ReportFiles.h"
 #include "workflow/Report.h"
 
 #include <gmock/gmock.h>
@@ -16,13 +17,6 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-std::string readFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 /// The tool runs on today's date; every control date of the data set has passed by then.
 class ReportToolTest : public ::testing::TestWithParam<Engine> {
@@ -73,24 +67,24 @@ TEST_P(ReportToolTest, LoadOverAPeriodIntoACsvFile) {
     ProgramRun report = run({"report", "load", "--from", "01.03.2026", "--to", "2026-03-31", "--csv", out("load.csv")});
     ASSERT_EQ(report.exitCode, 0) << report.output;
     EXPECT_EQ(report.output, "Wrote 5 rows to " + out("load.csv") + "\n");
-    EXPECT_EQ(readFile(out("load.csv")), "\xEF\xBB\xBF"
-                                         "Исполнитель;Открытые поручения;Из них по просроченным документам;"
-                                         "Выполнено за период\r\n"
-                                         "Белова Е. Н.;0;0;0\r\n"
-                                         "Иванов И. П.;2;2;1\r\n"
-                                         "Петрова А. С.;2;1;1\r\n"
-                                         "Сидоров В. В.;1;1;2\r\n"
-                                         "Итого;5;4;4\r\n");
+    EXPECT_EQ(fileBytes(out("load.csv")), "\xEF\xBB\xBF"
+                                          "Исполнитель;Открытые поручения;Из них по просроченным документам;"
+                                          "Выполнено за период\r\n"
+                                          "Белова Е. Н.;0;0;0\r\n"
+                                          "Иванов И. П.;2;2;1\r\n"
+                                          "Петрова А. С.;2;1;1\r\n"
+                                          "Сидоров В. В.;1;1;2\r\n"
+                                          "Итого;5;4;4\r\n");
 }
 
 TEST_P(ReportToolTest, OverdueIntoAnXlsxFile) {
     ProgramRun report = run({"report", "overdue", "--xlsx", out("overdue.xlsx")});
     ASSERT_EQ(report.exitCode, 0) << report.output;
     EXPECT_EQ(report.output, "Wrote 5 rows to " + out("overdue.xlsx") + "\n");
-    ProgramRun sheet = runProgram({"/usr/bin/unzip", "-p", out("overdue.xlsx"), "xl/worksheets/sheet1.xml"});
-    EXPECT_THAT(sheet.output, HasSubstr("<c r=\"F2\" t=\"inlineStr\"><is><t>Иванов И. П., Сидоров В. В.</t></is></c>"));
-    EXPECT_THAT(sheet.output, HasSubstr("<c r=\"C6\" s=\"2\"><v>46113</v></c>")) << "01.04.2026 as a date";
-    EXPECT_THAT(sheet.output, HasSubstr("<autoFilter ref=\"A1:G6\"/>"));
+    std::string sheet = zipMember(out("overdue.xlsx"), "xl/worksheets/sheet1.xml");
+    EXPECT_THAT(sheet, HasSubstr("<c r=\"F2\" t=\"inlineStr\"><is><t>Иванов И. П., Сидоров В. В.</t></is></c>"));
+    EXPECT_THAT(sheet, HasSubstr("<c r=\"C6\" s=\"2\"><v>46113</v></c>")) << "01.04.2026 as a date";
+    EXPECT_THAT(sheet, HasSubstr("<autoFilter ref=\"A1:G6\"/>"));
 }
 
 TEST_P(ReportToolTest, ExportsARegisterAsItsGridShowsIt) {
@@ -98,7 +92,7 @@ TEST_P(ReportToolTest, ExportsARegisterAsItsGridShowsIt) {
     ASSERT_EQ(exported.exitCode, 0) << exported.output;
     EXPECT_EQ(exported.output,
               "Exported 4 not-done documents of the incoming register to " + out("incoming.csv") + "\n");
-    EXPECT_EQ(readFile(out("incoming.csv")),
+    EXPECT_EQ(fileBytes(out("incoming.csv")),
               "\xEF\xBB\xBF"
               "Номер;Дата контроля;Дата;Тема;Носитель;Тип документа;Отправитель;Местонахождение;На исходящее\r\n"
               "1;10.02.2026;01.02.2026;Просрочен давно;Бумага;Письмо;ООО «Вектор»;Архив;Исх. 5\r\n"
@@ -109,12 +103,11 @@ TEST_P(ReportToolTest, ExportsARegisterAsItsGridShowsIt) {
     exported = run({"export", "outgoing", "--xlsx", out("outgoing.xlsx")});
     ASSERT_EQ(exported.exitCode, 0) << exported.output;
     EXPECT_THAT(exported.output, HasSubstr("Exported 2 documents of the outgoing register"));
-    ProgramRun sheet = runProgram({"/usr/bin/unzip", "-p", out("outgoing.xlsx"), "xl/worksheets/sheet1.xml"});
-    EXPECT_THAT(sheet.output, HasSubstr("<c r=\"I1\" s=\"1\" t=\"inlineStr\"><is><t>На входящее</t></is></c>"));
-    EXPECT_THAT(sheet.output, HasSubstr("<c r=\"I2\"><v>1</v></c>"));
-    EXPECT_THAT(sheet.output, Not(HasSubstr("r=\"I3\"")));
-    EXPECT_THAT(runProgram({"/usr/bin/unzip", "-p", out("outgoing.xlsx"), "xl/workbook.xml"}).output,
-                HasSubstr("<sheet name=\"Исходящие\""));
+    std::string sheet = zipMember(out("outgoing.xlsx"), "xl/worksheets/sheet1.xml");
+    EXPECT_THAT(sheet, HasSubstr("<c r=\"I1\" s=\"1\" t=\"inlineStr\"><is><t>На входящее</t></is></c>"));
+    EXPECT_THAT(sheet, HasSubstr("<c r=\"I2\"><v>1</v></c>"));
+    EXPECT_THAT(sheet, Not(HasSubstr("r=\"I3\"")));
+    EXPECT_THAT(zipMember(out("outgoing.xlsx"), "xl/workbook.xml"), HasSubstr("<sheet name=\"Исходящие\""));
 }
 
 TEST_P(ReportToolTest, AnOlderDatabaseGivesTheLoadWithoutTheDoneColumnAndSaysWhy) {
@@ -129,7 +122,7 @@ TEST_P(ReportToolTest, AnOlderDatabaseGivesTheLoadWithoutTheDoneColumnAndSaysWhy
     report = run({"report", "load", "--csv", out("older.csv")}, &older);
     ASSERT_EQ(report.exitCode, 0) << report.output;
     EXPECT_THAT(report.output, HasSubstr("docreg-db upgrade"));
-    EXPECT_THAT(readFile(out("older.csv")), HasSubstr("Из них по просроченным документам\r\n"));
+    EXPECT_THAT(fileBytes(out("older.csv")), HasSubstr("Из них по просроченным документам\r\n"));
 }
 
 TEST_P(ReportToolTest, Refusals) {
@@ -163,11 +156,11 @@ INSTANTIATE_TEST_SUITE_P(Engines, ReportToolTest, ::testing::ValuesIn(testEngine
 TEST(ReportTool, NeverWritesOverTheDatabaseFile) {
     DocumentDatabase database(Engine::Sqlite, DocumentDatabase::Contents::EmptyTables);
     std::string file = (database.dir() / "docs.mdb").string();
-    std::string before = readFile(file);
+    std::string before = fileBytes(file);
     ProgramRun result = runProgram({DOCREG_DB_TOOL, "export", "incoming", "--csv", file, file});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_THAT(result.output, HasSubstr("is the database file; write the report to another file"));
-    EXPECT_EQ(readFile(file), before);
+    EXPECT_EQ(fileBytes(file), before);
 }
 
 } // namespace

@@ -25,7 +25,7 @@ protected:
         outgoing = insertRow(*seat, "vihod", "tema, date_control, IsDo",
                              {Value::text("Исходящий просроченный"), Value::text("2026-03-01"), Value::integer(0)});
         startProgram();
-        Form1->controlDateColours->setClock(clock);
+        Form1->setClock(clock);
     }
 
     struct Document {
@@ -174,7 +174,7 @@ TEST_F(ControlDateColoursTest, AtMidnightTheGridsRepaintForTheNewDay) {
     DBGrid* grid = Form1->DBGrid1;
     int row = rowOf(numbers[2]);
     clock.set(DateTime{2026, 3, 11, 23, 59, 59});
-    Form1->controlDateColours->setClock(clock);
+    Form1->setClock(clock);
     EXPECT_EQ(toolTip(grid, row), "Срок через 1 дн.");
 
     QSignalSpy dayChanged(Form1->controlDateColours, &ControlDateColours::dayChanged);

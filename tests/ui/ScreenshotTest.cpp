@@ -1,6 +1,9 @@
 // Pictures of the windows on the demo database, written into the build tree for a person to look at.
 #include "tests/ui/UiFixture.h"
 
+#include "ui/ReportPrinter.h"
+#include "ui/ReportWindow.h"
+#include "ui/ReportsMenu.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit4.h"
@@ -8,7 +11,9 @@
 #include <QCalendarWidget>
 #include <QDateEdit>
 #include <QDir>
+#include <QImage>
 #include <QProcess>
+#include <QTableView>
 #include <QTest>
 
 namespace docreg::test {
@@ -52,6 +57,28 @@ TEST_F(ScreenshotTest, MainWindowOnBothTabs) {
     shoot(Form1, "Form1");
     Form1->PageControl1->setCurrentWidget(Form1->TabSheet2);
     shoot(Form1, "Form1-outgoing");
+}
+
+TEST_F(ScreenshotTest, ReportWindowsAndAPrintedPage) {
+    ReportsMenu& reports = *Form1->reportsMenu;
+    reports.overdueReportAction->trigger();
+    ASSERT_GT(reports.overdueWindow->table->model()->rowCount(), 0) << "the demo has overdue documents";
+    shoot(reports.overdueWindow, "OverdueReportWindow");
+    reports.loadReportAction->trigger();
+    shoot(reports.loadWindow, "ExecutorLoadWindow");
+
+    // The first page of the overdue report's PDF as poppler draws it, to look at.
+    QString pdf = QString::fromStdString((folder.path() / "overdue.pdf").string());
+    int pages = saveReportPdf(reports.overdueWindow->report(), pdf);
+    EXPECT_GE(pages, 1);
+    QString page = QStringLiteral(DOCREG_SCREENSHOT_DIR "/OverdueReport-page1");
+    ASSERT_EQ(QProcess::execute(QStringLiteral("/usr/bin/pdftoppm"),
+                                {"-png", "-r", "80", "-f", "1", "-l", "1", "-singlefile", pdf, page}),
+              0);
+    QImage picture(page + ".png");
+    ASSERT_FALSE(picture.isNull());
+    // A4 landscape at 80 dots per inch.
+    EXPECT_EQ(picture.size(), QSize(936, 662));
 }
 
 TEST_F(ScreenshotTest, ReferenceListsWindow) {

@@ -1,0 +1,290 @@
+// The menu "Отчёты" driven as a user drives it, on the reports' data set with a fixed today: the overdue and load
+// windows with what they show, the load report's period, saving as CSV, XLSX and PDF (the PDF read back with
+// poppler), the print preview, and the export of the active tab's register with its filter.
+#include "tests/common/FixedClock.h"
+#include "tests/common/ProgramRun.h"
+#include "tests/common/ReportData.h"
+#include "tests/common/ReportFiles.h"
+#include "tests/ui/UiFixture.h"
+
+#include "ui/DBGrid.h"
+#include "ui/ReportWindow.h"
+#include "ui/ReportsMenu.h"
+#include "ui/SaveFileDialog.h"
+#include "ui/Unit1.h"
+#include "workflow/RegisterExport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <gmock/gmock.h>
+
+#include <deque>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace docreg::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+/// Answers the save dialog in place of the user with queued answers, and keeps what it was asked.
+class FileAnswers {
+public:
+    FileAnswers() {
+        SaveFileDialog::setAnswerer([this](const SaveFileDialog::Request& request) {
+            requests.push_back(request);
+            if (answers.empty())
+                return SaveFileDialog::Answer{};
+            SaveFileDialog::Answer answer = answers.front();
+            answers.pop_front();
+            return answer;
+        });
+    }
+    ~FileAnswers() { SaveFileDialog::setAnswerer({}); }
+    FileAnswers(const FileAnswers&) = delete;
+    FileAnswers& operator=(const FileAnswers&) = delete;
+
+    std::deque<SaveFileDialog::Answer> answers;
+    std::vector<SaveFileDialog::Request> requests;
+};
+
+/// Each row of a view's model as its cells' texts joined by " | ".
+std::vector<std::string> shownRows(QTableView* table) {
+    std::vector<std::string> rows;
+    QAbstractItemModel* model = table->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < model->columnCount(); ++column)
+            cells.push_back(model->index(row, column).data().toString());
+        rows.push_back(cells.join(QStringLiteral(" | ")).toStdString());
+    }
+    return rows;
+}
+
+class ReportWindowsTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        database = std::make_unique<DocumentDatabase>(Engine::Sqlite, DocumentDatabase::Contents::EmptyTables);
+        seat = database->connect();
+        seedReportData(*seat);
+        startProgram();
+        Form1->setClock(clock);
+    }
+
+    QString file(const char* name) const { return QString::fromStdString((database->dir() / name).string()); }
+    ReportsMenu& menu() { return *Form1->reportsMenu; }
+
+    FileAnswers files;
+    FixedClock clock{kReportDay};
+};
+
+TEST_F(ReportWindowsTest, TheMenuComesAfterTheReferenceListsWithItsThreeItems) {
+    QList<QAction*> bar = Form1->menuBar()->actions();
+    ASSERT_EQ(bar.size(), 3);
+    EXPECT_EQ(bar[0], Form1->N3);
+    EXPECT_EQ(bar[1]->menu(), menu().menu);
+    EXPECT_EQ(shownCaption(bar[1]->text()), QStringLiteral("Отчёты"));
+    EXPECT_EQ(bar[2], Form1->N1);
+    QStringList items;
+    for (QAction* item : menu().menu->actions())
+        if (!item->isSeparator())
+            items.push_back(shownCaption(item->text()));
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Просроченные документы"), QStringLiteral("Нагрузка исполнителей"),
+                                  QStringLiteral("Экспорт реестра…")}));
+}
+
+TEST_F(ReportWindowsTest, OverdueDocumentsWindow) {
+    menu().overdueReportAction->trigger();
+    ReportWindow* window = menu().overdueWindow;
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Просроченные документы"));
+    EXPECT_EQ(window->titleLabel->text(), QStringLiteral("Просроченные документы на 12.03.2026"));
+    EXPECT_FALSE(window->notesLabel->isVisible());
+    EXPECT_EQ(window->table->model()->headerData(6, Qt::Horizontal).toString(), QStringLiteral("Просрочено, дн."));
+    EXPECT_THAT(
+        shownRows(window->table),
+        ElementsAre("Входящие | 1 | 10.02.2026 | Просрочен давно | ООО «Вектор» | Иванов И. П., Сидоров В. В. | 30",
+                    "Исходящие | 1 | 10.02.2026 | Ответ просрочен | ООО «Вектор» | Петрова А. С. | 30",
+                    "Входящие | 2 | 11.03.2026 | Просрочен вчера |  |  | 1"));
+    EXPECT_EQ(window->table->model()->index(0, 6).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight,
+              Qt::AlignRight);
+
+    // Shown again, it is computed again: another desk marked document 1's last executors done meanwhile.
+    seat->execute("UPDATE VhodMakers SET IsDo = '1' WHERE id_vhod = 1");
+    seat->execute("UPDATE vhod SET IsDo = '1' WHERE number = 1");
+    menu().overdueReportAction->trigger();
+    EXPECT_EQ(menu().overdueWindow, window);
+    EXPECT_EQ(window->table->model()->rowCount(), 2);
+    EXPECT_TRUE(boxes.errors().empty());
+}
+
+TEST_F(ReportWindowsTest, LoadWindowCountsThisMonthAndThePeriodChosen) {
+    menu().loadReportAction->trigger();
+    ExecutorLoadWindow* window = menu().loadWindow;
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->fromDate->date(), QDate(2026, 3, 1));
+    EXPECT_EQ(window->toDate->date(), QDate(2026, 3, 31));
+    EXPECT_THAT(shownRows(window->table),
+                ElementsAre("Белова Е. Н. | 0 | 0 | 0", "Иванов И. П. | 2 | 1 | 1", "Петрова А. С. | 2 | 1 | 1",
+                            "Сидоров В. В. | 1 | 1 | 2", "Итого | 5 | 3 | 4"));
+
+    window->fromDate->setDate(QDate(2026, 3, 12));
+    window->toDate->setDate(QDate(2026, 3, 12));
+    QTest::mouseClick(window->showButton, Qt::LeftButton);
+    EXPECT_EQ(window->titleLabel->text(),
+              QStringLiteral("Нагрузка исполнителей на 12.03.2026, выполнено с 12.03.2026 по 12.03.2026"));
+    EXPECT_THAT(shownRows(window->table).back(), "Итого | 5 | 3 | 1");
+    // Opened again from the menu, it keeps the period chosen.
+    menu().loadReportAction->trigger();
+    EXPECT_EQ(window->fromDate->date(), QDate(2026, 3, 12));
+    EXPECT_THAT(shownRows(window->table).back(), "Итого | 5 | 3 | 1");
+
+    // A period that ends before it begins is refused in the error box, and nothing is left to print or save.
+    window->fromDate->setDate(QDate(2026, 3, 13));
+    QTest::mouseClick(window->showButton, Qt::LeftButton);
+    ASSERT_EQ(boxes.errors().size(), 1u);
+    EXPECT_EQ(boxes.errors()[0], QStringLiteral("Период задан неверно: 13.03.2026 позже, чем 12.03.2026."));
+    EXPECT_EQ(window->table->model()->rowCount(), 0);
+    EXPECT_FALSE(window->printButton->isEnabled());
+    EXPECT_FALSE(window->saveButton->isEnabled());
+}
+
+TEST_F(ReportWindowsTest, SavesWhatItShowsAsCsvXlsxOrPdf) {
+    menu().loadReportAction->trigger();
+    ExecutorLoadWindow* window = menu().loadWindow;
+    // The file types on offer; a name typed without its extension gets the chosen type's.
+    files.answers = {{file("нагрузка"), QStringLiteral("Текст CSV (*.csv)")},
+                     {file("нагрузка.xlsx"), QStringLiteral("Книга Excel (*.xlsx)")},
+                     {file("нагрузка.pdf"), QStringLiteral("Документ PDF (*.pdf)")},
+                     {}};
+    for (int i = 0; i < 4; ++i)
+        QTest::mouseClick(window->saveButton, Qt::LeftButton);
+    EXPECT_TRUE(boxes.errors().empty()) << boxes.errors()[0].toStdString();
+    ASSERT_EQ(files.requests.size(), 4u);
+    EXPECT_EQ(files.requests[0].suggestedFile, QStringLiteral("Нагрузка исполнителей.pdf"));
+    EXPECT_EQ(files.requests[0].filters.size(), 3);
+
+    EXPECT_EQ(
+        fileBytes(file("нагрузка.csv").toStdString()),
+        "\xEF\xBB\xBF"
+        "Исполнитель;Открытые поручения;Из них по просроченным документам;Выполнено за период\r\n"
+        "Белова Е. Н.;0;0;0\r\nИванов И. П.;2;1;1\r\nПетрова А. С.;2;1;1\r\nСидоров В. В.;1;1;2\r\nИтого;5;3;4\r\n");
+    EXPECT_THAT(zipMember(file("нагрузка.xlsx").toStdString(), "xl/worksheets/sheet1.xml"),
+                HasSubstr("<c r=\"A6\" t=\"inlineStr\"><is><t>Итого</t></is></c><c r=\"B6\"><v>5</v>"));
+
+    std::string text = pdfText(file("нагрузка.pdf").toStdString());
+    EXPECT_THAT(text, HasSubstr("Нагрузка исполнителей на 12.03.2026, выполнено с 01.03.2026 по 31.03.2026"));
+    EXPECT_THAT(text, ::testing::ContainsRegex("Сидоров В. В. +1 +1 +2"));
+    EXPECT_THAT(text, HasSubstr("Страница 1 из 1"));
+    ProgramRun info = runProgram({"/usr/bin/pdfinfo", file("нагрузка.pdf").toStdString()});
+    EXPECT_THAT(info.output, ::testing::ContainsRegex("Page size: +842 x 595 pts \\(A4\\)"));
+}
+
+TEST_F(ReportWindowsTest, APdfOfManyPagesRepeatsTheColumnTitlesOnEachPage) {
+    // Enough overdue documents for several pages.
+    for (int i = 0; i < 80; ++i)
+        insertRow(*seat, "vhod", "tema, date_control, IsDo",
+                  {Value::text("Документ " + std::to_string(i)), Value::text("2026-01-05"), Value::integer(0)});
+    menu().overdueReportAction->trigger();
+    files.answers = {{file("просрочено.pdf"), QStringLiteral("Документ PDF (*.pdf)")}};
+    QTest::mouseClick(menu().overdueWindow->saveButton, Qt::LeftButton);
+    ProgramRun info = runProgram({"/usr/bin/pdfinfo", file("просрочено.pdf").toStdString()});
+    std::smatch pages;
+    ASSERT_TRUE(std::regex_search(info.output, pages, std::regex("Pages: +([0-9]+)"))) << info.output;
+    int count = std::stoi(pages[1]);
+    EXPECT_GE(count, 2);
+    int rowsSeen = 0;
+    for (int page = 1; page <= count; ++page) {
+        SCOPED_TRACE(page);
+        std::string number = std::to_string(page);
+        std::string text = pdfText(file("просрочено.pdf").toStdString(), page);
+        EXPECT_THAT(text, ::testing::ContainsRegex("Реестр +Номер +Дата контроля +Тема"));
+        EXPECT_THAT(text, HasSubstr("Страница " + number + " из " + std::to_string(count)));
+        EXPECT_EQ(text.find("Просроченные документы на") != std::string::npos, page == 1);
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+            rowsSeen += line.find("Документ ") != std::string::npos;
+    }
+    EXPECT_EQ(rowsSeen, 80) << "every row printed once";
+}
+
+TEST_F(ReportWindowsTest, PrintsThroughThePreview) {
+    menu().overdueReportAction->trigger();
+    int pages = -1;
+    QString caption;
+    QTimer::singleShot(0, [&] {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        if (!preview)
+            return;
+        caption = preview->windowTitle();
+        if (auto* widget = preview->findChild<QPrintPreviewWidget*>())
+            pages = widget->pageCount();
+        preview->reject();
+    });
+    QTest::mouseClick(menu().overdueWindow->printButton, Qt::LeftButton);
+    EXPECT_EQ(caption, QStringLiteral("Печать: Просроченные документы"));
+    EXPECT_EQ(pages, 1);
+    EXPECT_TRUE(boxes.errors().empty());
+}
+
+TEST_F(ReportWindowsTest, ExportsTheActiveTabsRegisterWithItsFilter) {
+    // Incoming, with the not-done filter on.
+    QTest::mouseClick(Form1->CheckBox2, Qt::LeftButton);
+    files.answers = {{file("входящие.csv"), QStringLiteral("Текст CSV (*.csv)")}};
+    menu().exportRegisterAction->trigger();
+    ASSERT_EQ(files.requests.size(), 1u);
+    EXPECT_EQ(files.requests[0].suggestedFile, QStringLiteral("Входящие — невыполненные.xlsx"));
+    std::string csv = fileBytes(file("входящие.csv").toStdString());
+    EXPECT_THAT(csv, ::testing::StartsWith("\xEF\xBB\xBFНомер;Дата контроля;Дата;Тема;"));
+    EXPECT_THAT(csv,
+                HasSubstr("\r\n1;10.02.2026;01.02.2026;Просрочен давно;Бумага;Письмо;ООО «Вектор»;Архив;Исх. 5\r\n"));
+    EXPECT_THAT(csv, Not(HasSubstr("Выполнен;")));
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Документов в файле: 4.\n") + file("входящие.csv"));
+
+    // Outgoing, unfiltered, as a workbook.
+    Form1->PageControl1->setCurrentWidget(Form1->TabSheet2);
+    files.answers = {{file("исходящие.xlsx"), QStringLiteral("Книга Excel (*.xlsx)")}};
+    menu().exportRegisterAction->trigger();
+    EXPECT_EQ(files.requests.back().suggestedFile, QStringLiteral("Исходящие.xlsx"));
+    EXPECT_THAT(zipMember(file("исходящие.xlsx").toStdString(), "xl/workbook.xml"),
+                HasSubstr("<sheet name=\"Исходящие\""));
+    EXPECT_EQ(boxes.boxes().back().text, QStringLiteral("Документов в файле: 2.\n") + file("исходящие.xlsx"));
+
+    // Cancelled: no file, no box.
+    boxes.clear();
+    menu().exportRegisterAction->trigger();
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(ReportWindowsTest, TheExportHasTheGridsColumnTitles) {
+    for (auto [grid, side] :
+         {std::pair{Form1->DBGrid1, &RegisterSide::incoming()}, std::pair{Form1->DBGrid4, &RegisterSide::outgoing()}}) {
+        QStringList gridTitles, exportTitles;
+        for (int column = 0; column < grid->model()->columnCount(); ++column)
+            gridTitles.push_back(grid->model()->headerData(column, Qt::Horizontal).toString());
+        for (const ReportColumn& column : registerExport(*seat, *side, false).columns)
+            exportTitles.push_back(QString::fromStdString(column.title));
+        EXPECT_EQ(exportTitles, gridTitles);
+    }
+}
+
+} // namespace
+} // namespace docreg::test

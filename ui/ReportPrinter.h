@@ -1,0 +1,26 @@
+// A report on paper or in a PDF: pages of a table whose column titles head every page.
+#pragma once
+
+#include "workflow/Report.h"
+
+#include <QPageLayout>
+#include <QString>
+
+class QPagedPaintDevice;
+
+namespace docreg {
+
+/// A4 landscape with 10 mm margins, the layout reports print in unless the user chooses another.
+QPageLayout reportPageLayout();
+
+/// Lays `table` out on the pages of `device`, in the page layout the device has: the title and notes above the
+/// first page's rows, the column titles on top of every page, each cell's text wrapped within its column (numbers
+/// to the right), columns as wide as their content or, when the page is too narrow for that, shared out so that
+/// narrow ones keep their width; "Страница N из M" at the foot of each page. Returns the number of pages. An error
+/// when the device cannot be painted on.
+int printReport(const ReportTable& table, QPagedPaintDevice& device);
+
+/// The report as a PDF file in reportPageLayout(), replacing `file` only once complete; returns the pages.
+int saveReportPdf(const ReportTable& table, const QString& file);
+
+} // namespace docreg

@@ -1,0 +1,90 @@
+// The report windows: a report's table with its title and notes, printed through a preview or saved as PDF, XLSX
+// or CSV; the executors' load with the period it counts done assignments in.
+#pragma once
+
+#include "workflow/ExecutorLoadReport.h"
+#include "workflow/Report.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QDateEdit;
+class QLabel;
+class QPrinter;
+class QPushButton;
+class QTableView;
+
+namespace docreg {
+
+class Connection;
+class ReportTableModel;
+
+/// The database the reports read: the data module's connection; an error when it is not connected.
+Connection& reportConnection();
+
+/// A window that shows one report, computed afresh each time it is refreshed. An error while computing shows in
+/// the error box and leaves the window empty.
+class ReportWindow : public QDialog {
+    Q_OBJECT
+public:
+    /// "Печать…": the print preview of the report, A4 landscape unless the user chooses otherwise.
+    void printReport();
+    /// "Сохранить…": asks for a file and saves the report shown there as PDF, XLSX or CSV, by the type chosen.
+    void saveReport();
+    /// Computes the report again and shows it.
+    void refresh();
+    const ReportTable& report() const;
+
+    QLabel* titleLabel;
+    QLabel* notesLabel;
+    QTableView* table;
+    QPushButton* printButton;
+    QPushButton* saveButton;
+    QPushButton* closeButton;
+
+protected:
+    /// `today` gives the day the report is made on.
+    ReportWindow(QWidget* parent, const QString& objectName, std::function<DateTime()> today);
+    virtual Report buildReport(const DateTime& today) = 0;
+    /// Where a window puts controls of its own, above the table.
+    QWidget* controlsArea() const { return controls_; }
+
+private:
+    void paintPreview(QPrinter* printer);
+
+    std::function<DateTime()> today_;
+    ReportTableModel* model_;
+    QWidget* controls_;
+};
+
+/// "Просроченные документы".
+class OverdueReportWindow : public ReportWindow {
+    Q_OBJECT
+public:
+    OverdueReportWindow(QWidget* parent, std::function<DateTime()> today);
+
+protected:
+    Report buildReport(const DateTime& today) override;
+};
+
+/// "Нагрузка исполнителей", over the period chosen in the window: this month when it first opens.
+class ExecutorLoadWindow : public ReportWindow {
+    Q_OBJECT
+public:
+    ExecutorLoadWindow(QWidget* parent, std::function<DateTime()> today);
+    /// Sets the period to the month of today; done when the window opens for the first time.
+    void showThisMonth(const DateTime& today);
+
+    QDateEdit* fromDate;
+    QDateEdit* toDate;
+    QPushButton* showButton; ///< "Показать": the report for the period as now chosen
+
+protected:
+    Report buildReport(const DateTime& today) override;
+
+private:
+    bool periodChosen_ = false;
+};
+
+} // namespace docreg
