@@ -64,6 +64,13 @@ public:
     /// Runs a statement that returns no rows; returns the number of rows it changed.
     virtual int64_t execute(std::string_view sql, const std::vector<Value>& parameters = {}) = 0;
     virtual std::unique_ptr<ResultSet> query(std::string_view sql, const std::vector<Value>& parameters = {}) = 0;
+    /// For reads of many rows of stored columns, by a SELECT without side effects (the engine may run it twice):
+    /// rows come as the engine reads them, in its most direct form, so memory stays flat however many there
+    /// are. Other statements may still run while the result set is open; on an engine that cannot interleave
+    /// them, the rest of the rows is first read into memory.
+    virtual std::unique_ptr<ResultSet> stream(std::string_view sql, const std::vector<Value>& parameters = {}) {
+        return query(sql, parameters);
+    }
     /// The counter value given to the row inserted last on this connection.
     virtual int64_t lastInsertId() = 0;
     /// The table's columns in their stored order; an error naming the table when it does not exist.

@@ -3,10 +3,10 @@
 
 #include "db/DatabaseError.h"
 #include "db/PostgresParameters.h"
-#include "db/PostgresPlaceholders.h"
+#include "db/PostgresResults.h"
+#include "db/PostgresRowStream.h"
+#include "db/PostgresStatement.h"
 #include "db/Text.h"
-
-#include <libpq-fe.h>
 
 #include <cctype>
 #include <charconv>
@@ -15,95 +15,44 @@
 namespace docreg {
 namespace {
 
-// Type numbers fixed by PostgreSQL's own catalog.
-constexpr Oid kBooleanType = 16;
-constexpr Oid kTimestampType = 1114;
-
-using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
-
 std::string trimmed(const char* message) {
     return std::string(trim(message ? message : ""));
 }
 
-/// The server's own words: its primary message, and its detail where it gives one ("Key (number)=(1) ...").
-[[noreturn]] void fail(PGconn* connection, const PGresult* result) {
-    const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    if (!primary)
-        throw DatabaseError(trimmed(PQerrorMessage(connection)));
-    std::string message = primary;
-    if (const char* detail = PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL))
-        message += ". " + trimmed(detail);
-    throw DatabaseError(message);
-}
-
-Result run(PGconn* connection, std::string_view sql, const std::vector<Value>& parameters) {
-    NumberedStatement statement = numberPlaceholders(sql);
-    if (statement.parameterCount != static_cast<int>(parameters.size()))
-        throw DatabaseError("The statement expects " + std::to_string(statement.parameterCount) + " parameters, " +
-                            std::to_string(parameters.size()) + " were given");
-    std::vector<std::string> integers(parameters.size());
-    std::vector<const char*> values(parameters.size(), nullptr);
-    for (size_t i = 0; i < parameters.size(); ++i) {
-        const Value& value = parameters[i];
-        if (value.isInteger())
-            values[i] = (integers[i] = std::to_string(value.asInteger())).c_str();
-        else if (value.isText())
-            values[i] = value.asText().c_str();
-    }
-    // No parameter types: the server takes each from its place, so "1" becomes true in a yes/no column.
-    Result result(PQexecParams(connection, statement.text.c_str(), statement.parameterCount, nullptr, values.data(),
-                               nullptr, nullptr, 0),
-                  &PQclear);
+PostgresResult run(PGconn* connection, std::string_view sql, const std::vector<Value>& parameters) {
+    PostgresStatement statement(sql, parameters);
+    PostgresResult result = ownResult(PQexecParams(connection, statement.text(), statement.parameterCount(), nullptr,
+                                                   statement.values(), nullptr, nullptr, 0));
     ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        fail(connection, result.get());
+        throw DatabaseError(serverMessage(connection, result.get()));
     return result;
 }
 
+/// A whole result, in text form.
 class PostgresResultSet final : public ResultSet {
 public:
-    explicit PostgresResultSet(Result result) : result_(std::move(result)), rows_(PQntuples(result_.get())) {}
-
-    int columnCount() const override { return PQnfields(result_.get()); }
-    std::string columnName(int column) const override { return PQfname(result_.get(), column); }
-    bool next() override { return ++row_ < rows_; }
-    bool isNull(int column) const override { return PQgetisnull(result_.get(), row_, column); }
-
-    int64_t integerAt(int column) const override {
-        // NULL reads 0, as SQLite reads it.
-        if (isNull(column))
-            return 0;
-        std::string_view text = raw(column);
-        if (PQftype(result_.get(), column) == kBooleanType)
-            return text == "t" ? 1 : 0;
-        int64_t value = 0;
-        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (error != std::errc() || end != text.data() + text.size())
-            throw DatabaseError("The column " + columnName(column) + " holds '" + std::string(text) +
-                                "', which is not an integer");
-        return value;
+    explicit PostgresResultSet(PostgresResult result) : result_(std::move(result)), rows_(PQntuples(result_.get())) {
+        row_.set(result_.get(), 0, false);
     }
 
-    std::string_view textAt(int column) const override {
-        std::string_view text = raw(column);
-        Oid type = PQftype(result_.get(), column);
-        if (type == kBooleanType && !text.empty())
-            return text == "t" ? "1" : "0";
-        // A date without time of day reads as the date alone, as the program writes it.
-        constexpr std::string_view midnight = " 00:00:00";
-        if (type == kTimestampType && text.size() == 10 + midnight.size() && text.ends_with(midnight))
-            return text.substr(0, 10);
-        return text;
+    int columnCount() const override { return row_.columnCount(); }
+    std::string columnName(int column) const override { return row_.columnName(column); }
+    bool next() override {
+        if (++current_ >= rows_)
+            return false;
+        row_.set(result_.get(), current_, false);
+        return true;
     }
+    bool isNull(int column) const override { return row_.isNull(column); }
+    int64_t integerAt(int column) const override { return row_.integerAt(column); }
+    std::string_view textAt(int column) const override { return row_.textAt(column); }
 
 private:
-    std::string_view raw(int column) const {
-        return {PQgetvalue(result_.get(), row_, column), static_cast<size_t>(PQgetlength(result_.get(), row_, column))};
-    }
-
-    Result result_;
+    PostgresResult result_;
     int rows_;
-    int row_ = -1;
+    int current_ = -1;
+    PostgresResultRow row_;
 };
 
 ColumnInfo columnFromType(std::string name, std::string_view type, int typeModifier, bool counter) {
@@ -149,9 +98,9 @@ class PostgresBulkInsert final : public BulkInsert {
 public:
     PostgresBulkInsert(PGconn* connection, const std::string& sql, size_t columns)
         : connection_(connection), columns_(columns) {
-        Result result(PQexec(connection, sql.c_str()), &PQclear);
+        PostgresResult result = ownResult(PQexec(connection, sql.c_str()));
         if (!result || PQresultStatus(result.get()) != PGRES_COPY_IN)
-            fail(connection, result.get());
+            throw DatabaseError(serverMessage(connection, result.get()));
         buffer_.reserve(kChunk + kChunk / 4);
     }
 
@@ -188,8 +137,8 @@ public:
         send();
         copying_ = false;
         if (PQputCopyEnd(connection_, nullptr) != 1)
-            fail(connection_, nullptr);
-        Result result(PQgetResult(connection_), &PQclear);
+            throw DatabaseError(serverMessage(connection_, nullptr));
+        PostgresResult result = ownResult(PQgetResult(connection_));
         bool done = result && PQresultStatus(result.get()) == PGRES_COMMAND_OK;
         std::string message = done ? std::string() : copyError(result.get());
         while (PGresult* rest = PQgetResult(connection_))
@@ -229,7 +178,7 @@ private:
         if (buffer_.empty())
             return;
         if (PQputCopyData(connection_, buffer_.data(), static_cast<int>(buffer_.size())) != 1)
-            fail(connection_, nullptr);
+            throw DatabaseError(serverMessage(connection_, nullptr));
         buffer_.clear();
     }
 
@@ -267,6 +216,16 @@ void ignoreNotice(void*, const char*) {
 
 } // namespace
 
+std::string serverMessage(PGconn* connection, const PGresult* result) {
+    const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    if (!primary)
+        return trimmed(PQerrorMessage(connection));
+    std::string message = primary;
+    if (const char* detail = PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL))
+        message += ". " + trimmed(detail);
+    return message;
+}
+
 PostgresConnection::PostgresConnection(const ConnectionString& settings) {
     auto parameters = libpqParameters(settings);
     std::vector<const char*> keywords, values;
@@ -288,18 +247,32 @@ PostgresConnection::PostgresConnection(const ConnectionString& settings) {
 }
 
 PostgresConnection::~PostgresConnection() {
+    if (receivingStream_)
+        receivingStream_->stopReceiving();
     PQfinish(connection_);
 }
 
+void PostgresConnection::freeConnection() {
+    if (receivingStream_)
+        receivingStream_->bufferRest();
+}
+
 int64_t PostgresConnection::execute(std::string_view sql, const std::vector<Value>& parameters) {
-    Result result = run(connection_, sql, parameters);
+    freeConnection();
+    PostgresResult result = run(connection_, sql, parameters);
     if (std::string table = insertTarget(sql); !table.empty())
         lastInsertTable_ = std::move(table);
     return std::atoll(PQcmdTuples(result.get()));
 }
 
 std::unique_ptr<ResultSet> PostgresConnection::query(std::string_view sql, const std::vector<Value>& parameters) {
+    freeConnection();
     return std::make_unique<PostgresResultSet>(run(connection_, sql, parameters));
+}
+
+std::unique_ptr<ResultSet> PostgresConnection::stream(std::string_view sql, const std::vector<Value>& parameters) {
+    freeConnection();
+    return std::make_unique<PostgresRowStream>(connection_, std::string(sql), parameters, &receivingStream_);
 }
 
 int64_t PostgresConnection::lastInsertId() {
@@ -335,6 +308,7 @@ std::vector<ColumnInfo> PostgresConnection::tableColumns(std::string_view table)
 }
 
 bool PostgresConnection::lockRow(std::string_view table, std::string_view keyColumn, const Value& key) {
+    freeConnection();
     if (PQtransactionStatus(connection_) == PQTRANS_IDLE)
         throw DatabaseError("A row can be locked only inside a transaction");
     return query("SELECT 1 FROM " + std::string(table) + " WHERE " + std::string(keyColumn) + " = ? FOR UPDATE", {key})
@@ -369,6 +343,7 @@ void PostgresConnection::setCounterValue(std::string_view table, std::string_vie
 
 std::unique_ptr<BulkInsert> PostgresConnection::bulkInsert(std::string_view table,
                                                            const std::vector<std::string>& columns) {
+    freeConnection();
     std::string names;
     for (const std::string& column : columns)
         names += (names.empty() ? "" : ", ") + column;
@@ -377,6 +352,7 @@ std::unique_ptr<BulkInsert> PostgresConnection::bulkInsert(std::string_view tabl
 }
 
 void PostgresConnection::beginTransaction() {
+    freeConnection();
     // The same words as SQLite's: a transaction never nests, on any engine.
     if (PQtransactionStatus(connection_) != PQTRANS_IDLE)
         throw DatabaseError("cannot start a transaction within a transaction");
@@ -384,11 +360,12 @@ void PostgresConnection::beginTransaction() {
 }
 
 void PostgresConnection::commit() {
+    freeConnection();
     if (PQtransactionStatus(connection_) == PQTRANS_IDLE)
         throw DatabaseError("cannot commit - no transaction is active");
     // A failed COMMIT ends the transaction as well; one whose statement failed is rolled back by it, and the
     // server reports that only in the command tag.
-    Result result = run(connection_, "COMMIT", {});
+    PostgresResult result = run(connection_, "COMMIT", {});
     if (std::string_view(PQcmdStatus(result.get())) == "ROLLBACK")
         throw DatabaseError("The transaction was rolled back, as a statement in it had failed");
 }
@@ -399,6 +376,9 @@ void PostgresConnection::rollback() {
 }
 
 bool PostgresConnection::inTransaction() const {
+    // While a stream receives, the server is busy with its statement, and the stream knows where it began.
+    if (receivingStream_)
+        return receivingStream_->insideTransaction();
     return PQtransactionStatus(connection_) != PQTRANS_IDLE;
 }
 

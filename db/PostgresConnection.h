@@ -10,6 +10,7 @@ struct pg_conn;
 namespace docreg {
 
 class ConnectionString;
+class PostgresRowStream;
 
 /// Names are written unquoted, so the server folds them to lower case, and tableColumns reports them so.
 /// Parameters travel as text and the server gives them the type their place in the statement asks for, so
@@ -27,6 +28,8 @@ public:
     int64_t execute(std::string_view sql, const std::vector<Value>& parameters = {}) override;
     /// The whole result is fetched at once, so other statements may run while a result set is read.
     std::unique_ptr<ResultSet> query(std::string_view sql, const std::vector<Value>& parameters = {}) override;
+    /// Rows one at a time as the server sends them, in binary form where every column's type has one.
+    std::unique_ptr<ResultSet> stream(std::string_view sql, const std::vector<Value>& parameters = {}) override;
     /// The counter of the table the last INSERT statement on this connection wrote to.
     int64_t lastInsertId() override;
     std::vector<ColumnInfo> tableColumns(std::string_view table) override;
@@ -52,7 +55,11 @@ public:
     std::vector<Notification> takeNotifications() override;
 
 private:
+    /// Takes the rows a stream has not received yet into memory, so that the server can take another statement.
+    void freeConnection();
+
     pg_conn* connection_ = nullptr;
+    PostgresRowStream* receivingStream_ = nullptr;
     std::string lastInsertTable_; ///< as the last INSERT wrote it, for lastInsertId
 };
 

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -75,45 +76,146 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
+/// SQLite keeps any value in any column: text that is no whole number is an error, never a silent 0.
+int64_t integerOf(int type, int64_t integer, double real, std::string_view text, std::string_view columnName) {
+    switch (type) {
+    case SQLITE_INTEGER:
+        return integer;
+    case SQLITE_NULL:
+        return 0;
+    case SQLITE_FLOAT:
+        if (real == std::trunc(real) && std::fabs(real) < 9.0e18)
+            return static_cast<int64_t>(real);
+        break;
+    default:
+        if (auto number = parseInteger(text))
+            return *number;
+    }
+    throw DatabaseError("The column " + std::string(columnName) + " holds '" + std::string(text) +
+                        "', which is not an integer");
+}
+
+} // namespace
+
+/// Steps through its statement as it is read. SQLite leaves a statement undefined once its own connection changes
+/// the table under it, so before this connection writes, the rows not read yet are taken into memory
+/// (bufferRest): a result set shows the database as it was when it began, on this engine as on every other.
 class SqliteResultSet final : public ResultSet {
 public:
-    SqliteResultSet(sqlite3* db, std::string_view sql, const std::vector<Value>& parameters) : statement_(db, sql) {
-        statement_.bind(parameters);
+    SqliteResultSet(sqlite3* db, std::string_view sql, const std::vector<Value>& parameters,
+                    std::vector<SqliteResultSet*>& openResults)
+        : statement_(std::in_place, db, sql), openResults_(openResults) {
+        statement_->bind(parameters);
+        for (int column = 0; column < sqlite3_column_count(statement_->get()); ++column)
+            names_.emplace_back(sqlite3_column_name(statement_->get(), column));
+        scratch_.resize(names_.size());
+        openResults_.push_back(this);
     }
-    int columnCount() const override { return sqlite3_column_count(statement_.get()); }
-    std::string columnName(int column) const override { return sqlite3_column_name(statement_.get(), column); }
-    bool next() override { return statement_.step(); }
-    bool isNull(int column) const override { return sqlite3_column_type(statement_.get(), column) == SQLITE_NULL; }
-    /// SQLite keeps any value in any column: text that is no whole number is an error, never a silent 0.
+    ~SqliteResultSet() override { unregister(); }
+    SqliteResultSet(const SqliteResultSet&) = delete;
+    SqliteResultSet& operator=(const SqliteResultSet&) = delete;
+
+    int columnCount() const override { return static_cast<int>(names_.size()); }
+    std::string columnName(int column) const override { return names_[column]; }
+    bool next() override {
+        if (statement_)
+            return live_ = statement_->step();
+        return ++bufferedRow_ < bufferedRows();
+    }
+    bool isNull(int column) const override {
+        return (statement_ ? sqlite3_column_type(statement_->get(), column) : stored(column).type) == SQLITE_NULL;
+    }
     int64_t integerAt(int column) const override {
-        sqlite3_stmt* stmt = statement_.get();
-        switch (sqlite3_column_type(stmt, column)) {
-        case SQLITE_INTEGER:
-        case SQLITE_NULL:
-            return sqlite3_column_int64(stmt, column);
-        case SQLITE_FLOAT: {
-            double value = sqlite3_column_double(stmt, column);
-            if (value == std::trunc(value) && std::fabs(value) < 9.0e18)
-                return static_cast<int64_t>(value);
-            break;
+        if (!statement_) {
+            const BufferedCell& cell = stored(column);
+            return integerOf(cell.type, cell.integer, cell.real, storedText(cell), names_[column]);
         }
-        default:
-            if (auto number = parseInteger(textAt(column)))
-                return *number;
-        }
-        throw DatabaseError("The column " + columnName(column) + " holds '" + std::string(textAt(column)) +
-                            "', which is not an integer");
+        sqlite3_stmt* stmt = statement_->get();
+        int type = sqlite3_column_type(stmt, column);
+        // Only a value that is no number is read as text.
+        bool number = type == SQLITE_INTEGER || type == SQLITE_NULL || type == SQLITE_FLOAT;
+        return integerOf(type, sqlite3_column_int64(stmt, column), sqlite3_column_double(stmt, column),
+                         number ? std::string_view() : liveText(column), names_[column]);
     }
     std::string_view textAt(int column) const override {
-        auto text = reinterpret_cast<const char*>(sqlite3_column_text(statement_.get(), column));
-        if (!text)
-            return {};
-        return {text, static_cast<size_t>(sqlite3_column_bytes(statement_.get(), column))};
+        if (statement_)
+            return liveText(column);
+        const BufferedCell& cell = stored(column);
+        if (cell.type != SQLITE_INTEGER)
+            return storedText(cell);
+        std::string& text = scratch_[column];
+        text = std::to_string(cell.integer);
+        return text;
+    }
+
+    /// Reads every remaining row into memory and ends the statement.
+    void bufferRest() {
+        if (!statement_)
+            return;
+        sqlite3_stmt* stmt = statement_->get();
+        // The row being read now stays the current one.
+        bool more = live_;
+        while (more) {
+            for (int column = 0; column < columnCount(); ++column) {
+                BufferedCell cell{sqlite3_column_type(stmt, column), sqlite3_column_int64(stmt, column), 0, 0, 0};
+                if (cell.type == SQLITE_FLOAT)
+                    cell.real = sqlite3_column_double(stmt, column);
+                if (cell.type != SQLITE_INTEGER && cell.type != SQLITE_NULL) {
+                    std::string_view text = liveText(column);
+                    cell.offset = texts_.size();
+                    cell.length = text.size();
+                    texts_.append(text);
+                }
+                cells_.push_back(cell);
+            }
+            more = statement_->step();
+        }
+        bufferedRow_ = live_ ? 0 : bufferedRows();
+        statement_.reset();
+        unregister();
     }
 
 private:
-    Statement statement_;
+    struct BufferedCell {
+        int type;
+        int64_t integer;
+        double real;
+        size_t offset;
+        size_t length;
+    };
+
+    int bufferedRows() const { return names_.empty() ? 0 : static_cast<int>(cells_.size() / names_.size()); }
+
+    std::string_view liveText(int column) const {
+        auto text = reinterpret_cast<const char*>(sqlite3_column_text(statement_->get(), column));
+        if (!text)
+            return {};
+        return {text, static_cast<size_t>(sqlite3_column_bytes(statement_->get(), column))};
+    }
+    const BufferedCell& stored(int column) const {
+        return cells_[static_cast<size_t>(bufferedRow_) * names_.size() + static_cast<size_t>(column)];
+    }
+    std::string_view storedText(const BufferedCell& cell) const {
+        return std::string_view(texts_).substr(cell.offset, cell.length);
+    }
+
+    void unregister() {
+        auto it = std::find(openResults_.begin(), openResults_.end(), this);
+        if (it != openResults_.end())
+            openResults_.erase(it);
+    }
+
+    std::optional<Statement> statement_; ///< until the rows are buffered
+    std::vector<SqliteResultSet*>& openResults_;
+    std::vector<std::string> names_;
+    bool live_ = false; ///< the statement stands on a row
+    std::vector<BufferedCell> cells_;
+    std::string texts_;
+    int bufferedRow_ = -1;
+    mutable std::vector<std::string> scratch_;
 };
+
+namespace {
 
 /// One prepared INSERT, run once per row.
 class SqliteBulkInsert final : public BulkInsert {
@@ -251,6 +353,8 @@ std::unique_ptr<SqliteConnection> SqliteConnection::createFile(const std::filesy
 }
 
 SqliteConnection::~SqliteConnection() {
+    // Result sets may outlive the connection: they keep their rows.
+    bufferOpenResults();
     sqlite3_close_v2(db_);
 }
 
@@ -270,7 +374,14 @@ void SqliteConnection::configure() {
     }
 }
 
+void SqliteConnection::bufferOpenResults() {
+    // Buffering unregisters each, so the list empties from its end.
+    while (!openResults_.empty())
+        openResults_.back()->bufferRest();
+}
+
 int64_t SqliteConnection::execute(std::string_view sql, const std::vector<Value>& parameters) {
+    bufferOpenResults();
     Statement statement(db_, sql);
     statement.bind(parameters);
     while (statement.step()) {
@@ -279,7 +390,7 @@ int64_t SqliteConnection::execute(std::string_view sql, const std::vector<Value>
 }
 
 std::unique_ptr<ResultSet> SqliteConnection::query(std::string_view sql, const std::vector<Value>& parameters) {
-    return std::make_unique<SqliteResultSet>(db_, sql, parameters);
+    return std::make_unique<SqliteResultSet>(db_, sql, parameters, openResults_);
 }
 
 int64_t SqliteConnection::lastInsertId() {
@@ -331,6 +442,7 @@ void SqliteConnection::setCounterValue(std::string_view table, std::string_view,
 
 std::unique_ptr<BulkInsert> SqliteConnection::bulkInsert(std::string_view table,
                                                          const std::vector<std::string>& columns) {
+    bufferOpenResults();
     std::string names, marks;
     for (const std::string& column : columns) {
         names += (names.empty() ? "" : ", ") + column;

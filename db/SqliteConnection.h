@@ -9,6 +9,8 @@ struct sqlite3;
 
 namespace docreg {
 
+class SqliteResultSet;
+
 class SqliteConnection final : public Connection {
 public:
     /// Opens an existing database file; it is never created here. A folder, an empty file, a file or folder this
@@ -51,8 +53,11 @@ public:
 private:
     SqliteConnection(const std::filesystem::path& file, int openFlags);
     void configure();
+    /// Before a statement that may write: the open result sets take their remaining rows into memory.
+    void bufferOpenResults();
 
     sqlite3* db_ = nullptr;
+    std::vector<SqliteResultSet*> openResults_;
     std::string path_;
 };
 

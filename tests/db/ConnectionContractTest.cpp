@@ -71,21 +71,88 @@ TEST_P(ConnectionContractTest, ValuesComeBackAsWritten) {
         {"note", Value::text(memo), memo, std::nullopt},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.column) + " " + (c.text ? c.text->substr(0, 40) : "NULL"));
         int64_t id = insertRow(*connection, "item", c.column, {c.written});
-        auto rows =
-            connection->query("SELECT " + std::string(c.column) + " FROM item WHERE number = ?", {Value::integer(id)});
-        ASSERT_TRUE(rows->next());
-        EXPECT_EQ(rows->columnName(0), c.column);
-        EXPECT_EQ(rows->isNull(0), !c.text);
-        if (c.text) {
-            EXPECT_EQ(rows->textAt(0), *c.text);
+        // A query and a stream read the same values, whatever form the engine reads each in.
+        for (bool streamed : {false, true}) {
+            SCOPED_TRACE(std::string(c.column) + " " + (c.text ? c.text->substr(0, 40) : "NULL") +
+                         (streamed ? " streamed" : " queried"));
+            std::string sql = "SELECT " + std::string(c.column) + " FROM item WHERE number = ?";
+            auto rows =
+                streamed ? connection->stream(sql, {Value::integer(id)}) : connection->query(sql, {Value::integer(id)});
+            ASSERT_TRUE(rows->next());
+            EXPECT_EQ(rows->columnName(0), c.column);
+            EXPECT_EQ(rows->isNull(0), !c.text);
+            if (c.text) {
+                EXPECT_EQ(rows->textAt(0), *c.text);
+            }
+            if (c.integer) {
+                EXPECT_EQ(rows->integerAt(0), *c.integer);
+            }
+            EXPECT_FALSE(rows->next());
         }
-        if (c.integer) {
-            EXPECT_EQ(rows->integerAt(0), *c.integer);
-        }
-        EXPECT_FALSE(rows->next());
     }
+}
+
+TEST_P(ConnectionContractTest, OtherStatementsRunWhileAStreamIsRead) {
+    connection->beginTransaction();
+    for (int i = 0; i < 50; ++i)
+        insertRow(*connection, "item", "amount, title", {Value::integer(i), Value::text("№ " + std::to_string(i))});
+    connection->commit();
+    auto rows = connection->stream("SELECT number, amount, title FROM item ORDER BY number");
+    std::vector<int64_t> amounts;
+    while (rows->next()) {
+        amounts.push_back(rows->integerAt(1));
+        EXPECT_EQ(rows->textAt(2), "№ " + std::to_string(amounts.back()));
+        if (amounts.size() == 10) {
+            // Mid-stream: a write, a query and a whole transaction on the same connection.
+            connection->execute("UPDATE item SET note = 'seen' WHERE number = ?", {Value::integer(rows->integerAt(0))});
+            EXPECT_THAT(column("SELECT count(*) FROM item WHERE note = 'seen'"), ElementsAre("1"));
+            EXPECT_FALSE(connection->inTransaction());
+            connection->beginTransaction();
+            EXPECT_TRUE(connection->inTransaction());
+            addItem("inside");
+            connection->commit();
+        }
+    }
+    std::vector<int64_t> expected(50);
+    for (int i = 0; i < 50; ++i)
+        expected[i] = i;
+    EXPECT_EQ(amounts, expected) << "the stream read what was there when it began, every row once";
+}
+
+TEST_P(ConnectionContractTest, AStreamLeftBeforeItsEndOrFailingLeavesTheConnectionUsable) {
+    connection->beginTransaction();
+    for (int i = 0; i < 2000; ++i)
+        insertRow(*connection, "item", "amount", {Value::integer(i)});
+    connection->commit();
+    for (bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "inside a transaction" : "outside a transaction");
+        if (inTransaction)
+            connection->beginTransaction();
+        {
+            auto rows = connection->stream("SELECT amount FROM item ORDER BY number");
+            ASSERT_TRUE(rows->next());
+            EXPECT_EQ(rows->integerAt(0), 0);
+        }
+        addItem("after the stream");
+        EXPECT_EQ(connection->inTransaction(), inTransaction);
+        if (inTransaction)
+            connection->commit();
+        EXPECT_THAT(column("SELECT count(*) FROM item WHERE title = 'after the stream'"),
+                    ElementsAre(inTransaction ? "2" : "1"));
+    }
+    // A value that fails the statement halfway: the rows before it may come (an engine that sorts first sends
+    // none), then the engine's error.
+    int read = 0;
+    std::string message = errorMessage([&] {
+        auto rows = connection->stream("SELECT CASE WHEN amount = 1500 THEN abs(amount - 1500 - 9223372036854775807 "
+                                       "- 1) ELSE amount END FROM item ORDER BY number");
+        while (rows->next())
+            ++read;
+    });
+    EXPECT_THAT(message, HasSubstr(GetParam() == Engine::Sqlite ? "integer overflow" : "bigint out of range"));
+    EXPECT_LE(read, 1500);
+    EXPECT_THAT(column("SELECT count(*) FROM item"), ElementsAre("2002"));
 }
 
 TEST_P(ConnectionContractTest, QuestionMarksInsideLiteralsAreNoParameters) {

@@ -4,6 +4,7 @@
 #include "db/ConnectionFactory.h"
 #include "db/ConnectionString.h"
 #include "db/DatabaseError.h"
+#include "db/Text.h"
 #include "tests/common/ErrorMessage.h"
 #include "tests/common/TestDatabase.h"
 
@@ -56,6 +57,49 @@ TEST_F(PostgresConnectionTest, DateTimesReadAsTheProgramWritesThem) {
         EXPECT_THAT(column("SELECT day FROM item WHERE number = ?", {Value::integer(id)}),
                     ::testing::ElementsAre(c.read))
             << c.written;
+    }
+}
+
+TEST_F(PostgresConnectionTest, AStreamReadsEveryTypeAsAQueryReadsIt) {
+    // The stream takes these in binary form and writes the text itself; the query has the server write it.
+    const char* values[] = {
+        "true",
+        "NULL::boolean",
+        "(-32768)::smallint",
+        "2147483647",
+        "(-9223372036854775807 - 1)::bigint",
+        "4000000000::oid",
+        "'123456789012'::xid8",
+        "'Тема'::varchar(10)",
+        "'ab'::char(4)",
+        "'name'::name",
+        "'2026-12-22'::date",
+        "'0044-03-15 BC'::date",
+        "'infinity'::date",
+        "'12026-01-01'::date",
+        "'1999-12-31 23:59:59.999999'::timestamp",
+        "'2026-12-22 00:00:00'::timestamp",
+        "'2026-12-22 00:00:00.5'::timestamp",
+        "'1900-02-28 13:05:00.000012'::timestamp",
+        "'0001-01-01 00:00:01 BC'::timestamp",
+        "'-infinity'::timestamp",
+        // No binary form the program reads: the stream is read as text.
+        "12.50::numeric(5,2)",
+    };
+    for (const char* value : values) {
+        std::string sql = std::string("SELECT ") + value + ", 7";
+        auto queried = connection->query(sql);
+        auto streamed = connection->stream(sql);
+        ASSERT_TRUE(queried->next());
+        ASSERT_TRUE(streamed->next()) << value;
+        EXPECT_EQ(streamed->isNull(0), queried->isNull(0)) << value;
+        EXPECT_EQ(streamed->textAt(0), queried->textAt(0)) << value;
+        EXPECT_EQ(streamed->integerAt(1), 7) << value;
+        bool integer = !queried->isNull(0) && parseInteger(queried->textAt(0));
+        if (integer) {
+            EXPECT_EQ(streamed->integerAt(0), queried->integerAt(0)) << value;
+        }
+        EXPECT_FALSE(streamed->next());
     }
 }
 

@@ -1,0 +1,26 @@
+// Numbering a statement's marks and writing its parameters as text.
+#include "db/PostgresStatement.h"
+
+#include "db/DatabaseError.h"
+#include "db/PostgresPlaceholders.h"
+
+namespace docreg {
+
+PostgresStatement::PostgresStatement(std::string_view sql, const std::vector<Value>& parameters) {
+    NumberedStatement statement = numberPlaceholders(sql);
+    if (statement.parameterCount != static_cast<int>(parameters.size()))
+        throw DatabaseError("The statement expects " + std::to_string(statement.parameterCount) + " parameters, " +
+                            std::to_string(parameters.size()) + " were given");
+    text_ = std::move(statement.text);
+    integers_.resize(parameters.size());
+    values_.assign(parameters.size(), nullptr);
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        const Value& value = parameters[i];
+        if (value.isInteger())
+            values_[i] = (integers_[i] = std::to_string(value.asInteger())).c_str();
+        else if (value.isText())
+            values_[i] = value.asText().c_str();
+    }
+}
+
+} // namespace docreg
