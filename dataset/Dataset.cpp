@@ -13,6 +13,19 @@ namespace docreg {
 namespace {
 
 const char* const kKeyColumn = "number";
+const char* const kRowChanged =
+    "Row cannot be located for updating. Some values may have been changed since it was last read.";
+
+/// «a», «a» и «b», «a», «b» и «c».
+std::string quotedList(const std::vector<std::string>& names) {
+    std::string out;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i)
+            out += i + 1 == names.size() ? " и " : ", ";
+        out += "«" + names[i] + "»";
+    }
+    return out;
+}
 
 } // namespace
 
@@ -37,6 +50,19 @@ void Dataset::setMasterLink(DataSource* master, std::string masterField, std::st
     if (master)
         masterLink_ = std::make_unique<MasterLink>(master->dataset(), std::move(masterField), std::move(detailField),
                                                    [this](DatasetEvent event) { followMaster(event); });
+}
+
+void Dataset::setRowUses(std::vector<RowUse> uses, std::function<std::string(Dataset&, int64_t owners)> refusal) {
+    rowUses_ = std::move(uses);
+    inUseRefusal_ = std::move(refusal);
+}
+
+std::string Dataset::fieldLabel(int fieldIndex) const {
+    const std::string& name = fields_.at(fieldIndex).name;
+    for (const auto& [field, label] : fieldLabels_)
+        if (equalsIgnoreCase(field, name))
+            return label;
+    return name;
 }
 
 void Dataset::resolveFields() {
@@ -225,6 +251,7 @@ void Dataset::close() {
     buffer_.clear();
     original_.clear();
     changed_.clear();
+    editRefused_ = false;
     if (snapshot_.position()) {
         // Kept for the next open, which reads only the rows changed meanwhile.
         closedVisible_ = std::move(visible_);
@@ -239,12 +266,33 @@ void Dataset::close() {
 
 void Dataset::refresh() {
     checkActive();
-    finishEditing();
+    // After a refused save the typed values are kept, to be set again on the row as it now is.
+    std::vector<std::pair<int, Value>> typed;
+    std::vector<Value> readBefore;
+    if (state_ == DatasetState::Edit && editRefused_) {
+        for (int field : fieldOfStoreColumn_)
+            if (changed_[field] && buffer_[field] != original_[field])
+                typed.emplace_back(field, buffer_[field]);
+        readBefore = original_;
+        cancel();
+    } else {
+        finishEditing();
+    }
     Bookmark mark = bookmark();
     close();
     open();
-    if (bookmarkValid(mark))
-        gotoBookmark(mark);
+    if (!bookmarkValid(mark))
+        return;
+    gotoBookmark(mark);
+    if (typed.empty())
+        return;
+    edit();
+    // A field the other seat changed too shows its value; the refusal named it.
+    for (const auto& [field, value] : typed)
+        if (rowValue(currentStoreRow(), field) == readBefore[field])
+            setFieldValue(field, value);
+    if (!modified())
+        cancel();
 }
 
 // ---- Filter and master row -----------------------------------------------------------------------------
@@ -560,15 +608,17 @@ void Dataset::postEdit() {
         overwritten.push_back(fields_[field].recomputed && changed_[field]);
     int keyColumn = storeColumnOfField_[keyField_];
     if (auto update = statements_.update(snapshot_.valueAt(row, keyColumn), original, changed, overwritten)) {
-        if (connection_->execute(update->sql, update->parameters) == 0)
-            throw DatabaseError(
-                "Row cannot be located for updating. Some values may have been changed since it was last read.");
+        if (connection_->execute(update->sql, update->parameters) == 0) {
+            editRefused_ = true;
+            throw DatabaseError(refusedUpdateMessage());
+        }
         for (size_t column = 0; column < changed.size(); ++column)
             if (changed[column] != original[column])
                 snapshot_.setValue(row, column, changed[column]);
     }
     state_ = DatasetState::Browse;
     buffer_.clear();
+    editRefused_ = false;
     notifyListeners(DatasetEvent::StateChanged);
     if (!passesFilter(row)) {
         visible_.erase(visible_.begin() + current_);
@@ -578,6 +628,36 @@ void Dataset::postEdit() {
     } else {
         notifyListeners(DatasetEvent::RowChanged);
     }
+}
+
+std::string Dataset::refusedUpdateMessage() {
+    Statement select = statements_.selectByKey(snapshot_.keyAt(currentStoreRow()));
+    auto rows = connection_->query(select.sql, select.parameters);
+    if (!rows->next())
+        return std::string(kRowChanged) +
+               " Эту запись удалил другой пользователь, поэтому сохранить правку нельзя: отмените её.";
+    std::vector<std::string> both;
+    for (size_t column = 0; column < fieldOfStoreColumn_.size(); ++column) {
+        int field = fieldOfStoreColumn_[column];
+        if (!changed_[field] || buffer_[field] == original_[field])
+            continue;
+        int index = static_cast<int>(column);
+        Value stored = rows->isNull(index)                    ? Value()
+                       : storedAsInteger(fields_[field].kind) ? Value::integer(rows->integerAt(index))
+                                                              : Value::text(std::string(rows->textAt(index)));
+        // Changed there to what was typed here is no conflict.
+        if (stored != original_[field] && stored != buffer_[field])
+            both.push_back(fieldLabel(field));
+    }
+    std::string message = std::string(kRowChanged) +
+                          " Другой пользователь изменил эту запись, пока вы её правили. Чтобы не потерять свою правку, "
+                          "нажмите под таблицей кнопку «Обновить» (круговая стрелка): запись покажет его изменения "
+                          "вместе с вашими, и её можно будет сохранить снова.";
+    if (both.size() == 1)
+        message += " Поле " + quotedList(both) + " изменили вы оба: в нём останется значение другого пользователя.";
+    else if (both.size() > 1)
+        message += " Поля " + quotedList(both) + " изменили вы оба: в них останутся значения другого пользователя.";
+    return message;
 }
 
 void Dataset::postInsert() {
@@ -616,6 +696,7 @@ void Dataset::cancel() {
     bool wasInsert = state_ == DatasetState::Insert;
     state_ = DatasetState::Browse;
     buffer_.clear();
+    editRefused_ = false;
     notifyListeners(DatasetEvent::StateChanged);
     notifyListeners(wasInsert ? DatasetEvent::DataReset : DatasetEvent::RowChanged);
 }
@@ -627,10 +708,19 @@ void Dataset::deleteRecord() {
         return;
     }
     checkNotEmpty();
-    cancel();
     size_t row = currentStoreRow();
-    Statement remove = statements_.remove(snapshot_.valueAt(row, storeColumnOfField_[keyField_]));
-    connection_->execute(remove.sql, remove.parameters);
+    Value key = snapshot_.valueAt(row, storeColumnOfField_[keyField_]);
+    Statement remove = rowUses_.empty() ? statements_.remove(key) : statements_.removeUnused(key, rowUses_);
+    if (connection_->execute(remove.sql, remove.parameters) == 0 && !rowUses_.empty()) {
+        // Still used, or deleted at another seat already (then it goes here too).
+        Statement count = StatementWriter::countOwners(key, rowUses_);
+        auto rows = connection_->query(count.sql, count.parameters);
+        int64_t owners = rows->next() ? rows->integerAt(0) : 0;
+        if (owners > 0)
+            throw DatabaseError(inUseRefusal_ ? inUseRefusal_(*this, owners)
+                                              : name_ + ": the row is used by " + std::to_string(owners) + " rows");
+    }
+    cancel();
     snapshot_.markDeleted(row);
     visible_.erase(visible_.begin() + current_);
     current_ = std::min(current_, static_cast<int>(visible_.size()) - 1);

@@ -87,6 +87,14 @@ public:
     /// With a feed, a close keeps the rows and the next open reads only the rows changed since, with the same
     /// outcome as reading the whole table; when the feed cannot tell, the open reads the whole table.
     void setChangeFeed(ChangeFeed* feed) { changeFeed_ = feed; }
+    /// The rows of other tables that use this dataset's rows. deleteRecord then deletes a row only while none of them
+    /// points at it; a row still used stays, and the delete throws a DatabaseError with the message `refusal` gives
+    /// for the dataset on that row and the number of owners using it.
+    void setRowUses(std::vector<RowUse> uses, std::function<std::string(Dataset&, int64_t owners)> refusal);
+    /// How messages name fields: the caption the user knows a field by, from its name in any case. A field without
+    /// one is named by its name.
+    void setFieldLabels(std::map<std::string, std::string> labels) { fieldLabels_ = std::move(labels); }
+    std::string fieldLabel(int fieldIndex) const;
 
     // Opening and state.
     void open();
@@ -129,7 +137,9 @@ public:
     void post();
     void cancel();
     void deleteRecord();
-    /// Closes and opens again, staying on the current row when it is still shown.
+    /// Closes and opens again, staying on the current row when it is still shown. A pending edit is finished first,
+    /// except one whose save was refused because another seat had changed the row: that row is read again and
+    /// stays in edit with the typed values of the fields the other seat left as they were.
     void refresh();
     /// Brings the open dataset up to date in place with what the change feed names: the rows others inserted,
     /// changed or deleted show as a reopen would show them, the current row stays (the one after it when it went),
@@ -215,6 +225,9 @@ private:
     void setLookupValue(int fieldIndex, const Value& shown);
     void startInsert(int position);
     void postEdit();
+    /// Why the update of the current row found no row: another seat changed it (naming the fields it changed that
+    /// this edit changes too, to another value) or deleted it.
+    std::string refusedUpdateMessage();
     void postInsert();
     void setCurrent(int index);
     void notifyListeners(DatasetEvent event);
@@ -244,7 +257,12 @@ private:
     std::vector<Value> buffer_;   ///< the row being edited or inserted, by field
     std::vector<Value> original_; ///< values the edit started from
     std::vector<bool> changed_;
+    bool editRefused_ = false; ///< the pending edit's save was refused: another seat changed or deleted the row
     int insertPosition_ = 0;
+
+    std::vector<RowUse> rowUses_;
+    std::function<std::string(Dataset&, int64_t owners)> inUseRefusal_;
+    std::map<std::string, std::string> fieldLabels_;
 
     std::string filterText_;
     std::optional<FilterExpression> filter_;

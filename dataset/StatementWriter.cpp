@@ -109,4 +109,25 @@ Statement StatementWriter::remove(const Value& key) const {
     return {"DELETE FROM " + table_ + " WHERE " + keyColumn_ + " = ?", {key}};
 }
 
+Statement StatementWriter::removeUnused(const Value& key, const std::vector<RowUse>& uses) const {
+    Statement statement = remove(key);
+    for (const RowUse& use : uses) {
+        statement.sql += " AND NOT EXISTS (SELECT 1 FROM " + use.table + " WHERE " + use.column + " = ?)";
+        statement.parameters.push_back(key);
+    }
+    return statement;
+}
+
+Statement StatementWriter::countOwners(const Value& key, const std::vector<RowUse>& uses) {
+    std::vector<std::string> counts;
+    Statement statement;
+    for (const RowUse& use : uses) {
+        counts.push_back("(SELECT COUNT(DISTINCT " + use.ownerColumn + ") FROM " + use.table + " WHERE " + use.column +
+                         " = ?)");
+        statement.parameters.push_back(key);
+    }
+    statement.sql = "SELECT " + (counts.empty() ? std::string("0") : joinNames(counts, " + "));
+    return statement;
+}
+
 } // namespace docreg

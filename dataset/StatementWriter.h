@@ -17,6 +17,14 @@ struct Statement {
     std::vector<Value> parameters;
 };
 
+/// Rows of another table that use this table's rows: `column` there holds the key of the row used, and `ownerColumn`
+/// the key of what the using row belongs to (the row itself, or the document of an assignment).
+struct RowUse {
+    std::string table;
+    std::string column;
+    std::string ownerColumn;
+};
+
 /// Writes one table's statements; it only composes text and never runs it. Every value travels as a bound
 /// parameter; table and column names go in as given. Row values are in the order of the columns given here.
 class StatementWriter {
@@ -43,6 +51,11 @@ public:
     /// Writes the columns that hold a value here; the others take their defaults.
     Statement insert(const std::vector<std::optional<Value>>& values) const;
     Statement remove(const Value& key) const;
+    /// Deletes the row with that key only while no row of `uses` points at it, in this one statement, so that no
+    /// use can slip in between a check and the delete.
+    Statement removeUnused(const Value& key, const std::vector<RowUse>& uses) const;
+    /// One row, one column: how many owners, over all of `uses`, point at the row with that key, each counted once.
+    static Statement countOwners(const Value& key, const std::vector<RowUse>& uses);
 
 private:
     std::string table_;

@@ -3,11 +3,13 @@
 
 #include "db/ConnectionFactory.h"
 #include "db/ConnectionString.h"
+#include "store/EntryInUse.h"
 #include "store/IniFile.h"
 #include "store/Schema.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 namespace docreg {
 
@@ -56,6 +58,15 @@ FieldDef recomputedDoneMark() {
     FieldDef flag = FieldDef::column("IsDo", K::Boolean);
     flag.recomputed = true;
     return flag;
+}
+
+/// The column of a table that names the document its rows belong to: a register's own number, an assignment's
+/// document.
+std::string documentColumn(const std::string& table) {
+    for (const TableDef& def : documentSchema())
+        if (def.name == table && !def.ownerColumn.empty())
+            return def.ownerColumn;
+    return "number";
 }
 
 FieldDef makersLookup(TDM& dm) {
@@ -113,6 +124,65 @@ void TDM::connectComponents() {
 
     ADOTableVhod.afterPost = [this](Dataset& dataSet) { ADOTableVhodAfterPost(dataSet); };
     ADOTableVihod.afterPost = [this](Dataset& dataSet) { ADOTableVihodAfterPost(dataSet); };
+
+    labelFields();
+    guardReferenceLists();
+}
+
+void TDM::labelFields() {
+    // As the windows title their columns; a key field as the lookup that shows it.
+    std::map<std::string, std::string> documents = {
+        {"number", "Номер"},
+        {"date_control", "Дата контроля"},
+        {"date_priem", "Дата"},
+        {"tema", "Тема"},
+        {"descr", "Содержание"},
+        {"id_type_1", "Носитель"},
+        {"TypeNosit", "Носитель"},
+        {"id_type", "Тип документа"},
+        {"TypeDocum", "Тип документа"},
+        {"id_source", "Отправитель"},
+        {"Source", "Отправитель"},
+        {"id_palce", "Местонахождение"},
+        {"Place", "Местонахождение"},
+        {"IsDo", "Выполнено"},
+        {"on_vihod", "На исходящее"},
+        {"id_vhod", "На входящее"},
+        {"Number2_isx", "На входящее"},
+    };
+    ADOTableVhod.setFieldLabels(documents);
+    ADOTableVihod.setFieldLabels(documents);
+    std::map<std::string, std::string> assignments = {
+        {"id_makers", "ФИО исполнителя"}, {"MakersFIO", "ФИО исполнителя"}, {"date2", "Дата"}, {"IsDo", "Выполнено"}};
+    ADOTableVhodMakers.setFieldLabels(assignments);
+    ADOTableVihodMakers.setFieldLabels(assignments);
+    ADOTableNosit.setFieldLabels({{"name", "Название типа носителя"}});
+    ADOTableTypeDoc.setFieldLabels({{"name", "Название типа документа"}});
+    ADOTableSource.setFieldLabels({{"name", "Имя отправителя"}});
+    ADOTablePlace.setFieldLabels({{"name", "Местонахождение оригинала документа"}});
+    ADOTableMakers.setFieldLabels({{"FIO", "ФИО исполнителя"}});
+}
+
+void TDM::guardReferenceLists() {
+    Dataset* users[] = {&ADOTableVhod, &ADOTableVihod, &ADOTableVhodMakers, &ADOTableVihodMakers};
+    for (Dataset* list : {&ADOTableNosit, &ADOTableTypeDoc, &ADOTableSource, &ADOTablePlace, &ADOTableMakers}) {
+        std::vector<RowUse> uses;
+        std::string nameField;
+        for (Dataset* user : users) {
+            for (int i = 0; i < user->fieldCount(); ++i) {
+                const FieldDef& def = user->fieldDef(i);
+                if (!def.isLookup || def.lookup.dataset != list)
+                    continue;
+                uses.push_back({user->tableName(), def.lookup.keyField, documentColumn(user->tableName())});
+                nameField = def.lookup.resultField;
+            }
+        }
+        list->setRowUses(std::move(uses), [nameField](Dataset& entries, int64_t documents) {
+            auto field = entries.findField(nameField);
+            Value name = field ? entries.shownValue(entries.currentIndex(), *field) : Value();
+            return entryInUseMessage(name.isText() ? name.asText() : std::string(), documents);
+        });
+    }
 }
 
 std::vector<Dataset*> TDM::tableDatasets() {

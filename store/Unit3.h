@@ -86,6 +86,9 @@ public:
 
 private:
     void connectComponents();
+    void labelFields();
+    /// A reference list's entry that a register or an assignment uses (through a lookup) is not deleted.
+    void guardReferenceLists();
 };
 
 /// The one data module of the running program; set by the start-up sequence.

@@ -10,7 +10,9 @@
 namespace docreg::test {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 std::vector<std::string> fieldNames(Dataset& dataset) {
     std::vector<std::string> names;
@@ -355,7 +357,7 @@ TEST_P(DatasetTest, SaveNeverOverwritesAnotherSeatsChange) {
     other->execute("UPDATE vhod SET tema = 'Чужая правка' WHERE number = 1");
     vhod.edit();
     vhod.fieldByName("tema").setString("Моя правка");
-    EXPECT_EQ(errorMessage([&] { vhod.post(); }), locateError);
+    EXPECT_THAT(errorMessage([&] { vhod.post(); }), AllOf(StartsWith(locateError), HasSubstr("Поле «Тема»")));
     EXPECT_EQ(vhod.state(), DatasetState::Edit);
     EXPECT_EQ(vhod.fieldByName("tema").asString(), "Моя правка");
     EXPECT_EQ(stored(*other, "SELECT tema FROM vhod WHERE number = 1"), "Чужая правка");
@@ -374,8 +376,56 @@ TEST_P(DatasetTest, SaveNeverOverwritesAnotherSeatsChange) {
     other->execute("DELETE FROM vhod WHERE number = 3");
     vhod.edit();
     vhod.fieldByName("tema").setString("Поздно");
-    EXPECT_EQ(errorMessage([&] { vhod.post(); }), locateError);
+    EXPECT_THAT(errorMessage([&] { vhod.post(); }), AllOf(StartsWith(locateError), HasSubstr("удалил")));
     EXPECT_EQ(stored(*other, "SELECT count(*) FROM vhod"), "3");
+}
+
+TEST_P(DatasetTest, ARefreshAfterARefusedSaveKeepsWhatWasTypedWhereTheOtherSeatLeftTheField) {
+    openModule();
+    Dataset& vhod = dm.ADOTableVhod;
+    vhod.edit();
+    vhod.fieldByName("tema").setString("Моя тема");
+    vhod.fieldByName("on_vihod").setString("Исх. 5");
+    vhod.fieldByName("id_source").setInteger(2);
+    // Meanwhile another seat changes the content, the reference and the sender, the last to what was typed here.
+    other->execute("UPDATE vhod SET descr = 'Чужое содержание', on_vihod = 'Исх. 7', id_source = 2 WHERE number = 1");
+
+    std::string refusal = errorMessage([&] { vhod.post(); });
+    EXPECT_THAT(refusal, AllOf(HasSubstr("«Обновить»"), HasSubstr("Поле «На исходящее» изменили вы оба")));
+    EXPECT_THAT(refusal, ::testing::Not(HasSubstr("«Тема»"))) << "only this seat changed the subject";
+    EXPECT_THAT(refusal, ::testing::Not(HasSubstr("«Отправитель»"))) << "both chose the same sender";
+
+    vhod.refresh();
+    EXPECT_EQ(vhod.state(), DatasetState::Edit);
+    EXPECT_EQ(vhod.fieldByName("number").asInteger(), 1) << "still on the document";
+    EXPECT_EQ(vhod.fieldByName("tema").asString(), "Моя тема") << "typed, and only typed here";
+    EXPECT_EQ(vhod.fieldByName("descr").asString(), "Чужое содержание") << "the other seat's";
+    EXPECT_EQ(vhod.fieldByName("on_vihod").asString(), "Исх. 7") << "changed at both: the other seat's";
+    EXPECT_EQ(vhod.fieldByName("id_source").asInteger(), 2);
+    vhod.post();
+    EXPECT_EQ(stored(*other, "SELECT tema FROM vhod WHERE number = 1"), "Моя тема");
+    EXPECT_EQ(stored(*other, "SELECT descr FROM vhod WHERE number = 1"), "Чужое содержание");
+    EXPECT_EQ(stored(*other, "SELECT on_vihod FROM vhod WHERE number = 1"), "Исх. 7");
+
+    // A row the other seat deleted has nothing to keep the typing on: the refresh shows the rows as they are.
+    ASSERT_TRUE(vhod.locate("number", "3"));
+    vhod.edit();
+    vhod.fieldByName("tema").setString("Поздно");
+    other->execute("DELETE FROM vhod WHERE number = 3");
+    EXPECT_THAT(errorMessage([&] { vhod.post(); }), HasSubstr("удалил"));
+    vhod.refresh();
+    EXPECT_EQ(vhod.state(), DatasetState::Browse);
+    EXPECT_FALSE(vhod.locate("number", "3"));
+}
+
+TEST_P(DatasetTest, ARefreshWithoutARefusalFinishesThePendingEditAsAMoveDoes) {
+    openModule();
+    Dataset& places = dm.ADOTablePlace;
+    places.edit();
+    places.fieldByName("name").setString("Архив, шкаф 2");
+    places.refresh();
+    EXPECT_EQ(places.state(), DatasetState::Browse);
+    EXPECT_EQ(stored(*other, "SELECT name FROM place WHERE number = 1"), "Архив, шкаф 2");
 }
 
 TEST_P(DatasetTest, DeletingADocumentDeletesItsAssignments) {

@@ -10,8 +10,15 @@
 namespace docreg::test {
 namespace {
 
+using ::testing::AllOf;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
 const std::string kRowChanged =
     "Row cannot be located for updating. Some values may have been changed since it was last read.";
+/// The refusal of a save whose row the other seat changed: the first sentence, then what to do.
+const auto kChangedMeanwhile = AllOf(StartsWith(kRowChanged), HasSubstr("изменил эту запись"));
+const auto kDeletedMeanwhile = AllOf(StartsWith(kRowChanged), HasSubstr("удалил другой пользователь"));
 
 void reopen(Dataset& dataset) {
     dataset.close();
@@ -61,7 +68,7 @@ TEST_P(TwoSeatTest, SameDocument) {
     theirs.edit();
     theirs.fieldByName("tema").setString("Правка второго места");
     mine.post();
-    EXPECT_EQ(errorMessage([&] { theirs.post(); }), kRowChanged);
+    EXPECT_THAT(errorMessage([&] { theirs.post(); }), AllOf(kChangedMeanwhile, HasSubstr("Поле «Тема»")));
     EXPECT_EQ(theirs.state(), DatasetState::Edit);
     EXPECT_EQ(theirs.fieldByName("tema").asString(), "Правка второго места");
     EXPECT_EQ(stored("tema", 1), "Правка первого места");
@@ -89,7 +96,7 @@ TEST_P(TwoSeatTest, SameDocument) {
     mine.deleteRecord();
     theirs.edit();
     theirs.fieldByName("tema").setString("Поздно");
-    EXPECT_EQ(errorMessage([&] { theirs.post(); }), kRowChanged);
+    EXPECT_THAT(errorMessage([&] { theirs.post(); }), kDeletedMeanwhile);
     EXPECT_EQ(stored("tema", 2), "(no row)");
     theirs.cancel();
     reopen(theirs);
@@ -170,7 +177,7 @@ TEST_P(TwoSeatTest, AssignmentsAndDoneMarks) {
     theirAssignments.deleteRecord();
     myAssignments.edit();
     myAssignments.fieldByName("IsDO").setBoolean(true);
-    EXPECT_EQ(errorMessage([&] { myAssignments.post(); }), kRowChanged);
+    EXPECT_THAT(errorMessage([&] { myAssignments.post(); }), kDeletedMeanwhile);
     myAssignments.cancel();
 }
 

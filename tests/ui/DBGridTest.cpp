@@ -169,15 +169,19 @@ TEST_F(DBGridTest, LookupDropDownOffersTheReferenceNamesAndStoresTheChosenKey) {
 }
 
 TEST_F(DBGridTest, CtrlDeleteAsksAndDeletesOnlyOnOk) {
+    // Every seeded executor has assignments; one without can go.
+    insertRow(*seat, "makers", "FIO", {Value::text("Новиков Н. Н.")});
+    DM->ADOTableMakers.refresh();
     struct Case {
         const char* name;
         DBGrid* (*grid)();
         const char* table;
+        int row;
     };
     const Case cases[] = {
-        {"assignment grid", [] { return Form1->DBGrid3; }, "VhodMakers"},
-        {"executor list", [] { return Form1->DBGrid2; }, "makers"},
-        {"documents grid", [] { return Form1->DBGrid1; }, "vhod"},
+        {"assignment grid", [] { return Form1->DBGrid3; }, "VhodMakers", 0},
+        {"executor list", [] { return Form1->DBGrid2; }, "makers", kSeededExecutors},
+        {"documents grid", [] { return Form1->DBGrid1; }, "vhod", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,7 +189,7 @@ TEST_F(DBGridTest, CtrlDeleteAsksAndDeletesOnlyOnOk) {
         const int64_t stored = databaseRowCount(c.table);
         const int shown = target->model()->rowCount();
         ASSERT_GT(shown, 1);
-        clickCell(target, 0, 0);
+        clickCell(target, c.row, 0);
         boxes.clear();
 
         boxes.answerNext(QMessageBox::Cancel);

@@ -165,17 +165,29 @@ TEST_F(SpravFormTest, ARenamedMediumTypeShowsInTheRegistersAfterTheirNextReopen)
     EXPECT_EQ(cellText(Form1->DBGrid1, 0, columnOf(Form1->DBGrid1, "TypeNosit")), QStringLiteral("Бумага А4"));
 }
 
-TEST_F(SpravFormTest, DeletingASenderInUseIsAllowedAndItsDocumentsShowAnEmptyName) {
+TEST_F(SpravFormTest, ASenderInUseStaysWithTheErrorBoxSayingHowManyDocumentsUseItAnUnusedOneGoes) {
     inReferenceWindow([this] {
         SpravForm->PageControl1->setCurrentWidget(SpravForm->TabSheet3);
-        clickCell(SpravForm->DBGrid3, 0, 0);
+        DBGrid* senders = SpravForm->DBGrid3;
+        clickCell(senders, 0, 0);
         boxes.answerNext(QMessageBox::Ok);
-        QTest::keyClick(SpravForm->DBGrid3, Qt::Key_Delete, Qt::ControlModifier);
+        QTest::keyClick(senders, Qt::Key_Delete, Qt::ControlModifier);
+        boxes.answerNext(QMessageBox::Ok);
+        QTest::mouseClick(SpravForm->DBNavigator3->button(DBNavigator::Delete), Qt::LeftButton);
+        EXPECT_EQ(cellText(senders, 0, 0), QStringLiteral("ООО «Вектор»"));
+
+        addRow(senders, SpravForm->DBNavigator3, QStringLiteral("ЗАО «Новый»"));
+        clickCell(senders, senders->model()->rowCount() - 1, 0);
+        boxes.answerNext(QMessageBox::Ok);
+        QTest::keyClick(senders, Qt::Key_Delete, Qt::ControlModifier);
     });
-    EXPECT_EQ(boxes.questionCount(), 1);
-    EXPECT_EQ(databaseRowCount("source"), 1);
-    EXPECT_EQ(cellText(Form1->DBGrid1, 0, columnOf(Form1->DBGrid1, "Source")), QString());
-    EXPECT_EQ(databaseInteger("SELECT id_source FROM vhod WHERE number = 1"), 1) << "the document is left as it was";
+    EXPECT_EQ(boxes.questionCount(), 3);
+    const QString refusal = QStringLiteral("Запись «ООО «Вектор»» нельзя удалить: она указана в 2 документах. Сначала "
+                                           "выберите в этих документах другое значение или удалите их.");
+    EXPECT_EQ(boxes.errors(), (std::vector<QString>{refusal, refusal})) << "Ctrl+Delete and the navigator alike";
+    EXPECT_EQ(databaseRowCount("source"), 2) << "the new one went";
+    EXPECT_EQ(databaseInteger("SELECT COUNT(*) FROM source WHERE number = 1"), 1);
+    EXPECT_EQ(cellText(Form1->DBGrid1, 0, columnOf(Form1->DBGrid1, "Source")), QStringLiteral("ООО «Вектор»"));
 }
 
 } // namespace

@@ -45,7 +45,10 @@ int BoxRecorder::questionCount() const {
 }
 
 void ProgramTest::SetUp() {
-    database = std::make_unique<DocumentDatabase>(Engine::Sqlite);
+    database = std::make_unique<DocumentDatabase>(engine());
+    // SQLite's file is docs.mdb in the folder, which the default connection string opens.
+    if (engine() != Engine::Sqlite)
+        database->writeOptions();
     seat = database->connect();
 }
 

@@ -48,6 +48,8 @@ private:
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override;
+    /// The engine of the database; a test of several desks runs on each (see DeskTest).
+    virtual Engine engine() const { return Engine::Sqlite; }
     void TearDown() override;
 
     /// Starts the program in the database's folder and shows the main window.
@@ -63,6 +65,12 @@ protected:
     std::unique_ptr<Connection> seat; ///< a connection of the test's own, to seed and to check
     std::unique_ptr<WorkingDirectory> workingDirectory;
     std::unique_ptr<Program> program;
+};
+
+/// The program as one desk, the test's own connection as another, on each engine.
+class DeskTest : public ProgramTest, public ::testing::WithParamInterface<Engine> {
+protected:
+    Engine engine() const override { return GetParam(); }
 };
 
 /// Shows `window` and waits until it is exposed and active, so focus and keys behave as for a user.
