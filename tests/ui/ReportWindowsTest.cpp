@@ -274,17 +274,26 @@ TEST_F(ReportWindowsTest, ExportsTheActiveTabsRegisterWithItsFilter) {
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
-TEST_F(ReportWindowsTest, TheExportHasTheGridsColumnTitles) {
-    for (auto [grid, side] :
-         {std::pair{Form1->DBGrid1, &RegisterSide::incoming()}, std::pair{Form1->DBGrid4, &RegisterSide::outgoing()}}) {
-        QStringList gridTitles, exportTitles;
-        for (int column = 0; column < grid->model()->columnCount(); ++column)
-            gridTitles.push_back(grid->model()->headerData(column, Qt::Horizontal).toString());
-        for (const ReportColumn& column : registerExport(*seat, *side, false).columns)
-            exportTitles.push_back(QString::fromStdString(column.title));
-        EXPECT_EQ(exportTitles, gridTitles);
-    }
+/// The export of each register tab: its grid and the side it shows.
+class RegisterExportTitlesTest : public ReportWindowsTest, public ::testing::WithParamInterface<bool> {
+protected:
+    DBGrid* grid() const { return GetParam() ? Form1->DBGrid1 : Form1->DBGrid4; }
+    const RegisterSide& side() const { return RegisterSide::of(GetParam()); }
+};
+
+TEST_P(RegisterExportTitlesTest, TheExportHasTheGridsColumnTitles) {
+    QStringList gridTitles, exportTitles;
+    for (int column = 0; column < grid()->model()->columnCount(); ++column)
+        gridTitles.push_back(grid()->model()->headerData(column, Qt::Horizontal).toString());
+    for (const ReportColumn& column : registerExport(*seat, side(), false).columns)
+        exportTitles.push_back(QString::fromStdString(column.title));
+    EXPECT_EQ(exportTitles, gridTitles);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sides, RegisterExportTitlesTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "incoming" : "outgoing");
+                         });
 
 } // namespace
 } // namespace docreg::test
