@@ -1,65 +1,16 @@
 // How the register datasets scale: reopening, filtering, locating and painting a register of a million
 // documents, each against a raw sqlite3 read of the same rows as the baseline of the same run.
-#include "db/SqliteConnection.h"
-#include "store/Schema.h"
-#include "store/SchemaDdl.h"
+#include "bench/BenchDatabase.h"
 #include "store/Unit3.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 namespace docreg {
 namespace {
-
-/// A database in a temporary folder with `documents` incoming documents, half of them done.
-class BenchDatabase {
-public:
-    explicit BenchDatabase(int documents) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "docreg-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot create a temporary folder");
-        dir_ = pattern;
-        auto connection = SqliteConnection::createFile(file());
-        createSchema(*connection, documentSchema());
-        connection->beginTransaction();
-        for (const char* name : {"Бумага", "Факс", "Электронная почта"})
-            connection->execute("INSERT INTO nosit (name) VALUES (?)", {Value::text(name)});
-        for (int i = 0; i < 200; ++i)
-            connection->execute("INSERT INTO source (name) VALUES (?)",
-                                {Value::text("Отправитель № " + std::to_string(i))});
-        for (int i = 0; i < documents; ++i)
-            connection->execute(
-                "INSERT INTO vhod (date_control, date_priem, id_type_1, id_type, id_source, id_palce, tema, descr, "
-                "on_vihod, IsDo) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                {Value::text("2026-03-01"), Value::text("2026-02-01"), Value::integer(1 + i % 3), Value::integer(1),
-                 Value::integer(1 + i % 200), Value::integer(1), Value::text("Запрос сведений № " + std::to_string(i)),
-                 Value::text("Просим рассмотреть и дать ответ в установленный срок."), Value(), Value::integer(i % 2)});
-        connection->commit();
-        std::ofstream(dir_ / "options.ini")
-            << "[Options]\nConnectionString=Provider=SQLite;Data Source=" << file().string() << "\n";
-    }
-    ~BenchDatabase() {
-        std::error_code error;
-        std::filesystem::remove_all(dir_, error);
-    }
-    std::filesystem::path file() const { return dir_ / "docs.mdb"; }
-    const std::filesystem::path& dir() const { return dir_; }
-
-private:
-    std::filesystem::path dir_;
-};
-
-constexpr int kDocuments = 1'000'000;
-
-BenchDatabase& database() {
-    static BenchDatabase instance(kDocuments);
-    return instance;
-}
 
 /// The data module opened on the benchmark database.
 TDM& module() {

@@ -14,39 +14,54 @@ constexpr char kSeparator = ';';
 constexpr const char* kLineEnd = "\r\n";
 constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 
-void writeField(std::ostream& out, const std::string& text) {
-    if (text.find_first_of(";\"\r\n") == std::string::npos) {
-        out << text;
+bool needsQuotes(std::string_view text) {
+    for (char c : text)
+        if (c == kSeparator || c == '"' || c == '\r' || c == '\n')
+            return true;
+    return false;
+}
+
+/// Quotes the field at the end of the line being built, from `start`, where it must be.
+void appendField(std::string& line, size_t start) {
+    std::string_view field(line.data() + start, line.size() - start);
+    if (!needsQuotes(field))
         return;
-    }
-    out << '"';
-    for (char c : text) {
+    std::string quoted = "\"";
+    for (char c : field) {
         if (c == '"')
-            out << '"';
-        out << c;
+            quoted += '"';
+        quoted += c;
     }
-    out << '"';
+    quoted += '"';
+    line.replace(start, std::string::npos, quoted);
 }
 
 } // namespace
 
 int64_t writeCsv(Report& report, std::ostream& out) {
     out << kByteOrderMark;
+    std::string line;
     for (size_t i = 0; i < report.columns.size(); ++i) {
         if (i)
-            out << kSeparator;
-        writeField(out, report.columns[i].title);
+            line += kSeparator;
+        size_t start = line.size();
+        line += report.columns[i].title;
+        appendField(line, start);
     }
-    out << kLineEnd;
+    out << line << kLineEnd;
     int64_t rows = 0;
     std::vector<Value> row;
     while (report.rows->next(row)) {
+        line.clear();
         for (size_t i = 0; i < row.size(); ++i) {
             if (i)
-                out << kSeparator;
-            writeField(out, reportCellText(row[i], report.columns[i].kind));
+                line += kSeparator;
+            size_t start = line.size();
+            appendReportCellText(line, row[i], report.columns[i].kind);
+            appendField(line, start);
         }
-        out << kLineEnd;
+        line += kLineEnd;
+        out.write(line.data(), static_cast<std::streamsize>(line.size()));
         ++rows;
     }
     return rows;

@@ -3,7 +3,7 @@
 
 #include "db/Connection.h"
 
-#include <cstdio>
+#include <charconv>
 
 namespace docreg {
 namespace {
@@ -61,31 +61,68 @@ std::unique_ptr<ReportRows> queryRows(std::unique_ptr<ResultSet> result,
     return std::make_unique<QueryRows>(std::move(result), std::move(convert));
 }
 
+namespace {
+
+void appendDigits(std::string& out, int value, int digits) {
+    char text[8];
+    for (int i = digits - 1; i >= 0; --i, value /= 10)
+        text[i] = static_cast<char>('0' + value % 10);
+    out.append(text, static_cast<size_t>(digits));
+}
+
+void appendReportDate(std::string& out, const DateTime& date) {
+    appendDigits(out, date.day, 2);
+    out += '.';
+    appendDigits(out, date.month, 2);
+    out += '.';
+    appendDigits(out, date.year, 4);
+}
+
+} // namespace
+
 std::string reportDate(const DateTime& date) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d.%02d.%04d", date.day, date.month, date.year);
+    std::string text;
+    appendReportDate(text, date);
     return text;
 }
 
 std::string reportDateText(const Value& cell) {
-    if (!cell.isText())
-        return {};
-    auto date = DateTime::parse(cell.asText());
-    return date ? reportDate(*date) : cell.asText();
+    std::string text;
+    appendReportCellText(text, cell, ReportCellKind::Date);
+    return text;
 }
 
 std::string reportCellText(const Value& cell, ReportCellKind kind) {
+    std::string text;
+    appendReportCellText(text, cell, kind);
+    return text;
+}
+
+void appendReportCellText(std::string& out, const Value& cell, ReportCellKind kind) {
+    if (cell.isInteger()) {
+        char digits[24];
+        auto end = std::to_chars(digits, digits + sizeof digits, cell.asInteger()).ptr;
+        out.append(digits, end);
+        return;
+    }
+    if (!cell.isText())
+        return;
     if (kind == ReportCellKind::Date)
-        return reportDateText(cell);
-    if (cell.isInteger())
-        return std::to_string(cell.asInteger());
-    return cell.isText() ? cell.asText() : std::string();
+        if (auto date = DateTime::parse(cell.asText())) {
+            appendReportDate(out, *date);
+            return;
+        }
+    out += cell.asText();
 }
 
 Value dateCell(ResultSet& result, int column) {
     if (result.isNull(column))
         return {};
-    std::string date = normalizedDate(result.textAt(column));
+    std::string_view text = result.textAt(column);
+    // A date without a time of day, the usual case, is in its normal form already.
+    if (text.size() == std::string_view("yyyy-mm-dd").size() && DateTime::parse(text))
+        return Value::text(std::string(text));
+    std::string date = normalizedDate(text);
     return date.empty() ? Value() : Value::text(std::move(date));
 }
 

@@ -34,6 +34,7 @@ public:
     virtual bool next(std::vector<Value>& row) = 0;
 };
 
+/// Its rows read from the connection the report was made on, which must outlive it.
 struct Report {
     std::string name;  ///< short, for a sheet, a window or a file name: "Просроченные документы"
     std::string title; ///< the heading, with its date or period
@@ -66,6 +67,8 @@ std::string reportDate(const DateTime& date);
 std::string reportDateText(const Value& cell);
 /// A cell of any kind as text: dates as reportDateText, integers in decimal.
 std::string reportCellText(const Value& cell, ReportCellKind kind);
+/// The same, appended to `out`: for writers of a million cells.
+void appendReportCellText(std::string& out, const Value& cell, ReportCellKind kind);
 
 /// A stored date-time read from a result: normalized ISO text, or NULL when empty or not a date.
 Value dateCell(ResultSet& result, int column);
