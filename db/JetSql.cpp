@@ -5,19 +5,6 @@
 #include "db/QuotedText.h"
 
 namespace docreg {
-namespace {
-
-std::string singleQuoted(const std::string& body) {
-    std::string out = "'";
-    for (char c : body) {
-        out += c;
-        if (c == '\'')
-            out += '\'';
-    }
-    return out + "'";
-}
-
-} // namespace
 
 std::string translateJetStatement(std::string_view statement) {
     std::string out;
@@ -34,7 +21,15 @@ std::string translateJetStatement(std::string_view statement) {
         if (!quoted)
             throw DatabaseError("Syntax error in the statement: unclosed " + std::string(1, c) + " at character " +
                                 std::to_string(pos + 1) + ".");
-        out += c == '[' ? quoted->body : singleQuoted(quoted->body);
+        if (c == '[') {
+            out += quoted->body;
+        } else {
+            // Literals that touch ("a"'b') stay two: run together, the second's opening quote would read as a
+            // doubled quote inside the first.
+            if (!out.empty() && out.back() == '\'')
+                out += ' ';
+            out += quotedRun(quoted->body, '\'');
+        }
         pos = quoted->end;
     }
     return out;

@@ -7,7 +7,8 @@
 namespace docreg {
 
 /// Rewrites each double-quoted text literal as a standard single-quoted one ("a'b" -> 'a''b'); single-quoted
-/// literals and [bracketed] names pass unchanged. An unclosed quote is an error.
+/// literals pass unchanged, a blank between two that touch keeps them apart; [bracketed] names lose their
+/// brackets. An unclosed quote is an error.
 std::string translateJetStatement(std::string_view statement);
 
 } // namespace docreg

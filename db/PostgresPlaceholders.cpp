@@ -48,6 +48,9 @@ NumberedStatement numberPlaceholders(std::string_view sql) {
         } else if (c == '?') {
             out.text += '$' + std::to_string(++out.parameterCount);
             ++pos;
+            // "?2" would otherwise become "$12", the twelfth parameter.
+            if (pos < sql.size() && std::isdigit(static_cast<unsigned char>(sql[pos])))
+                out.text += ' ';
             continue;
         }
         out.text.append(sql.substr(pos, end - pos));

@@ -36,4 +36,15 @@ std::optional<QuotedRun> readQuoted(std::string_view text, size_t open) {
     return run;
 }
 
+std::string quotedRun(std::string_view body, char quote) {
+    std::string out(1, quote);
+    out.reserve(body.size() + 2);
+    for (char c : body) {
+        out += c;
+        if (c == quote)
+            out += quote;
+    }
+    return out + quote;
+}
+
 } // namespace docreg

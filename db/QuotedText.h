@@ -20,4 +20,8 @@ struct QuotedRun {
 /// The run whose opening quote (or '[') is at `open`; nothing when nothing closes it.
 std::optional<QuotedRun> readQuoted(std::string_view text, size_t open);
 
+/// The run that readQuoted reads back as `body`: `quote` ('"' or '\''), the body with each such quote doubled,
+/// `quote`.
+std::string quotedRun(std::string_view body, char quote);
+
 } // namespace docreg

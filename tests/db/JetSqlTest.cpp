@@ -24,6 +24,8 @@ TEST(JetSql, DoubleQuotedTextBecomesSingleQuoted) {
         {R"(SELECT "[x]", '"y"')", R"(SELECT '[x]', '"y"')"},
         {R"(SELECT "Иванов ?" WHERE a = ?)", "SELECT 'Иванов ?' WHERE a = ?"},
         {"SELECT 1", "SELECT 1"},
+        // Run together, they would read as one literal holding a quote.
+        {R"(SELECT "a"'b', 'c'"d", "e""f")", R"(SELECT 'a' 'b', 'c' 'd', 'e"f')"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(translateJetStatement(c.jet), c.standard) << c.jet;

@@ -33,6 +33,7 @@ TEST(PostgresPlaceholders, NumbersMarksOutsideLiteralsAndComments) {
         {"SELECT 'unclosed ?", "SELECT 'unclosed ?", 0},
         {"SELECT ?, ?, ?, ?, ?, ?, ?, ?, ?, ?", "SELECT $1, $2, $3, $4, $5, $6, $7, $8, $9, $10", 10},
         {"SELECT 'Иванов ?', ?", "SELECT 'Иванов ?', $1", 1},
+        {"SELECT ?2, ?", "SELECT $1 2, $2", 2},
     };
     for (const Case& c : cases) {
         NumberedStatement statement = numberPlaceholders(c.sql);

@@ -1,4 +1,4 @@
-// Quoted runs: where each ends, what its body reads, and the runs that never close.
+// Quoted runs: where each ends, what its body reads, how one is written, and the runs that never close.
 #include "db/QuotedText.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +27,32 @@ TEST(QuotedText, EndAndBodyOfEachKindOfRun) {
         ASSERT_TRUE(run);
         EXPECT_EQ(run->body, c.body);
         EXPECT_EQ(run->end, c.end);
+    }
+}
+
+TEST(QuotedText, AWrittenRunReadsBackAsItsBody) {
+    struct Case {
+        const char* body;
+        char quote;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"abc", '\'', "'abc'"},
+        {"", '"', R"("")"},
+        {"it's", '\'', "'it''s'"},
+        {"'", '\'', "''''"},
+        {R"(say "hi")", '"', R"("say ""hi""")"},
+        {"a'b", '"', R"("a'b")"},
+        {"a;b", '"', R"("a;b")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        const std::string written = quotedRun(c.body, c.quote);
+        EXPECT_EQ(written, c.written);
+        std::optional<QuotedRun> run = readQuoted(written + " rest", 0);
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run->body, c.body);
+        EXPECT_EQ(run->end, written.size());
     }
 }
 
