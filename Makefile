@@ -1,5 +1,8 @@
 # Set-up and everyday commands; `make run` and `make test` work on a fresh Debian 12 machine.
 BUILD_DIR ?= build
+# The suites below the windows again, built by clang with AddressSanitizer and UndefinedBehaviorSanitizer, and the
+# fuzz targets.
+SANITIZE_DIR ?= $(BUILD_DIR)-sanitize
 RUN_DIR ?= run
 JOBS ?= $(shell nproc)
 
@@ -10,11 +13,11 @@ PACKAGES := cmake g++ make pkg-config clang-format \
 	libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev \
 	libxlsxwriter-dev poppler-utils unzip \
 	librsvg2-bin desktop-file-utils appstream dpkg-dev file \
-	mdbtools-dev mdbtools
+	mdbtools-dev mdbtools clang libclang-rt-14-dev
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps configure build test run package format format-check bench clean
+.PHONY: deps configure build sanitize test run package format format-check bench clean
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -31,8 +34,14 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-test: build format-check
-	tools/run-tests.sh $(BUILD_DIR)
+# Only what the sanitized suites and the fuzzers need: no windows, no benchmarks.
+sanitize: deps
+	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DDOCREG_SANITIZE=ON -DDOCREG_BUILD_FUZZERS=ON -DDOCREG_BUILD_UI=OFF -DDOCREG_BUILD_BENCHMARKS=OFF
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+
+test: build sanitize format-check
+	tools/run-tests.sh $(BUILD_DIR) $(SANITIZE_DIR)
 
 run: build
 	mkdir -p $(RUN_DIR)
@@ -56,4 +65,4 @@ format-check:
 	$(SOURCES) | xargs clang-format --dry-run -Werror
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
