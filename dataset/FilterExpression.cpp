@@ -210,16 +210,17 @@ private:
         return parseChain(Node::Type::And, "AND", [this] { return parseUnary(); });
     }
 
-    /// One level deeper for the nested part that follows; an error past kMaxNesting, before the stack runs out.
+    /// One level deeper for the nested part the current token opens, which it passes; an error naming that
+    /// token past kMaxNesting, before the stack runs out.
     void enterNesting() {
         if (++nesting_ > kMaxNesting)
             syntaxError(text_, peek().position,
                         "brackets and NOT nest deeper than " + std::to_string(kMaxNesting) + " levels");
+        ++pos_;
     }
 
     std::unique_ptr<Node> parseUnary() {
         if (isKeyword(peek(), "NOT")) {
-            ++pos_;
             enterNesting();
             auto node = std::make_unique<Node>();
             node->type = Node::Type::Not;
@@ -228,7 +229,6 @@ private:
             return node;
         }
         if (peek().type == TokenType::LeftParen) {
-            ++pos_;
             enterNesting();
             auto inner = parseOr();
             --nesting_;

@@ -163,4 +163,34 @@ std::vector<std::string> describeColumns(const std::vector<ColumnInfo>& columns)
     return out;
 }
 
+std::vector<std::string> rowsAsText(Connection& connection, std::string_view table) {
+    auto rows = connection.query("SELECT * FROM " + std::string(table) + " ORDER BY 1");
+    std::vector<std::string> out;
+    while (rows->next()) {
+        std::string line;
+        for (int column = 0; column < rows->columnCount(); ++column)
+            line += (rows->isNull(column) ? std::string("NULL") : std::string(rows->textAt(column))) + "|";
+        out.push_back(line);
+    }
+    return out;
+}
+
+std::vector<std::string> databaseDump(Connection& connection) {
+    const std::vector<std::string> tables =
+        firstColumn(connection, connection.dialect() == SqlDialect::Sqlite
+                                    ? "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"
+                                    : "SELECT table_name::text FROM information_schema.tables WHERE table_schema = "
+                                      "current_schema() ORDER BY 1");
+    std::vector<std::string> dump;
+    for (const std::string& table : tables) {
+        std::string columns = "table " + table + ":";
+        for (const std::string& column : describeColumns(connection.tableColumns(table)))
+            columns += " " + column;
+        dump.push_back(columns);
+        for (std::string& row : rowsAsText(connection, table))
+            dump.push_back(std::move(row));
+    }
+    return dump;
+}
+
 } // namespace docreg::test

@@ -96,4 +96,10 @@ std::vector<std::string> firstColumn(Connection& connection, const std::string& 
 /// Each column as "name kind", a text column with its size: {"number counter", "title text(30)"}.
 std::vector<std::string> describeColumns(const std::vector<ColumnInfo>& columns);
 
+/// Every row of `table` as "value|value|...|" ("NULL" for NULL), in the order of its first column.
+std::vector<std::string> rowsAsText(Connection& connection, std::string_view table);
+
+/// Every table of the database, its columns and its rows, for "nothing changed" checks on any engine.
+std::vector<std::string> databaseDump(Connection& connection);
+
 } // namespace docreg::test

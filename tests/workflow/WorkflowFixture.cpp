@@ -108,15 +108,7 @@ std::vector<std::optional<bool>> WorkflowTest::storedAssignments(int64_t number)
 }
 
 std::vector<std::string> WorkflowTest::tableRows(std::string_view table) {
-    auto rows = other->query("SELECT * FROM " + std::string(table) + " ORDER BY number");
-    std::vector<std::string> out;
-    while (rows->next()) {
-        std::string line;
-        for (int column = 0; column < rows->columnCount(); ++column)
-            line += (rows->isNull(column) ? std::string("NULL") : std::string(rows->textAt(column))) + "|";
-        out.push_back(line);
-    }
-    return out;
+    return rowsAsText(*other, table);
 }
 
 std::vector<std::string> WorkflowTest::sideRows(const RegisterSide& on) {
