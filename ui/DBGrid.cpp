@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -53,9 +54,17 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), model_(new DatasetTableMod
 
     model_->setObserver([this](DatasetEvent event) { onDatasetEvent(event); });
     model_->setUpdateHandler([this] { return writeOpenEditor(); });
+    model_->setInputHandler([this] { return takeInput(); });
+    auto* delegate = static_cast<DatasetItemDelegate*>(itemDelegate());
+    connect(delegate, &DatasetItemDelegate::deleteRowRequested, this, &DBGrid::deleteCurrentRow);
     connect(model_, &QAbstractItemModel::modelReset, this, &DBGrid::applyColumnWidths);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex& previous) {
+                // Until a text the editor cannot write is corrected or given up, its cell stays current.
+                if (!syncing_ && holdsRefusedText() && current != editedCell_) {
+                    returnToEditedCell();
+                    return;
+                }
                 if (current.isValid())
                     currentColumn_ = current.column();
                 if (current.row() != previous.row())
@@ -152,14 +161,71 @@ bool DBGrid::writeOpenEditor() {
     QWidget* editor = openEditor();
     if (!editor)
         return true;
-    model_->clearWriteFailure();
     commitData(editor);
-    return !model_->lastWriteFailed();
+    return editor != refusedEditor_;
 }
 
 void DBGrid::dropOpenEditor() {
-    if (QWidget* editor = openEditor())
+    if (QWidget* editor = openEditor()) {
+        dropping_ = true;
         closeEditor(editor, QAbstractItemDelegate::NoHint);
+        dropping_ = false;
+    }
+}
+
+void DBGrid::commitData(QWidget* editor) {
+    // The error box of a refused text takes the focus from the editor, which would commit it again.
+    if (committing_)
+        return;
+    committing_ = true;
+    model_->clearWriteFailure();
+    QTableView::commitData(editor);
+    refusedEditor_ = model_->lastWriteFailed() ? editor : nullptr;
+    committing_ = false;
+}
+
+void DBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    // While its text is being written the editor stays: an error box then takes the focus, and the editor's loss
+    // of it asks to close it before the write has told whether the text could be written.
+    if (committing_ && !dropping_)
+        return;
+    if (editor == refusedEditor_ && !dropping_ && hint != QAbstractItemDelegate::RevertModelCache) {
+        // Kept open, with the focus back, for the clerk to correct; Escape gives the text up.
+        QPointer<QWidget> kept(editor);
+        QTimer::singleShot(0, this, [kept] {
+            if (kept)
+                kept->setFocus();
+        });
+        return;
+    }
+    refusedEditor_ = nullptr;
+    QTableView::closeEditor(editor, hint);
+}
+
+void DBGrid::returnToEditedCell() {
+    syncing_ = true;
+    selectionModel()->setCurrentIndex(editedCell_, QItemSelectionModel::ClearAndSelect);
+    syncing_ = false;
+    reselectCurrentLater();
+}
+
+bool DBGrid::holdsRefusedText() const {
+    return refusedEditor_ && openEditor() == refusedEditor_;
+}
+
+bool DBGrid::takeInput() {
+    if (rowSelect_ || !isVisible() || !model_->active() || !window()->isActiveWindow())
+        return false;
+    int row = dataset()->displayCurrentRow();
+    int column = 0;
+    while (column < model_->columnCount() && !(model_->flags(model_->index(row, column)) & Qt::ItemIsEditable))
+        ++column;
+    if (row < 0 || column == model_->columnCount())
+        return false;
+    currentColumn_ = column;
+    syncCurrentRow();
+    setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 void DBGrid::syncCurrentRow() {
@@ -180,6 +246,17 @@ void DBGrid::onCurrentRowChanged(const QModelIndex& current) {
         return;
     guard([&] { moveDatasetTo(current.row()); });
     syncCurrentRow();
+    if (currentIndex().row() != current.row())
+        reselectCurrentLater();
+}
+
+void DBGrid::reselectCurrentLater() {
+    // A click selects its cell after the current cell has moved, and so after the grid put it back.
+    QTimer::singleShot(0, this, [this] {
+        auto command = QItemSelectionModel::ClearAndSelect;
+        if (currentIndex().isValid())
+            selectionModel()->select(currentIndex(), rowSelect_ ? command | QItemSelectionModel::Rows : command);
+    });
 }
 
 void DBGrid::moveDatasetTo(int displayRow) {
@@ -222,6 +299,8 @@ void DBGrid::deleteCurrentRow() {
     Dataset& data = *dataset();
     if (data.state() != DatasetState::Insert && data.isEmpty())
         return;
+    // What an open editor holds is not written: the row is to go, or, on Cancel, to stay as it is.
+    dropOpenEditor();
     if (MessageBox::confirmDelete(this))
         guard([&] { data.deleteRecord(); });
 }
@@ -232,6 +311,9 @@ bool DBGrid::holds(const QWidget* widget) const {
 
 void DBGrid::onFocusChanged(QWidget* old, QWidget* now) {
     if (!old || !now || !holds(old) || holds(now) || now->window() != window() || !model_->active())
+        return;
+    // A refused text keeps its row, and the focus comes back to it.
+    if (holdsRefusedText())
         return;
     Dataset& data = *dataset();
     if (data.state() == DatasetState::Insert && !data.modified())

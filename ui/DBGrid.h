@@ -4,6 +4,7 @@
 #include "ui/DatasetTableModel.h"
 
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QTableView>
 
 #include <string>
@@ -15,8 +16,10 @@ namespace docreg {
 /// inserts a row, moving to another row saves a changed row (a saved register reopens on its first row, which
 /// then stays current), and a new row left unchanged is dropped when the focus leaves the grid. A row-select
 /// grid (assignments, executor lists) selects whole rows and neither edits nor inserts. Both delete the
-/// current row with Ctrl+Delete after the question "Delete record?". The grid's current row is always the
-/// dataset's current row.
+/// current row with Ctrl+Delete after the question "Delete record?", an open editor or not; the editor's text is
+/// then dropped, never written. Text an editor cannot write (no date in a date column) stays in the editor, open,
+/// with the error shown, and the grid does not leave the row until it is corrected or given up with Escape. The
+/// grid's current row is always the dataset's current row.
 class DBGrid : public QTableView {
     Q_OBJECT
 public:
@@ -34,6 +37,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void commitData(QWidget* editor) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     void onDatasetEvent(DatasetEvent event);
@@ -50,13 +55,22 @@ private:
     QWidget* openEditor() const;
     bool writeOpenEditor();
     void dropOpenEditor();
+    /// Whether the open editor holds text that failed to write.
+    bool holdsRefusedText() const;
+    void returnToEditedCell();
+    void reselectCurrentLater();
+    /// Takes the keyboard for a row another control started: the focus, on the row's first editable cell.
+    bool takeInput();
 
     DatasetTableModel* model_;
     bool rowSelect_ = false;
     bool syncing_ = false;
     QPersistentModelIndex editedCell_; ///< where the view last opened an editor
-    int currentColumn_ = 0;            ///< kept across resets, which lose the view's current index
-    std::vector<int> widths_;          ///< column widths, kept across resets, which lose the header's sizes
+    QPointer<QWidget> refusedEditor_;  ///< an editor whose text failed to write, kept open
+    bool committing_ = false;
+    bool dropping_ = false;
+    int currentColumn_ = 0;   ///< kept across resets, which lose the view's current index
+    std::vector<int> widths_; ///< column widths, kept across resets, which lose the header's sizes
     std::vector<bool> resizedByUser_;
     bool applyingWidths_ = false;
     QMetaObject::Connection focusWatch_;

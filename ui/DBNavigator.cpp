@@ -83,13 +83,15 @@ void DBNavigator::act(Button which) {
     case Last:
         return data.last();
     case Insert:
-        return data.insert();
+        data.insert();
+        return DataLink::giveInput(data);
     case Delete:
         if (MessageBox::confirmDelete(this))
             data.deleteRecord();
         return;
     case Edit:
-        return data.edit();
+        data.edit();
+        return DataLink::giveInput(data);
     case Post:
         return data.post();
     case Cancel:

@@ -13,7 +13,8 @@ class QToolButton;
 namespace docreg {
 
 /// first, prior, next, last, insert, delete, edit, post, cancel, refresh, in this order and without tool tips.
-/// Each button is enabled when the dataset's state allows its action; delete asks "Delete record?" first.
+/// Each button is enabled when the dataset's state allows its action; delete asks "Delete record?" first; after
+/// insert and edit the grid of the data source takes the keyboard, so that typing goes into the row.
 /// One stop in the focus chain: Left and Right pick a button, Space presses it.
 class DBNavigator : public QWidget {
     Q_OBJECT

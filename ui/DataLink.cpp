@@ -54,6 +54,16 @@ bool DataLink::updateRecord(const Dataset& dataset) {
     return written;
 }
 
+void DataLink::giveInput(const Dataset& dataset) {
+    std::vector<DataLink*> bound;
+    for (DataLink* link : allLinks())
+        if (link->dataset_ == &dataset && link->inputHandler_)
+            bound.push_back(link);
+    for (DataLink* link : bound)
+        if (link->inputHandler_())
+            return;
+}
+
 void DataLink::bind() {
     DataSource* source = boundModule ? boundModule->findDataSource(dataSourceName_) : nullptr;
     if (!source)

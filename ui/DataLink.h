@@ -27,6 +27,9 @@ public:
     /// Writes what the control holds but has not yet written into the dataset (an open cell editor); returns
     /// false when that failed, its error already shown. Must not throw.
     void setUpdateHandler(std::function<bool()> handler) { updateHandler_ = std::move(handler); }
+    /// Takes the keyboard for the dataset's current row when the control can (an editable grid on the screen puts its
+    /// current cell on it); returns whether it did. Must not throw.
+    void setInputHandler(std::function<bool()> handler) { inputHandler_ = std::move(handler); }
     void setDataSourceName(std::string name);
 
     /// The dataset of the bound data source; null while unbound.
@@ -40,6 +43,9 @@ public:
     /// typed in it but not yet written, so the action sees it. False when a control could not write; the action
     /// should then not run.
     static bool updateRecord(const Dataset& dataset);
+    /// After another control started a row of `dataset` (the navigator's insert or edit), the first bound control
+    /// that can takes the keyboard for it, so that typing goes into the row.
+    static void giveInput(const Dataset& dataset);
 
 private:
     void bind();
@@ -51,6 +57,7 @@ private:
     int listener_ = -1;
     Handler handler_;
     std::function<bool()> updateHandler_;
+    std::function<bool()> inputHandler_;
 };
 
 } // namespace docreg

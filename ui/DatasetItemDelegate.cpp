@@ -5,6 +5,8 @@
 #include "ui/FieldFormat.h"
 #include "ui/LookupComboBox.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 namespace docreg {
@@ -36,19 +38,38 @@ QWidget* DatasetItemDelegate::createEditor(QWidget* parent, const QStyleOptionVi
         connect(combo, &QComboBox::activated, self, [self, combo] { Q_EMIT self->commitData(combo); });
         return combo;
     }
-    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-        if (def.kind == FieldKind::Text && def.size > 0)
-            line->setMaxLength(def.size);
-        // The row is in edit from the first keystroke, so the navigator offers post and cancel at once.
-        QPersistentModelIndex cell(index);
-        auto* model = &model_;
-        connect(line, &QLineEdit::textEdited, line, [model, cell] {
-            if (cell.isValid() && model->dataset()->state() == DatasetState::Browse)
-                model->beginEdit(cell);
-        });
+    // A line of its own: the default one widens with its text over the neighbouring columns.
+    auto* line = new QLineEdit(parent);
+    line->setFrame(line->style()->styleHint(QStyle::SH_ItemView_DrawDelegateFrame, &option, line));
+    if (def.kind == FieldKind::Text && def.size > 0)
+        line->setMaxLength(def.size);
+    // The row is in edit from the first keystroke, so the navigator offers post and cancel at once.
+    QPersistentModelIndex cell(index);
+    auto* model = &model_;
+    connect(line, &QLineEdit::textEdited, line, [model, cell] {
+        if (cell.isValid() && model->dataset()->state() == DatasetState::Browse)
+            model->beginEdit(cell);
+    });
+    return line;
+}
+
+bool DatasetItemDelegate::eventFilter(QObject* editor, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ControlModifier) {
+            Q_EMIT deleteRowRequested();
+            return true;
+        }
     }
-    return editor;
+    if (event->type() == QEvent::FocusOut) {
+        // A click into the grid writes the editor as the grid's current cell moves; writing it here as well would
+        // report a text that cannot be written twice.
+        auto* widget = static_cast<QWidget*>(editor);
+        QWidget* viewport = widget->parentWidget();
+        if (viewport && QApplication::focusWidget() == viewport->parentWidget())
+            return false;
+    }
+    return QStyledItemDelegate::eventFilter(editor, event);
 }
 
 void DatasetItemDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {

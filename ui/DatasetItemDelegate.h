@@ -1,5 +1,5 @@
-// The in-place editors of a dataset grid (a drop-down for lookup cells, a length-limited line for text cells), and
-// the selected look of a decorated row.
+// The in-place editors of a dataset grid (a drop-down for lookup cells, a length-limited line for text cells, each
+// within its cell), and the selected look of a decorated row.
 #pragma once
 
 #include <QStyledItemDelegate>
@@ -18,9 +18,14 @@ public:
     /// A lookup editor stores the chosen key; the choice is written as soon as it is made.
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
+Q_SIGNALS:
+    /// Ctrl+Delete in an editor: it deletes the row, as in the grid, and is not the editor's own key.
+    void deleteRowRequested();
+
 protected:
     /// A decorated cell keeps its colour while selected: its own selected background, with white text.
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+    bool eventFilter(QObject* editor, QEvent* event) override;
 
 private:
     DatasetTableModel& model_;

@@ -5,6 +5,8 @@
 #include "ui/FieldFormat.h"
 #include "ui/Glyphs.h"
 
+#include <stdexcept>
+
 namespace docreg {
 
 namespace {
@@ -242,6 +244,8 @@ void DatasetTableModel::writeCell(int column, const QVariant& value, int role) {
     QString text = value.toString();
     if (text == editText(def, data.displayValue(row, field)))
         return;
+    if (def.kind == FieldKind::DateTime && !typedDate(text))
+        throw std::invalid_argument(notADateMessage(text, columns_[column].title).toStdString());
     data.edit();
     data.field(field).setString(storeText(def, text));
 }

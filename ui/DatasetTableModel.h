@@ -64,6 +64,8 @@ public:
     void setObserver(std::function<void(DatasetEvent)> observer) { observer_ = std::move(observer); }
     /// Asked before another control acts on the dataset, to write what a view still holds; see DataLink.
     void setUpdateHandler(std::function<bool()> handler) { link_.setUpdateHandler(std::move(handler)); }
+    /// Asked to take the keyboard for a row another control started; see DataLink.
+    void setInputHandler(std::function<bool()> handler) { link_.setInputHandler(std::move(handler)); }
 
     /// Puts the dataset into edit as typing in the cell of the current row begins; an error shows in the error
     /// box. Returns whether the row is being edited.

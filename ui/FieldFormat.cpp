@@ -127,6 +127,11 @@ std::optional<std::string> typedDate(const QString& text) {
     return std::nullopt;
 }
 
+QString notADateMessage(const QString& typed, const QString& caption) {
+    return QStringLiteral("«%1» — не дата. Исправьте значение в столбце «%2»: дата вводится как %3.")
+        .arg(typed.trimmed(), caption, QLocale().toString(QDate::currentDate(), shortDateFormat()));
+}
+
 std::string storeText(const FieldDef& def, const QString& text) {
     if (def.kind != FieldKind::DateTime)
         return text.toStdString();

@@ -24,6 +24,9 @@ QString editText(const FieldDef& def, const Value& value);
 /// (2026-01-26). Empty text gives an empty string (no date); text that is no date, nothing.
 std::optional<std::string> typedDate(const QString& text);
 
+/// What a grid says of typed text that is no date: the text, the column by its caption and today's date as an example.
+QString notADateMessage(const QString& typed, const QString& caption);
+
 /// Typed text in the form the field's setString takes: a date as typedDate() reads it. Text that is no date
 /// passes unchanged, so the field reports it.
 std::string storeText(const FieldDef& def, const QString& text);

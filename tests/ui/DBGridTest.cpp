@@ -2,6 +2,7 @@
 #include "tests/ui/UiFixture.h"
 
 #include "store/Unit3.h"
+#include "ui/DBEdit.h"
 #include "ui/DBGrid.h"
 #include "ui/DBNavigator.h"
 #include "ui/LookupComboBox.h"
@@ -217,16 +218,133 @@ TEST_F(DBGridTest, DeletingAnAssignmentLeavesTheDocumentsCompletionFlag) {
     EXPECT_EQ(databaseInteger("SELECT IsDo FROM vhod WHERE number = 1"), 0);
 }
 
-TEST_F(DBGridTest, AnErrorInOneEditLeavesTheNextWorking) {
-    typeIntoCell(grid, 0, columnOf(grid, "date_control"), QStringLiteral("не дата"));
-    ASSERT_EQ(boxes.errors().size(), 1u);
-    EXPECT_TRUE(boxes.errors()[0].contains(QStringLiteral("не дата"))) << boxes.errors()[0].toStdString();
-    EXPECT_EQ(databaseText("SELECT date_control FROM vhod WHERE number = 1"), "2026-03-05");
+TEST_F(DBGridTest, AnInvalidDateStaysInItsEditorNamingItsColumnAndTheRowWaitsUntilItIsCorrected) {
+    const QString today = QLocale().toString(QDate::currentDate(), QLocale().dateFormat(QLocale::ShortFormat));
+    int date = columnOf(grid, "date_control");
+    for (const char* typed : {"abc", "31.02.2026"}) {
+        SCOPED_TRACE(typed);
+        boxes.clear();
+        const QString text = QString::fromUtf8(typed);
+        typeIntoCell(grid, 0, date, text);
+        ASSERT_EQ(boxes.errors().size(), 1u);
+        EXPECT_EQ(boxes.errors()[0], QStringLiteral("«%1» — не дата. Исправьте значение в столбце «Дата контроля»: "
+                                                    "дата вводится как %2.")
+                                         .arg(text, today));
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr) << "the editor stays open, with the focus";
+        EXPECT_TRUE(grid->isAncestorOf(editor));
+        EXPECT_EQ(editor->text(), text) << "the typed text is kept to be corrected";
 
-    typeIntoCell(grid, 0, columnOf(grid, "tema"), QStringLiteral("После ошибки"));
+        // Moving to another row is refused while the text stands.
+        clickCell(grid, 1, 0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(boxes.errors().size(), 2u);
+        EXPECT_EQ(grid->currentIndex().row(), 0);
+        EXPECT_FALSE(grid->selectionModel()->rowIntersectsSelection(1, {})) << "the click selected nothing";
+        EXPECT_EQ(vhod().fieldByName("number").asInteger(), kMixed);
+        EXPECT_EQ(editor->text(), text);
+        EXPECT_EQ(databaseText("SELECT date_control FROM vhod WHERE number = 1"), "2026-03-05");
+        // Escape gives the text up.
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QTest::keyClick(grid, Qt::Key_Escape);
+    }
+
+    boxes.clear();
+    typeIntoCell(grid, 0, date, QStringLiteral("31.02.2026"));
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    typeText(editor, QStringLiteral("28.02.2026"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
     clickCell(grid, 1, 0);
-    EXPECT_EQ(boxes.errors().size(), 1u);
-    EXPECT_EQ(databaseText("SELECT tema FROM vhod WHERE number = 1"), "После ошибки");
+    EXPECT_EQ(boxes.errors().size(), 1u) << "the correction went through";
+    EXPECT_EQ(databaseText("SELECT date_control FROM vhod WHERE number = 1"), "2026-02-28");
+}
+
+TEST_F(DBGridTest, AnInvalidDateOutlastsTheErrorBoxTakingTheFocusFromItsEditor) {
+    boxes.showBoxes();
+    typeIntoCell(grid, 0, columnOf(grid, "date_control"), QStringLiteral("31.02.2026"));
+    ASSERT_EQ(boxes.errors().size(), 1u);
+    // No window manager hands the activation back on the offscreen platform.
+    showActive(Form1);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr) << "the editor is still open";
+    EXPECT_EQ(editor->text(), QStringLiteral("31.02.2026"));
+
+    clickCell(grid, 1, 0);
+    EXPECT_EQ(boxes.errors().size(), 2u);
+    showActive(Form1);
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+    EXPECT_EQ(vhod().currentIndex(), 0);
+    editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), QStringLiteral("31.02.2026"));
+}
+
+TEST_F(DBGridTest, ANewRowWithAnInvalidDateIsNotSaved) {
+    const int64_t documents = databaseRowCount("vhod");
+    QTest::keyClick(grid, Qt::Key_Insert);
+    int row = grid->currentIndex().row();
+    typeIntoCell(grid, row, columnOf(grid, "tema"), QStringLiteral("Новый"));
+    typeIntoCell(grid, row, columnOf(grid, "date_control"), QStringLiteral("31.02.2026"));
+    ASSERT_EQ(boxes.errors().size(), 1u);
+    clickCell(grid, row == 0 ? 1 : 0, 0);
+    Form1->DBEdit2->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(vhod().state(), DatasetState::Insert) << "the new row waits for its date";
+    EXPECT_EQ(databaseRowCount("vhod"), documents);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr) << "the focus is back in the date's editor";
+    EXPECT_EQ(editor->text(), QStringLiteral("31.02.2026"));
+}
+
+TEST_F(DBGridTest, CtrlDeleteWithAnEditorOpenAsksAndDeletesTheRowWritingNothingOfTheEditor) {
+    int subject = columnOf(grid, "tema");
+    auto openEditorWith = [&](const QString& text) {
+        clickCell(grid, 1, subject);
+        QTest::keyClick(grid, Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        EXPECT_NE(editor, nullptr);
+        if (editor)
+            typeText(editor, text);
+        return editor;
+    };
+
+    QLineEdit* editor = openEditorWith(QStringLiteral(" дописано"));
+    ASSERT_NE(editor, nullptr);
+    boxes.answerNext(QMessageBox::Cancel);
+    QTest::keyClick(editor, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(boxes.questionCount(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cellText(grid, 1, subject), QStringLiteral("Второй")) << "the editor's text is not written";
+    clickCell(grid, 2, 0);
+    EXPECT_EQ(databaseText("SELECT tema FROM vhod WHERE number = 2"), "Второй");
+
+    editor = openEditorWith(QStringLiteral(" дописано"));
+    ASSERT_NE(editor, nullptr);
+    boxes.answerNext(QMessageBox::Ok);
+    QTest::keyClick(editor, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(boxes.questionCount(), 2);
+    EXPECT_EQ(databaseInteger("SELECT COUNT(*) FROM vhod WHERE number = 2"), 0);
+    EXPECT_EQ(grid->model()->rowCount(), kSeededDocuments - 1);
+    EXPECT_TRUE(boxes.errors().empty());
+}
+
+TEST_F(DBGridTest, ATextCellsEditorStaysInItsCell) {
+    seat->execute("UPDATE vhod SET tema = ? WHERE number = 1",
+                  {Value::text("Требование о представлении документов за третий квартал")});
+    vhod().refresh();
+    int subject = columnOf(grid, "tema");
+    ASSERT_GT(grid->fontMetrics().horizontalAdvance(cellText(grid, 0, subject)), grid->columnWidth(subject))
+        << "the subject is wider than its column";
+    clickCell(grid, 0, subject);
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QRect cell = grid->visualRect(grid->model()->index(0, subject));
+    EXPECT_GE(editor->geometry().left(), cell.left());
+    EXPECT_LE(editor->geometry().right(), cell.right()) << "not over the next column";
 }
 
 TEST_F(DBGridTest, RowSelectGridsSelectWholeRowsAndNeitherEditNorInsert) {

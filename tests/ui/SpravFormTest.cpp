@@ -10,9 +10,12 @@
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
+#include <gmock/gmock.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -187,6 +190,63 @@ TEST_F(SpravFormTest, ASenderInUseStaysWithTheErrorBoxSayingHowManyDocumentsUseI
     EXPECT_EQ(boxes.errors(), (std::vector<QString>{refusal, refusal})) << "Ctrl+Delete and the navigator alike";
     EXPECT_EQ(databaseRowCount("source"), 2) << "the new one went";
     EXPECT_EQ(databaseInteger("SELECT COUNT(*) FROM source WHERE number = 1"), 1);
+    EXPECT_EQ(cellText(Form1->DBGrid1, 0, columnOf(Form1->DBGrid1, "Source")), QStringLiteral("ООО «Вектор»"));
+}
+
+TEST_F(SpravFormTest, AfterThePlusButtonTypingFillsTheNewRowsFirstCell) {
+    struct Case {
+        QWidget* sheet;
+        DBNavigator* navigator;
+        const char* table;
+        const char* column;
+        QString typed;
+    };
+    const Case cases[] = {
+        {SpravForm->TabSheet1, SpravForm->DBNavigator1, "nosit", "name", QStringLiteral("Курьер")},
+        {SpravForm->TabSheet5, SpravForm->DBNavigator5, "makers", "FIO", QStringLiteral("Сидорова Е. В.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        const int64_t before = databaseRowCount(c.table);
+        inReferenceWindow([&] {
+            // The clerk picks the tab and clicks "+", not the grid.
+            SpravForm->PageControl1->setCurrentWidget(c.sheet);
+            QTest::mouseClick(c.navigator->button(DBNavigator::Insert), Qt::LeftButton);
+            typeIntoFocus(c.typed);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTest::mouseClick(c.navigator->button(DBNavigator::Post), Qt::LeftButton);
+        });
+        EXPECT_EQ(databaseRowCount(c.table), before + 1);
+        EXPECT_EQ(databaseInteger("SELECT COUNT(*) FROM " + std::string(c.table) + " WHERE " + c.column + " = '" +
+                                  c.typed.toStdString() + "'"),
+                  1);
+        EXPECT_EQ(databaseInteger("SELECT COUNT(*) FROM " + std::string(c.table) + " WHERE " + c.column +
+                                  " IS NULL OR " + c.column + " = ''"),
+                  0)
+            << "no empty entry";
+    }
+    EXPECT_TRUE(boxes.errors().empty());
+}
+
+TEST_F(SpravFormTest, CtrlDeleteWithTheNameOfASenderInUseOpenAsksAndLeavesTheNameAsItWas) {
+    inReferenceWindow([this] {
+        SpravForm->PageControl1->setCurrentWidget(SpravForm->TabSheet3);
+        DBGrid* senders = SpravForm->DBGrid3;
+        senders->setFocus();
+        ASSERT_EQ(senders->currentIndex().row(), 0);
+        QTest::keyClick(senders, Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        editor->setCursorPosition(0);
+        boxes.answerNext(QMessageBox::Ok);
+        QTest::keyClick(editor, Qt::Key_Delete, Qt::ControlModifier);
+        EXPECT_EQ(boxes.questionCount(), 1) << "Ctrl+Delete asks, as in the grid";
+        ASSERT_EQ(boxes.errors().size(), 1u) << "and the sender in use stays";
+        EXPECT_THAT(boxes.errors()[0].toStdString(), ::testing::HasSubstr("нельзя удалить"));
+        clickCell(senders, 1, 0);
+        EXPECT_EQ(cellText(senders, 0, 0), QStringLiteral("ООО «Вектор»"));
+    });
+    EXPECT_EQ(databaseText("SELECT name FROM source WHERE number = 1"), "ООО «Вектор»");
     EXPECT_EQ(cellText(Form1->DBGrid1, 0, columnOf(Form1->DBGrid1, "Source")), QStringLiteral("ООО «Вектор»"));
 }
 

@@ -9,18 +9,24 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 namespace docreg::test {
 
 BoxRecorder::BoxRecorder() {
     MessageBox::setAnswerer([this](const MessageBox::Request& request) {
         boxes_.push_back(request);
-        if (request.icon != QMessageBox::Question)
-            return QMessageBox::Ok;
-        if (answers_.empty())
-            return QMessageBox::Cancel;
-        QMessageBox::StandardButton answer = answers_.front();
-        answers_.pop_front();
+        QMessageBox::StandardButton answer = QMessageBox::Ok;
+        if (request.icon == QMessageBox::Question) {
+            answer = answers_.empty() ? QMessageBox::Cancel : answers_.front();
+            if (!answers_.empty())
+                answers_.pop_front();
+        }
+        if (showing_) {
+            QMessageBox box(request.icon, request.title, request.text, request.buttons, QApplication::activeWindow());
+            QTimer::singleShot(50, &box, [&box, answer] { box.done(answer); });
+            box.exec();
+        }
         return answer;
     });
 }
@@ -129,6 +135,14 @@ void typeText(QWidget* widget, const QString& text) {
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(character));
         QCoreApplication::sendEvent(widget, &press);
         QCoreApplication::sendEvent(widget, &release);
+    }
+}
+
+void typeIntoFocus(const QString& text) {
+    for (QChar character : text) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "nothing has the focus";
+        typeText(focus, QString(character));
     }
 }
 

@@ -32,6 +32,9 @@ public:
     BoxRecorder& operator=(const BoxRecorder&) = delete;
 
     void answerNext(QMessageBox::StandardButton answer) { answers_.push_back(answer); }
+    /// From now on each box is also shown, modal, for a moment before it is answered, so that it takes the focus
+    /// and the activation from the window behind it as a real one does.
+    void showBoxes() { showing_ = true; }
     const std::vector<MessageBox::Request>& boxes() const { return boxes_; }
     /// The texts of the error boxes shown so far.
     std::vector<QString> errors() const;
@@ -41,6 +44,7 @@ public:
 private:
     std::vector<MessageBox::Request> boxes_;
     std::deque<QMessageBox::StandardButton> answers_;
+    bool showing_ = false;
 };
 
 /// The program started on the seed data set (tests/common/SeedData.h), in the database's folder, its main window shown
@@ -89,6 +93,8 @@ int columnOf(DBGrid* grid, const std::string& field);
 QString cellText(DBGrid* grid, int row, int column);
 /// Types `text` into `widget`, one key event per character.
 void typeText(QWidget* widget, const QString& text);
+/// Types `text` as a keyboard does, each key going to whatever has the focus when it is pressed.
+void typeIntoFocus(const QString& text);
 /// Opens the cell's editor with F2, replaces its text with `text` by typing, and closes it with Enter.
 void typeIntoCell(DBGrid* grid, int row, int column, const QString& text);
 
