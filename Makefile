@@ -17,7 +17,7 @@ PACKAGES := cmake g++ make pkg-config clang-format \
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps configure build sanitize test run package format format-check bench clean
+.PHONY: deps configure build sanitize test run package format format-check bench bench-copy clean
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -54,6 +54,9 @@ package: build
 
 bench: build
 	$(BUILD_DIR)/bench/docreg-bench
+
+bench-copy: build
+	tools/with-test-postgres.sh $(BUILD_DIR)/bench/docreg-copy-bench
 
 # Every C++ source of the project (found without git, which a fresh machine may lack).
 SOURCES = find app db dataset store workflow sheets ui tools tests bench -name '*.cpp' -o -name '*.h'

@@ -7,8 +7,8 @@ namespace docreg {
 
 /// Reads in one transaction, so the rows, counts and counters all come from one state of the database: on
 /// PostgreSQL a read-only snapshot; on SQLite the transaction holds the write lock, so other desks' saves wait
-/// until the source is destroyed. A table with a counter key is read in key order, a batch at a time, so memory
-/// stays flat on every engine.
+/// until the source is destroyed. Rows are streamed in the engine's own order, so memory stays flat however long
+/// a table is.
 class ConnectionTableSource final : public TableSource {
 public:
     /// `connection` must outlive the source and not be inside a transaction.
@@ -22,8 +22,6 @@ public:
     int64_t rowCount(std::string_view table) override;
     std::optional<int64_t> counterValue(std::string_view table, std::string_view column) override;
     std::unique_ptr<ResultSet> readRows(std::string_view table, const std::vector<std::string>& columns) override;
-
-    static constexpr int kBatchRows = 20000;
 
 private:
     Connection& connection_;

@@ -2,6 +2,7 @@
 #include "db/PostgresConnection.h"
 
 #include "db/DatabaseError.h"
+#include "db/PostgresBulkInsert.h"
 #include "db/PostgresParameters.h"
 #include "db/PostgresResults.h"
 #include "db/PostgresRowStream.h"
@@ -91,115 +92,6 @@ std::string insertTarget(std::string_view sql) {
         ++end;
     return std::string(sql.substr(0, end));
 }
-
-/// COPY FROM STDIN in its text format: a tab between values, \N for NULL, backslash escapes for the characters
-/// that would end a value or a row. Rows are sent in chunks, so memory stays flat however many there are.
-class PostgresBulkInsert final : public BulkInsert {
-public:
-    PostgresBulkInsert(PGconn* connection, const std::string& sql, size_t columns)
-        : connection_(connection), columns_(columns) {
-        PostgresResult result = ownResult(PQexec(connection, sql.c_str()));
-        if (!result || PQresultStatus(result.get()) != PGRES_COPY_IN)
-            throw DatabaseError(serverMessage(connection, result.get()));
-        buffer_.reserve(kChunk + kChunk / 4);
-    }
-
-    ~PostgresBulkInsert() override {
-        if (!copying_)
-            return;
-        // The server drops the rows sent so far and the transaction fails, so the caller's rollback is all it takes.
-        PQputCopyEnd(connection_, "the load was abandoned");
-        while (PGresult* result = PQgetResult(connection_))
-            PQclear(result);
-    }
-
-    void addRow(const std::vector<Value>& values) override {
-        if (values.size() != columns_)
-            throw DatabaseError("A row of " + std::to_string(values.size()) + " values was given for " +
-                                std::to_string(columns_) + " columns");
-        for (size_t i = 0; i < values.size(); ++i) {
-            if (i)
-                buffer_ += '\t';
-            const Value& value = values[i];
-            if (value.isNull())
-                buffer_ += "\\N";
-            else if (value.isInteger())
-                appendInteger(value.asInteger());
-            else
-                appendEscaped(value.asText());
-        }
-        buffer_ += '\n';
-        if (buffer_.size() >= kChunk)
-            send();
-    }
-
-    void finish() override {
-        send();
-        copying_ = false;
-        if (PQputCopyEnd(connection_, nullptr) != 1)
-            throw DatabaseError(serverMessage(connection_, nullptr));
-        PostgresResult result = ownResult(PQgetResult(connection_));
-        bool done = result && PQresultStatus(result.get()) == PGRES_COMMAND_OK;
-        std::string message = done ? std::string() : copyError(result.get());
-        while (PGresult* rest = PQgetResult(connection_))
-            PQclear(rest);
-        if (!done)
-            throw DatabaseError(message);
-    }
-
-private:
-    static constexpr size_t kChunk = 256 * 1024;
-
-    void appendInteger(int64_t value) {
-        char digits[24];
-        auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        buffer_.append(digits, end);
-    }
-
-    void appendEscaped(std::string_view text) {
-        size_t start = 0;
-        for (size_t i = 0; i < text.size(); ++i) {
-            char c = text[i];
-            const char* escape = c == '\\'   ? "\\\\"
-                                 : c == '\n' ? "\\n"
-                                 : c == '\r' ? "\\r"
-                                 : c == '\t' ? "\\t"
-                                             : nullptr;
-            if (!escape)
-                continue;
-            buffer_.append(text.data() + start, i - start);
-            buffer_ += escape;
-            start = i + 1;
-        }
-        buffer_.append(text.data() + start, text.size() - start);
-    }
-
-    void send() {
-        if (buffer_.empty())
-            return;
-        if (PQputCopyData(connection_, buffer_.data(), static_cast<int>(buffer_.size())) != 1)
-            throw DatabaseError(serverMessage(connection_, nullptr));
-        buffer_.clear();
-    }
-
-    /// The server's message with the row it stopped at ("COPY vhod, line 12, column tema: ...").
-    std::string copyError(const PGresult* result) const {
-        const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-        if (!primary)
-            return trimmed(PQerrorMessage(connection_));
-        std::string message = primary;
-        if (const char* detail = PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL))
-            message += ". " + trimmed(detail);
-        if (const char* context = PQresultErrorField(result, PG_DIAG_CONTEXT))
-            message += " (" + trimmed(context) + ")";
-        return message;
-    }
-
-    PGconn* connection_;
-    size_t columns_;
-    std::string buffer_;
-    bool copying_ = true;
-};
 
 /// The sequence behind a counter column. The server takes the column's name as written, so it goes in lower case.
 std::string counterSequence(PostgresConnection& connection, std::string_view table, std::string_view column) {
@@ -344,11 +236,7 @@ void PostgresConnection::setCounterValue(std::string_view table, std::string_vie
 std::unique_ptr<BulkInsert> PostgresConnection::bulkInsert(std::string_view table,
                                                            const std::vector<std::string>& columns) {
     freeConnection();
-    std::string names;
-    for (const std::string& column : columns)
-        names += (names.empty() ? "" : ", ") + column;
-    return std::make_unique<PostgresBulkInsert>(
-        connection_, "COPY " + std::string(table) + " (" + names + ") FROM STDIN", columns.size());
+    return std::make_unique<PostgresBulkInsert>(connection_, table, columns);
 }
 
 void PostgresConnection::beginTransaction() {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace docreg {
@@ -20,6 +21,15 @@ public:
 
     int64_t asInteger() const { return std::get<int64_t>(storage_); }
     const std::string& asText() const { return std::get<std::string>(storage_); }
+
+    /// Makes this the text given, in the memory of the text held before where there is one: a loop that refills
+    /// one row of values allocates nothing once the row has seen its longest texts.
+    void assignText(std::string_view text) {
+        if (auto* held = std::get_if<std::string>(&storage_))
+            held->assign(text);
+        else
+            storage_.emplace<std::string>(text);
+    }
 
     bool operator==(const Value&) const = default;
 

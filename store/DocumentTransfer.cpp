@@ -182,7 +182,7 @@ std::pair<int64_t, int64_t> loadTable(TableSource& source, Connection& target, c
             else if (storedAsInteger(column.kind))
                 row[i] = Value::integer(rows->integerAt(index));
             else
-                row[i] = Value::text(std::string(rows->textAt(index)));
+                row[i].assignText(rows->textAt(index));
         }
         ++report.rowsCopied;
         for (size_t i = 0; i < table.columns.size(); ++i) {

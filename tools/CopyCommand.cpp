@@ -22,8 +22,8 @@ CommandRunner addCopyCommand(CLI::App& tool) {
     auto options = std::make_shared<CopyOptions>();
     CLI::App* command = tool.add_subcommand(
         "copy", "Copy the registers of a database into a new SQLite file or an empty database on a server: every "
-                "table and row with its numbers, the counters continuing as in the source, all or nothing. The "
-                "source's other desks wait while it is read.");
+                "table and row with its numbers, the counters continuing as in the source, all or nothing. While a "
+                "SQLite file is read, the other desks' saves wait.");
     command
         ->add_option("SOURCE", options->source,
                      "The database to copy: a SQLite file, or a connection string such as "

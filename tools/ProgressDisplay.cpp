@@ -47,8 +47,10 @@ void ProgressDisplay::show(const TransferProgress& progress) {
 }
 
 void ProgressDisplay::draw(const TransferProgress& progress) {
-    int64_t total = std::max<int64_t>(progress.rowsInSource, 1);
-    int filled = static_cast<int>(std::min<int64_t>(progress.rowsCopied, total) * kBarWidth / total);
+    // An empty table is complete at once.
+    int filled = progress.rowsInSource == 0 ? kBarWidth
+                                            : static_cast<int>(std::min(progress.rowsCopied, progress.rowsInSource) *
+                                                               kBarWidth / progress.rowsInSource);
     out_ << "\r" << std::left << std::setw(12) << progress.table << std::right << " [" << std::string(filled, '#')
          << std::string(kBarWidth - filled, '.') << "] " << progress.rowsCopied << " of " << progress.rowsInSource
          << std::flush;

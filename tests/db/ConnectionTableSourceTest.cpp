@@ -1,5 +1,5 @@
-// A database read as a table source, on each engine: tables longer than a batch in key order, counters, and one
-// snapshot however other desks write meanwhile.
+// A database read as a table source, on each engine: every row of a long table, counters, and one snapshot
+// however other desks write meanwhile.
 #include "db/ConnectionTableSource.h"
 #include "tests/common/TestDatabase.h"
 
@@ -27,8 +27,8 @@ protected:
     std::unique_ptr<Connection> writer;
 };
 
-TEST_P(ConnectionTableSourceTest, ReadsATableLongerThanABatchInKeyOrder) {
-    const int rows = ConnectionTableSource::kBatchRows * 2 + 1;
+TEST_P(ConnectionTableSourceTest, ReadsEveryRowOfALongTable) {
+    const int rows = 50000;
     writer->beginTransaction();
     auto bulk = writer->bulkInsert("entry", {"number", "amount"});
     for (int n = rows; n >= 1; --n)
@@ -43,16 +43,22 @@ TEST_P(ConnectionTableSourceTest, ReadsATableLongerThanABatchInKeyOrder) {
     EXPECT_EQ(source.rowCount("entry"), rows);
     EXPECT_EQ(source.counterValue("entry", "number"), rows * 2 + 7);
     EXPECT_EQ(source.counterValue("entry", "amount"), std::nullopt) << "no counter";
-    auto read = source.readRows("entry", {"amount"});
-    EXPECT_EQ(read->columnCount(), 1);
+    auto read = source.readRows("entry", {"amount", "number"});
+    EXPECT_EQ(read->columnCount(), 2);
     EXPECT_EQ(read->columnName(0), "amount");
+    std::vector<bool> seen(rows + 1);
     int count = 0;
-    int outOfOrder = 0;
-    while (read->next())
-        if (read->integerAt(0) != ++count)
-            ++outOfOrder;
+    int wrong = 0;
+    while (read->next()) {
+        ++count;
+        int64_t amount = read->integerAt(0);
+        if (amount < 1 || amount > rows || seen[amount] || read->integerAt(1) != amount * 2)
+            ++wrong;
+        else
+            seen[amount] = true;
+    }
     EXPECT_EQ(count, rows);
-    EXPECT_EQ(outOfOrder, 0);
+    EXPECT_EQ(wrong, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ConnectionTableSourceTest, ::testing::ValuesIn(testEngines()), engineTestName);
