@@ -31,7 +31,9 @@ std::string quotedList(const std::vector<std::string>& names) {
 
 // ---- Configuration -------------------------------------------------------------------------------------
 
-Dataset::Dataset(std::string name) : name_(std::move(name)) {}
+Dataset::Dataset(std::string name) : name_(std::move(name)), pageRows_(newDatasetPageRows()) {
+    snapshot_.setPageRows(pageRows_);
+}
 
 Dataset::~Dataset() = default;
 
@@ -184,20 +186,64 @@ void Dataset::open() {
             throw DatabaseError(name_ + ": the master link names no field '" + masterLink_->detailField() + "'");
         detailField_ = *link;
     }
-    std::vector<bool> integerColumns;
-    for (int field : fieldOfStoreColumn_)
-        integerColumns.push_back(storedAsInteger(fields_[field].kind));
-    snapshot_.setLayout(std::move(integerColumns), storeColumnOfField_[keyField_]);
     compileFilter();
+    chooseHeldColumns();
     bool patched = reopenFromChanges();
-    if (!patched)
+    if (!patched && !openFirstRows())
         loadSnapshot();
+    // The first page is read with the rest, so that what shows first is what the database held at the open; a
+    // page read later shows its rows as they are then.
+    snapshot_.readPageOf(0);
     state_ = DatasetState::Browse;
     ++openCount_;
     if (!patched)
         rebuildVisible();
     current_ = visible_.empty() ? -1 : 0;
     notifyListeners(DatasetEvent::Opened);
+}
+
+void Dataset::chooseHeldColumns() {
+    std::vector<bool> held(fieldOfStoreColumn_.size(), !pagedReading_ || masterLink_);
+    auto hold = [&](int field) {
+        if (field >= 0 && storeColumnOfField_[field] >= 0)
+            held[storeColumnOfField_[field]] = true;
+    };
+    hold(keyField_);
+    hold(detailField_);
+    for (const std::string& name : heldFieldNames_)
+        if (auto field = findField(name))
+            hold(*field);
+    if (filter_)
+        for (int field : filter_->fieldIndexes())
+            hold(lookups_[field] ? lookups_[field]->keyField() : field);
+    std::vector<bool> integerColumns;
+    std::vector<std::string> heldNames, pagedNames = {kKeyColumn};
+    fieldOfHeldColumn_.clear();
+    for (size_t column = 0; column < fieldOfStoreColumn_.size(); ++column) {
+        const FieldDef& def = fields_[fieldOfStoreColumn_[column]];
+        integerColumns.push_back(storedAsInteger(def.kind));
+        if (held[column]) {
+            heldNames.push_back(def.name);
+            fieldOfHeldColumn_.push_back(fieldOfStoreColumn_[column]);
+        } else {
+            pagedNames.push_back(def.name);
+        }
+    }
+    snapshot_.setLayout(std::move(integerColumns), storeColumnOfField_[keyField_], std::move(held));
+    heldStatements_ = StatementWriter(table_, std::move(heldNames), kKeyColumn);
+    pageStatements_ = StatementWriter(table_, std::move(pagedNames), kKeyColumn);
+    snapshot_.setPageReader([this](int64_t firstKey, int64_t lastKey) { return readPage(firstKey, lastKey); });
+}
+
+bool Dataset::filterColumnsHeld() const {
+    if (!filter_)
+        return true;
+    for (int field : filter_->fieldIndexes()) {
+        int column = storeColumnOfField_[lookups_[field] ? lookups_[field]->keyField() : field];
+        if (!snapshot_.holds(static_cast<size_t>(column)))
+            return false;
+    }
+    return true;
 }
 
 void Dataset::loadSnapshot() {
@@ -211,35 +257,43 @@ void Dataset::loadSnapshot() {
         // Taken before the read: a change committed in between is read again later, never missed.
         if (changeFeed_)
             position = changeFeed_->position();
-        Statement select =
-            masterLink_ ? statements_.selectLinked(masterLink_->detailField(), key) : statements_.selectAll();
-        rows = connection_->query(select.sql, select.parameters);
+        if (masterLink_) {
+            Statement select = heldStatements_.selectLinked(masterLink_->detailField(), key);
+            rows = connection_->query(select.sql, select.parameters);
+        } else {
+            Statement select = heldStatements_.selectAll();
+            rows = connection_->stream(select.sql, select.parameters);
+        }
     }
+    // A detail's rows are few; a whole table may take long.
+    ReadProgressScope progress(masterLink_ ? nullptr : readProgress_, name_, snapshot_.rowCount());
     try {
-        snapshot_.load(rows.get(), std::move(position));
+        snapshot_.load(rows.get(), std::move(position), 0, progress.counter());
     } catch (const DatabaseError&) {
         if (rows)
             explainUnreadableValue(*rows);
         throw;
     }
     detailKey_ = std::move(key);
-    loadedSelect_ = statements_.selectAll().sql;
+    loadedSelect_ = heldStatements_.selectAll().sql;
     deferredKeys_.clear();
+    unreadRows_ = 0;
 }
 
 void Dataset::explainUnreadableValue(const ResultSet& rows) const {
-    for (size_t column = 0; column < fieldOfStoreColumn_.size(); ++column) {
-        const FieldDef& def = fields_[fieldOfStoreColumn_[column]];
+    for (size_t column = 0; column < fieldOfHeldColumn_.size(); ++column) {
+        const FieldDef& def = fields_[fieldOfHeldColumn_[column]];
         int index = static_cast<int>(column);
         if (!storedAsInteger(def.kind) || rows.isNull(index))
             continue;
         try {
             rows.integerAt(index);
         } catch (const DatabaseError&) {
+            auto keyColumn = std::find(fieldOfHeldColumn_.begin(), fieldOfHeldColumn_.end(), keyField_);
             throw DatabaseError(name_ + ": the column " + def.name + " of the table " + table_ + " holds '" +
                                 std::string(rows.textAt(index)) + "' in the row whose " + kKeyColumn + " is " +
-                                std::string(rows.textAt(storeColumnOfField_[keyField_])) + ", which is no " +
-                                std::string(fieldKindName(def.kind)) + " value.");
+                                std::string(rows.textAt(static_cast<int>(keyColumn - fieldOfHeldColumn_.begin()))) +
+                                ", which is no " + std::string(fieldKindName(def.kind)) + " value.");
         }
     }
 }
@@ -252,13 +306,15 @@ void Dataset::close() {
     original_.clear();
     changed_.clear();
     editRefused_ = false;
-    if (snapshot_.position()) {
+    // Rows read only in part are not kept: the next open reads its first page again, which costs next to nothing.
+    if (snapshot_.position() && unreadRows_ == 0) {
         // Kept for the next open, which reads only the rows changed meanwhile.
         closedVisible_ = std::move(visible_);
         closedFilterText_ = filterText_;
     } else {
         snapshot_.clear();
     }
+    unreadRows_ = 0;
     visible_.clear();
     current_ = -1;
     notifyListeners(DatasetEvent::Closed);
@@ -343,8 +399,16 @@ void Dataset::setFilterText(std::string text) {
     compileFilter();
     finishEditing();
     checkActive();
+    // Which rows pass can be told only of rows read; with no filter, the rows not read yet simply follow.
+    if (!text.empty())
+        readAllRows();
     filterText_ = std::move(text);
     compileFilter();
+    if (!filterColumnsHeld()) {
+        // The filter reads a field read by page so far: it is held for every row from now on.
+        chooseHeldColumns();
+        loadSnapshot();
+    }
     showFromFirstRow();
 }
 
@@ -376,6 +440,9 @@ std::optional<int> Dataset::visibleIndexOfStoreRow(size_t storeRow) const {
 }
 
 std::optional<int> Dataset::visibleIndexOfKey(int64_t key) const {
+    // Rows not read yet all have keys above those read.
+    if (unreadRows_ > 0 && key > lastReadKey_)
+        requireAllRows();
     auto row = snapshot_.findKey(key);
     return row ? visibleIndexOfStoreRow(*row) : std::nullopt;
 }
@@ -390,9 +457,12 @@ Value Dataset::lookupByKey(std::string_view matchField, const Value& key, std::s
     if (*match == keyField_) {
         if (!key.isInteger())
             return {};
+        if (unreadRows_ > 0 && key.asInteger() > lastReadKey_)
+            requireAllRows();
         auto row = snapshot_.findKey(key.asInteger());
         return row ? rowValue(*row, *result) : Value();
     }
+    requireAllRows();
     for (size_t row = 0; row < snapshot_.rowCount(); ++row)
         if (!snapshot_.isDeleted(row) && rowValue(row, *match) == key)
             return rowValue(row, *result);
@@ -400,7 +470,39 @@ Value Dataset::lookupByKey(std::string_view matchField, const Value& key, std::s
 }
 
 Value Dataset::shownValue(int row, int fieldIndex) const {
+    if (row >= static_cast<int>(visible_.size()))
+        requireAllRows();
     return rowValue(visible_.at(row), fieldIndex);
+}
+
+std::optional<int> Dataset::shownRowOfKey(int64_t key) const {
+    return active() ? visibleIndexOfKey(key) : std::nullopt;
+}
+
+std::vector<std::pair<int, int>> Dataset::shownRowsWithKeysBetween(int64_t first, int64_t last) const {
+    std::vector<std::pair<int, int>> runs;
+    if (!active() || first > last)
+        return runs;
+    requireAllRows();
+    auto keyOf = [&](uint32_t row) { return snapshot_.keyAt(row); };
+    if (snapshot_.inKeyOrder()) {
+        auto from =
+            std::partition_point(visible_.begin(), visible_.end(), [&](uint32_t row) { return keyOf(row) < first; });
+        auto to = std::partition_point(from, visible_.end(), [&](uint32_t row) { return keyOf(row) <= last; });
+        if (from != to)
+            runs.emplace_back(static_cast<int>(from - visible_.begin()), static_cast<int>(to - from));
+        return runs;
+    }
+    for (size_t i = 0; i < visible_.size(); ++i) {
+        int64_t key = keyOf(visible_[i]);
+        if (key < first || key > last)
+            continue;
+        if (!runs.empty() && runs.back().first + runs.back().second == static_cast<int>(i))
+            ++runs.back().second;
+        else
+            runs.emplace_back(static_cast<int>(i), 1);
+    }
+    return runs;
 }
 
 Value Dataset::rowValue(size_t storeRow, int fieldIndex) const {
@@ -426,7 +528,16 @@ Value Dataset::currentValue(int fieldIndex) const {
 int Dataset::displayRowCount() const {
     if (!active())
         return 0;
-    return static_cast<int>(visible_.size()) + (state_ == DatasetState::Insert ? 1 : 0);
+    return static_cast<int>(visible_.size() + unreadRows_) + (state_ == DatasetState::Insert ? 1 : 0);
+}
+
+bool Dataset::displayRowRead(int displayRow) const {
+    if (state_ == DatasetState::Insert && displayRow >= insertPosition_) {
+        if (displayRow == insertPosition_)
+            return true;
+        --displayRow;
+    }
+    return unreadRows_ == 0 || displayRow < static_cast<int>(visible_.size());
 }
 
 int Dataset::displayCurrentRow() const {
@@ -444,21 +555,23 @@ Value Dataset::displayValue(int displayRow, int fieldIndex) const {
     } else if (state_ == DatasetState::Edit && displayRow == current_) {
         return bufferValue(fieldIndex);
     }
+    if (displayRow >= static_cast<int>(visible_.size()) && unreadRows_ > 0)
+        requireAllRows();
     if (displayRow >= static_cast<int>(visible_.size()))
         return {};
     return rowValue(visible_[displayRow], fieldIndex);
 }
 
-std::vector<std::pair<Value, Value>> Dataset::lookupChoices(int fieldIndex) const {
+const Lookup* Dataset::lookupOf(int fieldIndex) const {
     const std::optional<Lookup>& lookup = lookups_.at(fieldIndex);
-    return lookup ? lookup->choices() : std::vector<std::pair<Value, Value>>();
+    return lookup ? &*lookup : nullptr;
 }
 
 // ---- Moving --------------------------------------------------------------------------------------------
 
 int Dataset::recordCount() const {
     checkActive();
-    return static_cast<int>(visible_.size());
+    return static_cast<int>(visible_.size() + unreadRows_);
 }
 
 void Dataset::setCurrent(int index) {
@@ -477,12 +590,15 @@ void Dataset::first() {
 void Dataset::last() {
     checkActive();
     finishEditing();
+    readAllRows();
     setCurrent(static_cast<int>(visible_.size()) - 1);
 }
 
 void Dataset::next() {
     checkActive();
     finishEditing();
+    if (current_ + 1 >= static_cast<int>(visible_.size()))
+        readAllRows();
     if (current_ + 1 < static_cast<int>(visible_.size()))
         setCurrent(current_ + 1);
 }
@@ -497,6 +613,8 @@ void Dataset::prior() {
 void Dataset::moveTo(int index) {
     checkActive();
     finishEditing();
+    if (index >= static_cast<int>(visible_.size()))
+        readAllRows();
     if (visible_.empty())
         return;
     setCurrent(std::clamp(index, 0, static_cast<int>(visible_.size()) - 1));
@@ -661,6 +779,8 @@ std::string Dataset::refusedUpdateMessage() {
 }
 
 void Dataset::postInsert() {
+    // The new row goes after every row, so those not read yet must be in place first.
+    readAllRows();
     // The counter is the database's to give; a column neither set nor preset takes its default.
     std::vector<std::optional<Value>> values;
     values.reserve(fieldOfStoreColumn_.size());
@@ -672,7 +792,7 @@ void Dataset::postInsert() {
     connection_->execute(insert.sql, insert.parameters);
     int64_t key = connection_->lastInsertId();
     // Read the row back, so that the number and the column defaults the database gave show at once.
-    Statement select = statements_.selectByKey(key);
+    Statement select = heldStatements_.selectByKey(key);
     auto rows = connection_->query(select.sql, select.parameters);
     if (!rows->next())
         throw DatabaseError(name_ + ": the new row (number " + std::to_string(key) + ") cannot be read back.");
@@ -761,6 +881,7 @@ bool Dataset::locate(std::string_view fieldName, std::string_view text, LocateOp
     if (fieldIndex == keyField_ && match->integer()) {
         found = visibleIndexOfKey(*match->integer());
     } else {
+        readAllRows();
         for (size_t i = 0; i < visible_.size() && !found; ++i)
             if (match->matches(rowValue(visible_[i], fieldIndex)))
                 found = static_cast<int>(i);

@@ -8,6 +8,7 @@
 #include "dataset/FilterExpression.h"
 #include "dataset/LocateMatch.h"
 #include "dataset/Lookup.h"
+#include "dataset/ReadProgress.h"
 #include "dataset/Snapshot.h"
 #include "dataset/StatementWriter.h"
 #include "db/Connection.h"
@@ -83,6 +84,21 @@ public:
     /// Runs after every successful post, given this dataset.
     std::function<void(Dataset&)> afterPost;
 
+    /// Reads only what the dataset needs of every row, its key and `heldFields` (the done mark that the not-done
+    /// filter reads), and every other field a page of rows at a time, as the rows are shown or used; a filter
+    /// that reads another field has that field held as well. An open without a filter reads the row count and
+    /// the first page alone, and the other rows' keys follow as readMoreRows() is called, or all at once as soon
+    /// as anything needs a row beyond those read. Whatever is asked of the dataset meanwhile is answered exactly
+    /// as after a whole read. Set before the open; a dataset with a master link reads its rows whole.
+    void setPagedReading(std::vector<std::string> heldFields);
+    /// Rows per page and per first read (PageCache::kDefaultPageRows unless set).
+    void setPageRows(size_t rows);
+    /// Rows per page of every dataset made from now on: the test suites run again with pages of a few rows, so
+    /// that every read in parts is taken.
+    static void setDefaultPageRows(size_t rows);
+    /// Hears how a long read of rows goes (null: nobody, the default).
+    void setReadProgress(ReadProgress* progress) { readProgress_ = progress; }
+
     /// Where the dataset learns which rows of its table changed since it read them (null: nowhere, the default).
     /// With a feed, a close keeps the rows and the next open reads only the rows changed since, with the same
     /// outcome as reading the whole table; when the feed cannot tell, the open reads the whole table.
@@ -118,7 +134,19 @@ public:
     int recordCount() const;
     /// The current row's index among the shown rows, or -1 when there is none.
     int currentIndex() const { return current_; }
-    bool isEmpty() const { return visible_.empty(); }
+    bool isEmpty() const { return visible_.empty() && unreadRows_ == 0; }
+
+    // Reading the rows an open left for later (see setPagedReading).
+    /// Whether rows remain to be read.
+    bool hasUnreadRows() const { return unreadRows_ > 0; }
+    /// Reads up to `rows` more of them; returns whether any remain. When the database changed meanwhile so that
+    /// the rows are not as many as counted at the open, listeners hear DataReset, and Scrolled when another row
+    /// became current.
+    bool readMoreRows(size_t rows);
+    /// Reads every remaining row now (as anything that needs them does).
+    void readAllRows();
+    /// Whether the display row has been read, so that its values are at hand.
+    bool displayRowRead(int displayRow) const;
 
     // Fields.
     int fieldCount() const { return static_cast<int>(fields_.size()); }
@@ -168,8 +196,8 @@ public:
     int displayRowCount() const;
     int displayCurrentRow() const;
     Value displayValue(int displayRow, int fieldIndex) const;
-    /// The choices a lookup field offers: (key, shown value) for each row its dataset shows.
-    std::vector<std::pair<Value, Value>> lookupChoices(int fieldIndex) const;
+    /// The lookup of a lookup field; null for a data field.
+    const Lookup* lookupOf(int fieldIndex) const;
 
     // Events.
     int addListener(Listener listener);
@@ -180,6 +208,13 @@ public:
     Value shownValue(int row, int fieldIndex) const;
     /// The value of `resultField` in the first row read whose `matchField` equals `key`, shown or not.
     Value lookupByKey(std::string_view matchField, const Value& key, std::string_view resultField) const;
+    /// The index of the key field (`number`), or -1 before the first open.
+    int keyFieldIndex() const { return keyField_; }
+    /// The shown row with that key, if one is shown.
+    std::optional<int> shownRowOfKey(int64_t key) const;
+    /// The shown rows whose keys lie between `first` and `last` (both included), as runs of (first shown row,
+    /// count), in shown order.
+    std::vector<std::pair<int, int>> shownRowsWithKeysBetween(int64_t first, int64_t last) const;
 
 private:
     friend class Field;
@@ -188,9 +223,24 @@ private:
     void checkNotEmpty() const;
     void requireEditing() const;
     void resolveFields();
+    /// The snapshot's layout: which columns are held for every row (all but in paged reading), and the
+    /// statements that read them and the pages of the others.
+    void chooseHeldColumns();
+    /// Whether every column the filter reads is held.
+    bool filterColumnsHeld() const;
     void loadSnapshot();
     /// After a failed load: the error naming the column, and the row by its key, whose value is not of its kind.
+    /// The rows' columns are the held ones.
     void explainUnreadableValue(const ResultSet& rows) const;
+    // Reading rows in parts (DatasetReading.cpp).
+    /// At open: the row count and the first page alone; false when the dataset must read its rows whole.
+    bool openFirstRows();
+    /// Reads the rest of the rows, as readAllRows(), from where a const reader stands.
+    void requireAllRows() const;
+    /// After the last of the rows, when `shownBefore` rows were counted as shown: listeners hear of a difference.
+    void finishReading(size_t shownBefore);
+    std::unique_ptr<ResultSet> readPage(int64_t firstKey, int64_t lastKey);
+    static size_t newDatasetPageRows();
     // Bringing the snapshot up to date from the change feed (DatasetChanges.cpp).
     /// At open: patches the rows kept since the close instead of reading the table; false when it cannot.
     bool reopenFromChanges();
@@ -242,7 +292,18 @@ private:
     std::vector<int> fieldOfStoreColumn_;
     std::vector<std::optional<Lookup>> lookups_; ///< by field; empty for data fields
     int keyField_ = -1;
-    StatementWriter statements_;
+    StatementWriter statements_;     ///< every column, for writing
+    StatementWriter heldStatements_; ///< the columns held for every row, for reading them
+    StatementWriter pageStatements_; ///< the key and the columns read by page
+    std::vector<int> fieldOfHeldColumn_;
+
+    bool pagedReading_ = false;
+    std::vector<std::string> heldFieldNames_;
+    size_t pageRows_;
+    size_t unreadRows_ = 0;     ///< rows counted at the open and not read yet
+    int64_t lastReadKey_ = 0;   ///< the key the rows not read yet follow
+    int64_t lastKeyAtOpen_ = 0; ///< the highest key when the rows were counted: those not read yet go up to it
+    ReadProgress* readProgress_ = nullptr;
 
     std::unique_ptr<MasterLink> masterLink_;
     int detailField_ = -1;

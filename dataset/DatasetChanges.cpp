@@ -37,7 +37,7 @@ bool Dataset::filterReadsLookups() const {
 }
 
 std::optional<TableChanges> Dataset::pendingChanges() {
-    if (!changeFeed_ || !snapshot_.patchable() || loadedSelect_ != statements_.selectAll().sql)
+    if (!changeFeed_ || !snapshot_.patchable() || loadedSelect_ != heldStatements_.selectAll().sql)
         return std::nullopt;
     std::optional<TableChanges> changes = changeFeed_->changesSince(*snapshot_.position(), table_);
     if (!changes)
@@ -54,8 +54,8 @@ SnapshotPatch Dataset::readChangedRows(const std::vector<int64_t>& keys) {
         std::vector<int64_t> batch(keys.begin() + static_cast<std::ptrdiff_t>(from),
                                    keys.begin() +
                                        static_cast<std::ptrdiff_t>(std::min(keys.size(), from + kKeysPerStatement)));
-        Statement select = masterLink_ ? statements_.selectKeys(batch, masterLink_->detailField(), detailKey_)
-                                       : statements_.selectKeys(batch);
+        Statement select = masterLink_ ? heldStatements_.selectKeys(batch, masterLink_->detailField(), detailKey_)
+                                       : heldStatements_.selectKeys(batch);
         auto rows = connection_->query(select.sql, select.parameters);
         try {
             snapshot_.patch(batch, *rows, patch);
@@ -163,6 +163,9 @@ MergeOutcome Dataset::mergeChanges() {
     if (state_ == DatasetState::Edit && (changes->keys.size() > kRowsFollowed || filterReadsLookups()))
         return MergeOutcome::Deferred;
     deferredKeys_.clear();
+    // A change among the rows not read yet, or after them, is merged as a whole read would: with them read.
+    if (unreadRows_ > 0 && !changes->keys.empty() && changes->keys.back() > lastReadKey_)
+        readAllRows();
     if (state_ == DatasetState::Edit && currentKey) {
         auto edited = std::lower_bound(changes->keys.begin(), changes->keys.end(), *currentKey);
         if (edited != changes->keys.end() && *edited == *currentKey) {

@@ -22,28 +22,25 @@ std::optional<Value> Lookup::keyFor(const Value& shown) const {
     auto result = dataset_->findField(resultField_);
     if (!match || !result)
         return std::nullopt;
-    std::optional<int64_t> number = shown.isText() ? parseInteger(shown.asText()) : std::nullopt;
+    std::optional<int64_t> number;
+    if (shown.isText())
+        number = parseInteger(shown.asText());
+    else if (shown.isInteger())
+        number = shown.asInteger();
+    // A number that is the looked-up dataset's own key is found by key, however many rows it shows.
+    int key = dataset_->keyFieldIndex();
+    if (*match == key && *result == key) {
+        if (!number)
+            return std::nullopt;
+        auto row = dataset_->shownRowOfKey(*number);
+        return row ? std::optional(dataset_->shownValue(*row, *match)) : std::nullopt;
+    }
     for (int row = 0; row < dataset_->recordCount(); ++row) {
         Value candidate = dataset_->shownValue(row, *result);
-        if (candidate == shown || (number && candidate.isInteger() && candidate.asInteger() == *number))
+        if (candidate == shown || (number && candidate.isInteger() && candidate.asInteger() == number.value()))
             return dataset_->shownValue(row, *match);
     }
     return std::nullopt;
-}
-
-std::vector<std::pair<Value, Value>> Lookup::choices() const {
-    std::vector<std::pair<Value, Value>> choices;
-    if (!dataset_ || !dataset_->active())
-        return choices;
-    auto match = dataset_->findField(matchField_);
-    auto result = dataset_->findField(resultField_);
-    if (!match || !result)
-        return choices;
-    int rows = dataset_->recordCount();
-    choices.reserve(rows);
-    for (int row = 0; row < rows; ++row)
-        choices.emplace_back(dataset_->shownValue(row, *match), dataset_->shownValue(row, *result));
-    return choices;
 }
 
 } // namespace docreg

@@ -20,14 +20,16 @@ public:
     Lookup(const LookupDef& def, int keyField);
 
     int keyField() const { return keyField_; }
+    /// The looked-up dataset, and its fields by name.
+    const Dataset* dataset() const { return dataset_; }
+    const std::string& matchField() const { return matchField_; }
+    const std::string& resultField() const { return resultField_; }
     /// The result column of the looked-up row whose match column equals `key`, among every row the looked-up
     /// dataset read (its filter hides no name); NULL when no row matches.
     Value resultFor(const Value& key) const;
     /// The match column of the first row the looked-up dataset shows whose result equals `shown` (a number given
     /// as text matches an integer result); nothing when none does.
     std::optional<Value> keyFor(const Value& shown) const;
-    /// (match, result) of every row the looked-up dataset shows, in its order.
-    std::vector<std::pair<Value, Value>> choices() const;
 
 private:
     const Dataset* dataset_;

@@ -134,11 +134,6 @@ void RowStore::replaceWithCurrent(size_t row, const ResultSet& rows) {
     deleted_[row] = 0;
 }
 
-void RowStore::appendAll(ResultSet& rows) {
-    while (rows.next())
-        appendCurrent(rows);
-}
-
 std::string_view RowStore::textAt(size_t row, size_t column) const {
     const TextRef& ref = columns_[column].texts[row];
     if (ref.length == 0)

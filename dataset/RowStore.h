@@ -28,8 +28,6 @@ public:
     bool sameLayout(const std::vector<bool>& integerColumns) const;
     /// Makes room for `rows` rows, so that loading them moves no data.
     void reserve(size_t rows);
-    /// Appends every remaining row of `rows`, whose columns are in this store's order.
-    void appendAll(ResultSet& rows);
     /// Appends the current row of `rows`; returns its index.
     size_t appendCurrent(const ResultSet& rows);
     /// Inserts the current row of `rows` before row `at` (the rows from there move down by one); costs a move of

@@ -5,26 +5,70 @@
 
 namespace docreg {
 
-void Snapshot::setLayout(std::vector<bool> integerColumns, size_t keyColumn) {
+namespace {
+
+/// Rows read between two reports of progress.
+constexpr size_t kRowsPerReport = 16384;
+
+/// Appends every remaining row, reporting the count now and then.
+void appendRows(RowStore& store, ResultSet& rows, const std::function<void(size_t)>& progress) {
+    size_t read = 0;
+    while (rows.next()) {
+        store.appendCurrent(rows);
+        if (progress && ++read % kRowsPerReport == 0)
+            progress(read);
+    }
+}
+
+} // namespace
+
+void Snapshot::setLayout(std::vector<bool> integerColumns, size_t keyColumn, std::vector<bool> held) {
+    if (held.empty())
+        held.assign(integerColumns.size(), true);
+    held[keyColumn] = true;
+    // The same layout again (a reopen) keeps the pages read.
+    std::vector<bool> heldNow(integerColumns_.size());
+    for (size_t column = 0; column < heldNow.size(); ++column)
+        heldNow[column] = heldIndex_[column] >= 0;
+    if (integerColumns == integerColumns_ && keyColumn == keyColumn_ && held == heldNow)
+        return;
     integerColumns_ = std::move(integerColumns);
     keyColumn_ = keyColumn;
+    heldColumns_.clear();
+    heldIndex_.assign(integerColumns_.size(), -1);
+    pagedIndex_.assign(integerColumns_.size(), -1);
+    std::vector<bool> pagedColumns;
+    for (size_t column = 0; column < integerColumns_.size(); ++column) {
+        if (held[column]) {
+            heldIndex_[column] = static_cast<int>(heldColumns_.size());
+            heldColumns_.push_back(integerColumns_[column]);
+        } else {
+            pagedIndex_[column] = static_cast<int>(pagedColumns.size());
+            pagedColumns.push_back(integerColumns_[column]);
+        }
+    }
+    heldKeyColumn_ = static_cast<size_t>(heldIndex_[keyColumn]);
+    pages_.setLayout(std::move(pagedColumns));
 }
 
 std::unique_ptr<RowStore> Snapshot::takeStore() {
-    if (spare_ && spare_->sameLayout(integerColumns_))
+    if (spare_ && spare_->sameLayout(heldColumns_))
         return std::move(spare_);
     spare_.reset();
-    auto store = std::make_unique<RowStore>(integerColumns_);
+    auto store = std::make_unique<RowStore>(heldColumns_);
     // A reopen reads about as many rows as the last load did.
     store->reserve(lastLoadedRows_ + lastLoadedRows_ / 16);
     return store;
 }
 
-void Snapshot::load(ResultSet* rows, std::unique_ptr<ChangePosition> position) {
+void Snapshot::load(ResultSet* rows, std::unique_ptr<ChangePosition> position, size_t expectedRows,
+                    const std::function<void(size_t)>& progress) {
     std::unique_ptr<RowStore> store = takeStore();
+    if (expectedRows > 0)
+        store->reserve(expectedRows);
     if (rows) {
         try {
-            store->appendAll(*rows);
+            appendRows(*store, *rows, progress);
         } catch (...) {
             store->clear();
             spare_ = std::move(store);
@@ -34,12 +78,31 @@ void Snapshot::load(ResultSet* rows, std::unique_ptr<ChangePosition> position) {
     clear();
     store_ = std::move(store);
     sorted_ = true;
-    lastLoadedRows_ = store_->rowCount();
+    noteAppended(0);
+    lastLoadedRows_ = std::max(store_->rowCount(), expectedRows);
     position_ = std::move(position);
+}
+
+void Snapshot::appendAll(ResultSet& rows, const std::function<void(size_t)>& progress) {
+    size_t from = rowCount();
+    try {
+        appendRows(*store_, rows, progress);
+    } catch (...) {
+        noteAppended(from);
+        throw;
+    }
+    noteAppended(from);
+    lastLoadedRows_ = std::max(lastLoadedRows_, rowCount());
+}
+
+void Snapshot::noteAppended(size_t from) {
+    for (size_t row = std::max<size_t>(from, 1); row < rowCount() && sorted_; ++row)
+        sorted_ = keyAt(row - 1) < keyAt(row);
 }
 
 void Snapshot::clear() {
     position_.reset();
+    pages_.clear();
     if (!store_)
         return;
     store_->clear();
@@ -47,7 +110,29 @@ void Snapshot::clear() {
 }
 
 bool Snapshot::patchable() const {
-    return store_ && position_ && sorted_ && store_->sameLayout(integerColumns_);
+    return store_ && position_ && sorted_ && store_->sameLayout(heldColumns_);
+}
+
+Value Snapshot::valueAt(size_t row, size_t column) const {
+    if (int held = heldIndex_[column]; held >= 0)
+        return store_->valueAt(row, static_cast<size_t>(held));
+    return pages_.valueAt(row, static_cast<size_t>(pagedIndex_[column]), rowKeys());
+}
+
+PageCache::RowKeys Snapshot::rowKeys() const {
+    return {[this](size_t at) { return keyAt(at); }, rowCount()};
+}
+
+void Snapshot::readPageOf(size_t row) const {
+    if (paged() && row < rowCount())
+        pages_.readPageOf(row, rowKeys());
+}
+
+void Snapshot::setValue(size_t row, size_t column, const Value& value) {
+    if (int held = heldIndex_[column]; held >= 0)
+        store_->setValue(row, static_cast<size_t>(held), value);
+    else
+        pages_.setValue(row, keyAt(row), static_cast<size_t>(pagedIndex_[column]), value);
 }
 
 size_t Snapshot::lowerBound(int64_t key) const {
@@ -64,15 +149,17 @@ size_t Snapshot::lowerBound(int64_t key) const {
 
 void Snapshot::patch(const std::vector<int64_t>& keys, ResultSet& rows, SnapshotPatch& done) {
     bool haveRow = rows.next();
+    int keyColumn = static_cast<int>(heldKeyColumn_);
     for (int64_t key : keys) {
-        while (haveRow && rows.integerAt(static_cast<int>(keyColumn_)) < key)
+        while (haveRow && rows.integerAt(keyColumn) < key)
             haveRow = rows.next();
-        bool read = haveRow && rows.integerAt(static_cast<int>(keyColumn_)) == key;
+        bool read = haveRow && rows.integerAt(keyColumn) == key;
         size_t at = lowerBound(key);
         bool held = at < rowCount() && keyAt(at) == key;
         if (read) {
             if (held) {
                 store_->replaceWithCurrent(at, rows);
+                pages_.forgetRow(at, key);
                 done.rewritten.push_back(at);
             } else {
                 store_->insertCurrent(at, rows);

@@ -53,6 +53,34 @@ Statement StatementWriter::selectKeys(const std::vector<int64_t>& keys, std::str
     return statement;
 }
 
+Statement StatementWriter::selectFrom(std::optional<int64_t> after, std::optional<int64_t> upTo,
+                                      std::optional<int64_t> limit) const {
+    Statement statement{selectList_, {}};
+    if (after) {
+        statement.sql += " WHERE " + keyColumn_ + " > ?";
+        statement.parameters.push_back(Value::integer(*after));
+    }
+    if (upTo) {
+        statement.sql += std::string(after ? " AND " : " WHERE ") + keyColumn_ + " <= ?";
+        statement.parameters.push_back(Value::integer(*upTo));
+    }
+    statement.sql += " ORDER BY " + keyColumn_;
+    if (limit) {
+        statement.sql += " LIMIT ?";
+        statement.parameters.push_back(Value::integer(*limit));
+    }
+    return statement;
+}
+
+Statement StatementWriter::selectKeyRange(int64_t first, int64_t last) const {
+    return {selectList_ + " WHERE " + keyColumn_ + " BETWEEN ? AND ? ORDER BY " + keyColumn_,
+            {Value::integer(first), Value::integer(last)}};
+}
+
+Statement StatementWriter::selectCountAndLastKey() const {
+    return {"SELECT count(*), max(" + keyColumn_ + ") FROM " + table_, {}};
+}
+
 std::optional<Statement> StatementWriter::update(const Value& key, const std::vector<Value>& original,
                                                  const std::vector<Value>& changed,
                                                  const std::vector<bool>& overwritten) const {

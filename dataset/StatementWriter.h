@@ -41,6 +41,14 @@ public:
     /// The rows with these keys, in key order; with a link column, only those whose link equals `linkValue`.
     Statement selectKeys(const std::vector<int64_t>& keys, std::string_view linkColumn = {},
                          const Value& linkValue = {}) const;
+    /// The rows whose key is above `after` and at most `upTo` (each bound only when given), in key order; at most
+    /// `limit` of them when given.
+    Statement selectFrom(std::optional<int64_t> after, std::optional<int64_t> upTo = std::nullopt,
+                         std::optional<int64_t> limit = std::nullopt) const;
+    /// The rows whose key lies between `first` and `last`, both included, in key order.
+    Statement selectKeyRange(int64_t first, int64_t last) const;
+    /// How many rows the table holds, and its highest key (NULL when it holds none).
+    Statement selectCountAndLastKey() const;
 
     /// Sets the columns whose value in `changed` differs from `original`, in the row found by its key and the
     /// original values of those columns, so that a row another seat has changed meanwhile is not found. A column

@@ -122,6 +122,11 @@ void TDM::connectComponents() {
     ADOTableVhodMakers.setMasterLink(&DataSourceVhod, "number", "id_vhod");
     ADOTableVihodMakers.setMasterLink(&DataSourceVihod, "number", "id_vihod");
 
+    // A register may hold a million documents: what every row is needed for is its number and its done mark
+    // (the not-done filter), the rest is read a page at a time as it is shown.
+    for (Dataset* reg : {&ADOTableVhod, &ADOTableVihod})
+        reg->setPagedReading({"IsDo"});
+
     ADOTableVhod.afterPost = [this](Dataset& dataSet) { ADOTableVhodAfterPost(dataSet); };
     ADOTableVihod.afterPost = [this](Dataset& dataSet) { ADOTableVihodAfterPost(dataSet); };
 

@@ -23,16 +23,7 @@ QWidget* DatasetItemDelegate::createEditor(QWidget* parent, const QStyleOptionVi
     const FieldDef& def = data.fieldDef(*field);
     if (def.isLookup) {
         auto* combo = new LookupComboBox(parent);
-        std::vector<Value> keys;
-        QStringList names;
-        auto choices = data.lookupChoices(*field);
-        keys.reserve(choices.size());
-        names.reserve(static_cast<qsizetype>(choices.size()));
-        for (auto& [key, shown] : choices) {
-            keys.push_back(std::move(key));
-            names.push_back(docreg::displayText(def, shown));
-        }
-        combo->setChoices(std::move(keys), names);
+        combo->setChoices(LookupChoices(data, *field), def);
         // The editor factory is const, but a choice is committed through the delegate's own signal.
         auto* self = const_cast<DatasetItemDelegate*>(this);
         connect(combo, &QComboBox::activated, self, [self, combo] { Q_EMIT self->commitData(combo); });

@@ -1,36 +1,91 @@
-// The lookup drop-down's choices and selection.
+// The lookup drop-down's choices, typing and selection.
 #include "ui/LookupComboBox.h"
 
-#include <QListView>
-#include <QStringListModel>
+#include "dataset/FieldDef.h"
+#include "ui/LookupListModel.h"
 
-#include <algorithm>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
 
 namespace docreg {
 
 LookupComboBox::LookupComboBox(QWidget* parent) : QComboBox(parent) {
     auto* list = new QListView(this);
     list->setUniformItemSizes(true);
+    list->setLayoutMode(QListView::Batched);
     setView(list);
-    setModel(new QStringListModel(this));
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    // What the combo box would otherwise work out over every item: its width from the longest, completions.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setCompleter(nullptr);
+    // Enter and leaving the box would look the typed text up among all items; the choice is made here instead.
+    disconnect(lineEdit(), &QLineEdit::returnPressed, this, nullptr);
+    disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
+    connect(lineEdit(), &QLineEdit::textEdited, this, &LookupComboBox::onTextEdited);
+    list->installEventFilter(this);
 }
 
-void LookupComboBox::setChoices(std::vector<Value> keys, const QStringList& names) {
-    keys_ = std::move(keys);
-    static_cast<QStringListModel*>(model())->setStringList(names);
+bool LookupComboBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != view() || event->type() != QEvent::KeyPress)
+        return QComboBox::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    bool typing = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete || key->key() == Qt::Key_Left ||
+                  key->key() == Qt::Key_Right ||
+                  (!key->text().isEmpty() && key->text().at(0).isPrint() && !(key->modifiers() & Qt::ControlModifier));
+    if (!typing)
+        return QComboBox::eventFilter(watched, event);
+    QCoreApplication::sendEvent(lineEdit(), event);
+    return true;
+}
+
+void LookupComboBox::setChoices(LookupChoices choices, const FieldDef& shownDef) {
+    auto* model = new LookupListModel(std::move(choices), shownDef, this);
+    setModel(model);
+    if (choices_)
+        choices_->deleteLater();
+    choices_ = model;
     setCurrentIndex(-1);
 }
 
 void LookupComboBox::selectKey(const Value& key) {
-    auto found = std::find(keys_.begin(), keys_.end(), key);
-    setCurrentIndex(found == keys_.end() || key.isNull() ? -1 : static_cast<int>(found - keys_.begin()));
+    std::optional<int> found = choices_ ? choices_->choices().find(key) : std::nullopt;
+    setCurrentIndex(found ? *found : -1);
 }
 
 std::optional<Value> LookupComboBox::selectedKey() const {
     int index = currentIndex();
-    if (index < 0 || index >= static_cast<int>(keys_.size()))
+    if (!choices_ || index < 0 || index >= choices_->rowCount())
         return std::nullopt;
-    return keys_[index];
+    return choices_->choices().key(index);
+}
+
+void LookupComboBox::onTextEdited(const QString& text) {
+    if (!choices_)
+        return;
+    // The model's reset empties the line and picks a choice; the typed text comes back over it.
+    int cursor = lineEdit()->cursorPosition();
+    choices_->narrow(text);
+    setCurrentIndex(choices_->rowCount() > 0 ? 0 : -1);
+    lineEdit()->setText(text);
+    lineEdit()->setCursorPosition(cursor);
+    if (choices_->rowCount() > 0)
+        showPopup();
+}
+
+void LookupComboBox::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // The current choice is the one taken; the line shows it.
+        if (currentIndex() >= 0) {
+            lineEdit()->setText(itemText(currentIndex()));
+            Q_EMIT activated(currentIndex());
+        }
+        event->ignore();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
 }
 
 } // namespace docreg

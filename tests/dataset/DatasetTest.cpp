@@ -1,5 +1,6 @@
 // The dataset layer through the data module's datasets: moving, fields, lookups, master link, editing and
 // saving, other seats' changes, filter, locate and bookmarks.
+#include "dataset/LookupChoices.h"
 #include "db/DatabaseError.h"
 #include "db/Text.h"
 #include "tests/common/ErrorMessage.h"
@@ -146,10 +147,10 @@ TEST_P(DatasetTest, LookupsReadThroughAndWriteTheKey) {
 
     EXPECT_EQ(vhod.lookupKeyField(vhod.fieldByName("Source").index()), vhod.fieldByName("id_source").index());
     EXPECT_EQ(vhod.lookupKeyField(vhod.fieldByName("id_source").index()), std::nullopt) << "a data field";
-    auto choices = vhod.lookupChoices(vhod.fieldByName("Source").index());
-    ASSERT_EQ(choices.size(), 2u);
-    EXPECT_EQ(choices[1].first, Value::integer(2));
-    EXPECT_EQ(choices[1].second, Value::text("Администрация"));
+    LookupChoices choices(vhod, vhod.fieldByName("Source").index());
+    ASSERT_EQ(choices.count(), 2);
+    EXPECT_EQ(choices.key(1), Value::integer(2));
+    EXPECT_EQ(choices.shown(1), Value::text("Администрация"));
 
     EXPECT_EQ(dm.ADOTableVihod.fieldByName("Number2_isx").asInteger(), 2);
     EXPECT_EQ(dm.ADOTableVhodMakers.fieldByName("MakersFIO").asString(), "Иванов И. П.");

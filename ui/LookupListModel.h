@@ -1,0 +1,30 @@
+// The list a lookup drop-down shows: its choices read as the list view asks for them, one row per choice.
+#pragma once
+
+#include "dataset/FieldDef.h"
+#include "dataset/LookupChoices.h"
+
+#include <QAbstractListModel>
+
+namespace docreg {
+
+/// A list view with uniform item sizes reads only the rows it shows, so a list of a million costs a screenful.
+class LookupListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    /// `shownDef` formats the shown values (the lookup field's own definition).
+    LookupListModel(LookupChoices choices, FieldDef shownDef, QObject* parent = nullptr);
+
+    const LookupChoices& choices() const { return choices_; }
+    /// Keeps the choices that match the typed text (see LookupChoices::narrow); the list is laid out anew.
+    void narrow(const QString& typed);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    LookupChoices choices_;
+    FieldDef shownDef_;
+};
+
+} // namespace docreg
