@@ -36,12 +36,17 @@ protected:
         save(window, name);
     }
 
+    /// The picture's path without ".png": each scale has its own, as the scales' runs go at once.
+    static QString picturePath(const char* name) {
+        QString scale = qEnvironmentVariable("QT_SCALE_FACTOR");
+        return QStringLiteral(DOCREG_SCREENSHOT_DIR) + QLatin1Char('/') + QLatin1String(name) +
+               (scale.isEmpty() ? QString() : QLatin1Char('@') + scale + QLatin1Char('x'));
+    }
+
     void save(QWidget* window, const char* name) {
         QTest::qWait(50);
         QPixmap picture = window->grab();
-        QString scale = qEnvironmentVariable("QT_SCALE_FACTOR");
-        QString path = QStringLiteral(DOCREG_SCREENSHOT_DIR) + QLatin1Char('/') + QLatin1String(name) +
-                       (scale.isEmpty() ? QString() : QLatin1Char('@') + scale + QLatin1Char('x')) + ".png";
+        QString path = picturePath(name) + ".png";
         EXPECT_TRUE(picture.save(path)) << path.toStdString();
         EXPECT_EQ(picture.deviceIndependentSize().toSize(), window->size());
         EXPECT_TRUE(boxes.boxes().empty());
@@ -71,7 +76,7 @@ TEST_F(ScreenshotTest, ReportWindowsAndAPrintedPage) {
     QString pdf = QString::fromStdString((folder.path() / "overdue.pdf").string());
     int pages = saveReportPdf(reports.overdueWindow->report(), pdf);
     EXPECT_GE(pages, 1);
-    QString page = QStringLiteral(DOCREG_SCREENSHOT_DIR "/OverdueReport-page1");
+    QString page = picturePath("OverdueReport-page1");
     ASSERT_EQ(QProcess::execute(QStringLiteral("/usr/bin/pdftoppm"),
                                 {"-png", "-r", "80", "-f", "1", "-l", "1", "-singlefile", pdf, page}),
               0);
