@@ -53,7 +53,7 @@ package: build
 	cd $(BUILD_DIR) && cpack -G DEB
 
 bench: build
-	$(BUILD_DIR)/bench/docreg-bench
+	DOCREG_PG_DURABLE=1 tools/with-test-postgres.sh $(BUILD_DIR)/bench/docreg-bench
 
 bench-copy: build
 	tools/with-test-postgres.sh $(BUILD_DIR)/bench/docreg-copy-bench

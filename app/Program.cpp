@@ -4,6 +4,7 @@
 #include "store/Unit3.h"
 #include "ui/DataLink.h"
 #include "ui/ErrorGuard.h"
+#include "ui/LiveRefresh.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit4.h"
@@ -23,9 +24,15 @@ Program::Program() {
     guard([] { DM->DataModuleCreate(); });
     selectDateForm_ = std::make_unique<TSelectDateForm>();
     SelectDateForm = selectDateForm_.get();
+    if (DM->ADOConnection1.connected())
+        guard([this] {
+            if (readLiveRefresh())
+                liveRefresh_ = std::make_unique<LiveRefresh>(*DM, *Form1);
+        });
 }
 
 Program::~Program() {
+    liveRefresh_.reset();
     SelectDateForm = nullptr;
     selectDateForm_.reset();
     // The windows' controls let go of the data sources before the module and its datasets go.

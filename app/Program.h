@@ -5,6 +5,7 @@
 
 namespace docreg {
 
+class LiveRefresh;
 class TDM;
 class TForm1;
 class TSelectDateForm;
@@ -12,8 +13,9 @@ class TSpravForm;
 
 /// Creates Form1, SpravForm, DM (connecting and opening the datasets) and SelectDateForm, in this order, and
 /// sets their globals. The windows made before DM bind to its data sources as soon as it exists. A failure to
-/// open the database is shown in the error box and start-up goes on with what stayed closed left empty.
-/// Needs a running QApplication.
+/// open the database is shown in the error box and start-up goes on with what stayed closed left empty. With
+/// `LiveRefresh=1` in options.ini, other desks' changes then show in the open window without a reopen; without
+/// it nothing watches the database, and they show when a dataset reopens. Needs a running QApplication.
 class Program {
 public:
     Program();
@@ -30,6 +32,7 @@ private:
     std::unique_ptr<TSpravForm> spravForm_;
     std::unique_ptr<TDM> dm_;
     std::unique_ptr<TSelectDateForm> selectDateForm_;
+    std::unique_ptr<LiveRefresh> liveRefresh_;
 };
 
 } // namespace docreg

@@ -1,48 +1,141 @@
-// Making the benchmarks' databases.
+// Building the benchmarks' databases with the rows written by the database engine itself.
 #include "bench/BenchDatabase.h"
 
+#include "db/ConnectionFactory.h"
 #include "db/SqliteConnection.h"
 #include "store/Schema.h"
 #include "store/SchemaDdl.h"
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
 namespace docreg {
+namespace {
 
-BenchDatabase::BenchDatabase(const std::function<void(Connection&)>& fill) {
+std::filesystem::path makeTempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "docreg-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("cannot create a temporary folder");
-    dir_ = pattern;
-    auto connection = SqliteConnection::createFile(file());
-    createSchema(*connection, documentSchema(), fill);
-    std::ofstream(dir_ / "options.ini") << "[Options]\nConnectionString=Provider=SQLite;Data Source=" << file().string()
-                                        << "\n";
+    return pattern;
+}
+
+/// The numbers 1..count as the rows of `n(i)`, in the engine's words.
+std::string numbers(SqlDialect dialect, int count) {
+    if (dialect == SqlDialect::Sqlite)
+        return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count) +
+               ") ";
+    return "WITH n(i) AS (SELECT generate_series(1, " + std::to_string(count) + ")) ";
+}
+
+std::string flag(SqlDialect dialect, const std::string& condition) {
+    return dialect == SqlDialect::Sqlite ? "(" + condition + ")" : "(" + condition + ")::boolean";
+}
+
+} // namespace
+
+BenchDatabase::BenchDatabase(SqlDialect dialect) : dialect_(dialect), dir_(makeTempDir()) {
+    std::unique_ptr<Connection> connection;
+    if (dialect == SqlDialect::Sqlite) {
+        connectionString_ = "Provider=SQLite;Data Source=" + file().string();
+        connection = SqliteConnection::createFile(file());
+    } else {
+        std::string server = std::getenv("DOCREG_TEST_PG");
+        serverDatabase_ = "docreg_bench_" + std::to_string(getpid());
+        openConnection(server + ";Database=postgres")
+            ->execute("CREATE DATABASE " + serverDatabase_ + " TEMPLATE template0 ENCODING 'UTF8'");
+        connectionString_ = server + ";Database=" + serverDatabase_;
+        connection = openConnection(connectionString_);
+    }
+    createSchema(
+        *connection, documentSchema(), [this](Connection& c) { fillRegisters(c); }, ChangeLogging::On,
+        FillStage::BeforeRules);
+    if (dialect == SqlDialect::Postgres)
+        connection->execute("ANALYZE");
+    writeOptions();
+}
+
+BenchDatabase::BenchDatabase(const std::function<void(Connection&)>& fill)
+    : dialect_(SqlDialect::Sqlite), dir_(makeTempDir()),
+      connectionString_("Provider=SQLite;Data Source=" + file().string()) {
+    createSchema(*SqliteConnection::createFile(file()), documentSchema(), fill);
+    writeOptions();
+}
+
+void BenchDatabase::writeOptions() {
+    std::ofstream(dir_ / "options.ini") << "[Options]\nConnectionString=" << connectionString_ << "\n";
+}
+
+void BenchDatabase::fillRegisters(Connection& connection) {
+    SqlDialect d = dialect_;
+    for (const char* name : {"Бумага", "Факс", "Электронная почта"})
+        connection.execute("INSERT INTO nosit (name) VALUES (?)", {Value::text(name)});
+    connection.execute("INSERT INTO type_doc (name) VALUES ('Письмо')");
+    connection.execute("INSERT INTO place (name) VALUES ('Архив')");
+    connection.execute(numbers(d, 200) + "INSERT INTO source (name) SELECT 'Отправитель № ' || i FROM n");
+    connection.execute(numbers(d, 20) + "INSERT INTO makers (FIO) SELECT 'Исполнитель ' || i FROM n");
+    const std::string common = "'2026-03-01', '2026-02-01', 1 + i % 3, 1, 1 + i % 200, 1, ";
+    connection.execute(numbers(d, kDocuments) +
+                       "INSERT INTO vhod (date_control, date_priem, id_type_1, id_type, id_source, id_palce, tema, "
+                       "descr, on_vihod, IsDo) SELECT " +
+                       common +
+                       "'Запрос сведений № ' || i, 'Просим рассмотреть и дать ответ в установленный срок.', NULL, " +
+                       flag(d, "i % 2") + " FROM n");
+    connection.execute(numbers(d, kDocuments) +
+                       "INSERT INTO vihod (date_control, date_priem, id_type_1, id_type, id_source, id_palce, tema, "
+                       "descr, id_vhod, IsDo) SELECT " +
+                       common + "'Ответ № ' || i, 'Сообщаем, что запрос рассмотрен.', i, " + flag(d, "i % 2") +
+                       " FROM n");
+    for (const auto& [table, key] : {std::pair{"VhodMakers", "id_vhod"}, std::pair{"VihodMakers", "id_vihod"}})
+        connection.execute(numbers(d, kAssignmentsPerSide) + "INSERT INTO " + table + " (" + key +
+                           ", id_makers, date2, IsDo) SELECT 1 + (i - 1) % " + std::to_string(kDocuments) +
+                           ", 1 + i % 20, '2026-02-02', " + flag(d, "i % 3 = 0") + " FROM n");
 }
 
 BenchDatabase::~BenchDatabase() {
+    module_.reset();
+    if (!serverDatabase_.empty())
+        openConnection(std::string(std::getenv("DOCREG_TEST_PG")) + ";Database=postgres")
+            ->execute("DROP DATABASE IF EXISTS " + serverDatabase_ + " WITH (FORCE)");
     std::error_code error;
     std::filesystem::remove_all(dir_, error);
 }
 
-BenchDatabase& database() {
-    static BenchDatabase instance([](Connection& connection) {
-        for (const char* name : {"Бумага", "Факс", "Электронная почта"})
-            connection.execute("INSERT INTO nosit (name) VALUES (?)", {Value::text(name)});
-        for (int i = 0; i < 200; ++i)
-            connection.execute("INSERT INTO source (name) VALUES (?)",
-                               {Value::text("Отправитель № " + std::to_string(i))});
-        for (int i = 0; i < kDocuments; ++i)
-            connection.execute(
-                "INSERT INTO vhod (date_control, date_priem, id_type_1, id_type, id_source, id_palce, tema, descr, "
-                "on_vihod, IsDo) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                {Value::text("2026-03-01"), Value::text("2026-02-01"), Value::integer(1 + i % 3), Value::integer(1),
-                 Value::integer(1 + i % 200), Value::integer(1), Value::text("Запрос сведений № " + std::to_string(i)),
-                 Value::text("Просим рассмотреть и дать ответ в установленный срок."), Value(), Value::integer(i % 2)});
-    });
+BenchDatabase& BenchDatabase::sqlite() {
+    static BenchDatabase instance(SqlDialect::Sqlite);
     return instance;
+}
+
+BenchDatabase& database() {
+    return BenchDatabase::sqlite();
+}
+
+bool BenchDatabase::serverAtHand() {
+    const char* server = std::getenv("DOCREG_TEST_PG");
+    return server && *server;
+}
+
+BenchDatabase& BenchDatabase::postgres() {
+    static BenchDatabase instance(SqlDialect::Postgres);
+    return instance;
+}
+
+std::unique_ptr<Connection> BenchDatabase::connect() const {
+    return openConnection(connectionString_);
+}
+
+TDM& BenchDatabase::module() {
+    if (!module_) {
+        auto created = std::make_unique<TDM>();
+        auto previous = std::filesystem::current_path();
+        std::filesystem::current_path(dir_);
+        created->DataModuleCreate();
+        std::filesystem::current_path(previous);
+        module_ = std::move(created);
+    }
+    return *module_;
 }
 
 } // namespace docreg

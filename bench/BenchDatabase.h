@@ -1,32 +1,65 @@
-// The benchmarks' databases: made once per run in a temporary folder, removed at exit.
+// The benchmarks' databases, made once per run in a temporary folder (or on the test server) and removed at exit:
+// the registers of the register and save benchmarks on each engine, and SQLite databases filled as a benchmark
+// needs.
 #pragma once
 
 #include "db/Connection.h"
+#include "store/Unit3.h"
 
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <string>
 
 namespace docreg {
 
-/// A SQLite database with the document schema, filled by `fill` in one transaction, and an options.ini naming it.
+inline constexpr int kDocuments = 1'000'000;
+inline constexpr int kAssignmentsPerSide = 1'500'000;
+
 class BenchDatabase {
 public:
+    /// A SQLite database with the document schema, filled by `fill` in one transaction, its triggers firing.
     explicit BenchDatabase(const std::function<void(Connection&)>& fill);
+
+    /// The registers: kDocuments incoming and outgoing documents, half of them done, with kAssignmentsPerSide
+    /// assignments on each side. The rows are written by the database itself (a recursive query, generate_series)
+    /// before the indexes, triggers and change log, as a copy is made: the log starts empty.
+    /// A file in a temporary folder, made at first use.
+    static BenchDatabase& sqlite();
+    /// Whether DOCREG_TEST_PG names a server (tools/with-test-postgres.sh starts one).
+    static bool serverAtHand();
+    /// A database of its own on that server, made at first use.
+    static BenchDatabase& postgres();
+
     ~BenchDatabase();
     BenchDatabase(const BenchDatabase&) = delete;
     BenchDatabase& operator=(const BenchDatabase&) = delete;
 
+    SqlDialect dialect() const { return dialect_; }
+    /// The SQLite file (SQLite only).
     std::filesystem::path file() const { return dir_ / "docs.mdb"; }
+    /// The folder of options.ini naming the database, and of the SQLite file.
     const std::filesystem::path& dir() const { return dir_; }
+    std::string connectionString() const { return connectionString_; }
+    /// A connection of its own, as another desk has, with the program's settings.
+    std::unique_ptr<Connection> connect() const;
+    /// The data module opened on the database from its folder's options.ini, made at first use.
+    TDM& module();
 
 private:
+    explicit BenchDatabase(SqlDialect dialect);
+    /// The registers' rows, inside createSchema's transaction.
+    void fillRegisters(Connection& connection);
+    void writeOptions();
+
+    SqlDialect dialect_;
     std::filesystem::path dir_;
+    std::string connectionString_;
+    std::string serverDatabase_; ///< PostgreSQL: the database made for the run, dropped at exit
+    std::unique_ptr<TDM> module_;
 };
 
-/// Documents in the register benchmarks' database.
-inline constexpr int kDocuments = 1'000'000;
-
-/// kDocuments incoming documents, half of them done, all with one control date; no assignments.
+/// The register benchmarks' SQLite database: BenchDatabase::sqlite().
 BenchDatabase& database();
 
 } // namespace docreg

@@ -1,34 +1,18 @@
-// How the register datasets scale: reopening, filtering, locating and painting a register of a million
-// documents, each against a raw sqlite3 read of the same rows as the baseline of the same run.
+// How the register datasets scale: reading, reopening, filtering, locating and painting a register of a million
+// documents, beside a raw sqlite3 read of the same rows.
+#include "bench/RegisterBench.h"
+
 #include "bench/BenchDatabase.h"
-#include "store/Unit3.h"
 
-#include <benchmark/benchmark.h>
 #include <sqlite3.h>
-
-#include <filesystem>
-#include <memory>
 
 namespace docreg {
 namespace {
 
-/// The data module opened on the benchmark database.
-TDM& module() {
-    static std::unique_ptr<TDM> dm = [] {
-        auto created = std::make_unique<TDM>();
-        auto previous = std::filesystem::current_path();
-        std::filesystem::current_path(database().dir());
-        created->DataModuleCreate();
-        std::filesystem::current_path(previous);
-        return created;
-    }();
-    return *dm;
-}
-
 /// Baseline: step through the register's columns with the sqlite3 API, touching every value.
 void RawSqliteRead(benchmark::State& state) {
     sqlite3* db = nullptr;
-    sqlite3_open_v2(database().file().c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_open_v2(BenchDatabase::sqlite().file().c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     for (auto _ : state) {
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(db,
@@ -50,18 +34,36 @@ void RawSqliteRead(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kDocuments);
 }
 
-/// What every save of a document costs: the register is closed and opened again.
-void RegisterReopen(benchmark::State& state) {
-    Dataset& vhod = module().ADOTableVhod;
+Dataset& incoming() {
+    return BenchDatabase::sqlite().module().ADOTableVhod;
+}
+
+/// The register read whole, as every reopen did before the change log and still does without one.
+void RegisterWholeRead(benchmark::State& state) {
+    Dataset& vhod = incoming();
+    ChangeFeed* feed = BenchDatabase::sqlite().module().ADOConnection1.changeLog();
+    vhod.setChangeFeed(nullptr);
     for (auto _ : state) {
         vhod.close();
         vhod.open();
     }
+    vhod.setChangeFeed(feed);
+    vhod.close();
+    vhod.open();
     state.SetItemsProcessed(state.iterations() * kDocuments);
 }
 
+/// The close and open that follow every save, when no other row changed.
+void RegisterReopen(benchmark::State& state) {
+    Dataset& vhod = incoming();
+    for (auto _ : state) {
+        vhod.close();
+        vhod.open();
+    }
+}
+
 void NotDoneFilterToggle(benchmark::State& state) {
-    Dataset& vhod = module().ADOTableVhod;
+    Dataset& vhod = incoming();
     for (auto _ : state) {
         vhod.setFilterText("[IsDO] = false");
         vhod.setFilterText("");
@@ -69,7 +71,7 @@ void NotDoneFilterToggle(benchmark::State& state) {
 }
 
 void LocateByNumber(benchmark::State& state) {
-    Dataset& vhod = module().ADOTableVhod;
+    Dataset& vhod = incoming();
     int64_t number = 1;
     for (auto _ : state) {
         number = (number * 7919) % kDocuments + 1;
@@ -79,7 +81,7 @@ void LocateByNumber(benchmark::State& state) {
 
 /// One screenful of the documents grid: 40 rows of every column, lookups included.
 void PaintScreenful(benchmark::State& state) {
-    Dataset& vhod = module().ADOTableVhod;
+    Dataset& vhod = incoming();
     int top = kDocuments / 2;
     for (auto _ : state) {
         for (int row = top; row < top + 40; ++row)
@@ -89,13 +91,15 @@ void PaintScreenful(benchmark::State& state) {
     }
 }
 
-BENCHMARK(RawSqliteRead)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(RegisterReopen)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(NotDoneFilterToggle)->Unit(benchmark::kMillisecond);
-BENCHMARK(LocateByNumber)->Unit(benchmark::kMicrosecond);
-BENCHMARK(PaintScreenful)->Unit(benchmark::kMicrosecond);
-
 } // namespace
-} // namespace docreg
 
-BENCHMARK_MAIN();
+void registerRegisterBenchmarks() {
+    benchmark::RegisterBenchmark("RawSqliteRead", RawSqliteRead)->Unit(benchmark::kMillisecond)->MinTime(2);
+    benchmark::RegisterBenchmark("RegisterWholeRead", RegisterWholeRead)->Unit(benchmark::kMillisecond)->MinTime(2);
+    benchmark::RegisterBenchmark("RegisterReopen", RegisterReopen)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("NotDoneFilterToggle", NotDoneFilterToggle)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("LocateByNumber", LocateByNumber)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("PaintScreenful", PaintScreenful)->Unit(benchmark::kMicrosecond);
+}
+
+} // namespace docreg

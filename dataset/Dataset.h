@@ -177,6 +177,8 @@ public:
     /// and the shown rows would have to be worked out afresh; the caller tries again later. Without a feed, or
     /// for rows read while the database kept no account of changes, nothing changes until the next open.
     MergeOutcome mergeChanges();
+    /// Whether a merge left changes of the row being edited for later (see mergeChanges).
+    bool hasDeferredChanges() const { return !deferredKeys_.empty(); }
     /// Tells the listeners that every shown row's values may have changed (a dataset its lookups read did).
     void announceValuesChanged();
     /// The display rows of the RowsInserted, RowsRemoved or RowsChanged event being heard.

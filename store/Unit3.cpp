@@ -213,6 +213,10 @@ std::string readConnectionString() {
     return readIniString(optionsFilePath(), "Options", "ConnectionString").value_or(defaultConnectionString());
 }
 
+bool readLiveRefresh() {
+    return readIniString(optionsFilePath(), "Options", "LiveRefresh").value_or("") == "1";
+}
+
 void TDM::DataModuleCreate() {
     ADOConnection1.close();
     ADOConnection1.setConnectionString(readConnectionString());
@@ -233,7 +237,7 @@ bool TDM::mergeOthersChanges() {
         if (!dataset->active())
             continue;
         MergeOutcome outcome = dataset->mergeChanges();
-        complete = complete && outcome != MergeOutcome::Deferred;
+        complete = complete && outcome != MergeOutcome::Deferred && !dataset->hasDeferredChanges();
         if (outcome == MergeOutcome::Changed)
             changed.push_back(dataset);
         // Opening order puts every looked-up dataset before the datasets that look into it.

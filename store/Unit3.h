@@ -51,7 +51,7 @@ public:
 
     /// Brings the open datasets up to date in place with what other desks changed (see Dataset::mergeChanges),
     /// the reference lists first, and has the rows whose lookups read a changed dataset shown again. Returns false
-    /// when a dataset had to wait (a row being inserted or edited); a later call takes it up.
+    /// when a dataset had to wait, whole or for the row being edited; a later call takes it up.
     bool mergeOthersChanges();
 
     /// The data source of that name, or null.
@@ -98,5 +98,8 @@ extern TDM* DM;
 std::string optionsFilePath();
 /// The connection string options.ini names, or the default one.
 std::string readConnectionString();
+/// Whether options.ini asks for other desks' changes to show without a reopen: `LiveRefresh=1` in section
+/// Options. Off when the file or the key is absent, and for any other value.
+bool readLiveRefresh();
 
 } // namespace docreg

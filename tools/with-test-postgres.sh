@@ -6,6 +6,7 @@
 #
 #     tools/with-test-postgres.sh ctest --test-dir build
 #     tools/with-test-postgres.sh build/tests/db/db_tests --gtest_filter='*PostgreSQL*'
+#     DOCREG_PG_DURABLE=1 tools/with-test-postgres.sh build/bench/docreg-bench
 set -euo pipefail
 
 if [ $# -eq 0 ]; then
@@ -74,17 +75,22 @@ if ! as_owner "$pg_bin/initdb" -D "$data" -U postgres -A trust -E UTF8 --locale=
     exit 1
 fi
 
-# No TCP at all; the folder's permissions keep other users off the socket. Durability is of no use here.
+# No TCP at all; the folder's permissions keep other users off the socket. Durability is of no use to tests;
+# DOCREG_PG_DURABLE=1 keeps the server's durable defaults, for benchmarks that compare with a desk's real costs.
 cat >>"$data/postgresql.conf" <<EOF
 listen_addresses = ''
 port = 5432
 unix_socket_directories = '$dir'
 max_connections = 300
+max_parallel_workers_per_gather = 0
+EOF
+if [ "${DOCREG_PG_DURABLE:-0}" != 1 ]; then
+    cat >>"$data/postgresql.conf" <<EOF
 fsync = off
 synchronous_commit = off
 full_page_writes = off
-max_parallel_workers_per_gather = 0
 EOF
+fi
 # Members of docreg_password_login must give a password, so the tests can check how one travels.
 cat >"$data/pg_hba.conf" <<EOF
 local all +docreg_password_login scram-sha-256

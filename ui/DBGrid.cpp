@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -77,6 +78,26 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), model_(new DatasetTableMod
         resizedByUser_[column] = true;
     });
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this, &DBGrid::onFocusChanged);
+    connect(model_, &QAbstractItemModel::rowsAboutToBeInserted, this, [this](const QModelIndex&, int first, int last) {
+        rowsAboveTop_ = first <= rowAt(0) ? last - first + 1 : 0;
+    });
+    connect(model_, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex&, int first, int last) {
+        int top = rowAt(0);
+        rowsAboveTop_ = first < top ? -(std::min(last, top - 1) - first + 1) : 0;
+    });
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &DBGrid::keepTopRow);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, &DBGrid::keepTopRow);
+}
+
+void DBGrid::keepTopRow() {
+    if (rowsAboveTop_ == 0)
+        return;
+    int unit = verticalScrollMode() == QAbstractItemView::ScrollPerItem ? 1 : verticalHeader()->defaultSectionSize();
+    // The scroll bar takes in the new row count first, so that the value moved to lies within its range.
+    executeDelayedItemsLayout();
+    updateGeometries();
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + rowsAboveTop_ * unit);
+    rowsAboveTop_ = 0;
 }
 
 DBGrid::~DBGrid() {

@@ -46,6 +46,9 @@ private:
     void onFocusChanged(QWidget* old, QWidget* now);
     void moveDatasetTo(int displayRow);
     void syncCurrentRow();
+    /// Rows another desk's change brought in or took away above the top of the view move the view with them, so
+    /// the clerk keeps seeing the same documents.
+    void keepTopRow();
     void deleteCurrentRow();
     void computeColumnWidths();
     void applyColumnWidths();
@@ -73,6 +76,7 @@ private:
     std::vector<int> widths_; ///< column widths, kept across resets, which lose the header's sizes
     std::vector<bool> resizedByUser_;
     bool applyingWidths_ = false;
+    int rowsAboveTop_ = 0; ///< rows being inserted (negative: removed) above the view's top row
     QMetaObject::Connection focusWatch_;
 };
 

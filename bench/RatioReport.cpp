@@ -1,0 +1,90 @@
+// Working out the ratios of a run and holding them to their targets.
+#include "bench/RatioReport.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace docreg {
+namespace {
+
+/// A figure held to a baseline: at most `limit` times it, or only shown against it when `limit` is 0.
+struct Target {
+    std::string benchmark;
+    std::string baseline;
+    double limit;
+    const char* what;
+};
+
+std::vector<Target> targets() {
+    std::vector<Target> list = {
+        {"RegisterWholeRead", "RawSqliteRead", 0, "a whole read of the register (1.21x before the change log)"},
+        {"RegisterReopen", "RawSqliteRead", 0, "the reopen after a save when nothing else changed"},
+        {"NotDoneFilterToggle", "RawSqliteRead", 0, "the not-done filter on and off (0.04x before)"},
+    };
+    for (const char* engine : {"SQLite", "PostgreSQL"}) {
+        std::string suffix = std::string("/") + engine;
+        for (const char* action : {"SaveAtMillion", "AddAssignmentAtMillion", "MarkDoneAtMillion"}) {
+            list.push_back({action + suffix, "RawSqliteRead", 0.03, "under 3% of a raw read"});
+            list.push_back({action + suffix, "SingleUpdate" + suffix, 20, "under 20x one UPDATE"});
+        }
+        list.push_back({"RemoteChangeAtMillion" + suffix, "RawSqliteRead", 0.03, "under 3% of a raw read"});
+    }
+    return list;
+}
+
+std::string readable(double seconds) {
+    char text[32];
+    if (seconds >= 1)
+        std::snprintf(text, sizeof text, "%.2f s", seconds);
+    else if (seconds >= 1e-3)
+        std::snprintf(text, sizeof text, "%.2f ms", seconds * 1e3);
+    else
+        std::snprintf(text, sizeof text, "%.1f us", seconds * 1e6);
+    return text;
+}
+
+} // namespace
+
+void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
+    for (const Run& run : runs) {
+        if (run.error_occurred || run.iterations <= 0)
+            continue;
+        const std::string& name = run.run_name.function_name;
+        double perIteration = run.real_accumulated_time / static_cast<double>(run.iterations);
+        // The median of the repetitions where there are some, else the one run's mean.
+        if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+            medians_[name] = perIteration;
+        else if (run.run_type == Run::RT_Iteration)
+            seconds_[name] = perIteration;
+    }
+    ConsoleReporter::ReportRuns(runs);
+}
+
+std::optional<double> RatioReporter::seconds(const std::string& name) const {
+    if (auto median = medians_.find(name); median != medians_.end())
+        return median->second;
+    auto it = seconds_.find(name);
+    return it == seconds_.end() ? std::nullopt : std::optional<double>(it->second);
+}
+
+void RatioReporter::printRatios(std::ostream& out) const {
+    out << "\nRatios of medians, each against a baseline of this run:\n";
+    char line[256];
+    std::snprintf(line, sizeof line, "%-34s %10s  %-22s %9s  %s\n", "Benchmark", "Time", "Baseline", "Ratio", "Target");
+    out << line;
+    for (const Target& target : targets()) {
+        auto time = seconds(target.benchmark);
+        auto base = seconds(target.baseline);
+        if (!time || !base)
+            continue;
+        double ratio = *time / *base;
+        std::string verdict = target.what;
+        if (target.limit > 0)
+            verdict += ratio < target.limit ? ": met" : ": MISSED";
+        std::snprintf(line, sizeof line, "%-34s %10s  %-22s %8.4fx  %s\n", target.benchmark.c_str(),
+                      readable(*time).c_str(), target.baseline.c_str(), ratio, verdict.c_str());
+        out << line;
+    }
+}
+
+} // namespace docreg

@@ -1,0 +1,117 @@
+// What a save costs through the data module and the register actions, against one UPDATE by key.
+#include "bench/SaveBench.h"
+
+#include "workflow/Assignments.h"
+#include "workflow/CompletionFlag.h"
+#include "workflow/RegisterSide.h"
+
+#include <benchmark/benchmark.h>
+
+namespace docreg {
+namespace {
+
+/// The date dialog, answered "OK" at once.
+class AcceptedDates : public DateSource {
+public:
+    DateAnswer askDate(const DateTime& preset) override { return {true, preset}; }
+};
+
+/// What this desk shows is brought up to date first: the floor's UPDATEs came from another connection.
+Dataset& freshRegister(TDM& dm) {
+    Dataset& vhod = dm.ADOTableVhod;
+    vhod.close();
+    vhod.open();
+    return vhod;
+}
+
+/// A different document on each call, spread over the register.
+class Documents {
+public:
+    int next() { return static_cast<int>((++step_ * 7919) % kDocuments); }
+
+private:
+    int64_t step_ = 0;
+};
+
+/// The floor: one UPDATE by key on a connection with the program's settings (the change log's trigger fires).
+void SingleUpdate(benchmark::State& state, BenchDatabase& (*database)()) {
+    auto connection = database().connect();
+    Documents documents;
+    int64_t edit = 0;
+    for (auto _ : state)
+        connection->execute("UPDATE vhod SET tema = ? WHERE number = ?",
+                            {Value::text("Правка " + std::to_string(++edit)), Value::integer(documents.next() + 1)});
+}
+
+/// Edit one document's subject and move off: the UPDATE and the register's after-post refresh.
+void SaveAtMillion(benchmark::State& state, BenchDatabase& (*database)()) {
+    Dataset& vhod = freshRegister(database().module());
+    Documents documents;
+    int64_t edit = 0;
+    for (auto _ : state) {
+        vhod.moveTo(documents.next());
+        vhod.edit();
+        vhod.fieldByName("tema").setString("Сохранение " + std::to_string(++edit));
+        vhod.post();
+    }
+}
+
+void AddAssignmentAtMillion(benchmark::State& state, BenchDatabase& (*database)()) {
+    TDM& dm = database().module();
+    freshRegister(dm);
+    const RegisterSide& side = RegisterSide::incoming();
+    AcceptedDates dates;
+    Documents documents;
+    for (auto _ : state) {
+        side.registerDataset(dm).moveTo(documents.next());
+        addAssignment(dm, side, dates, [&] { RecalcIsDo(dm, side); });
+    }
+}
+
+void MarkDoneAtMillion(benchmark::State& state, BenchDatabase& (*database)()) {
+    TDM& dm = database().module();
+    freshRegister(dm);
+    const RegisterSide& side = RegisterSide::incoming();
+    Documents documents;
+    for (auto _ : state) {
+        side.registerDataset(dm).moveTo(documents.next());
+        markDone(dm, side, [&] { RecalcIsDo(dm, side); });
+    }
+}
+
+/// Another desk edits one document, then this desk's register reopens. Only the reopen is timed: the other desk's
+/// commit is that desk's cost, not this one's.
+void RemoteChangeAtMillion(benchmark::State& state, BenchDatabase& (*database)()) {
+    Dataset& vhod = freshRegister(database().module());
+    auto otherDesk = database().connect();
+    Documents documents;
+    int64_t edit = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        otherDesk->execute(
+            "UPDATE vhod SET tema = ? WHERE number = ?",
+            {Value::text("Чужая правка " + std::to_string(++edit)), Value::integer(documents.next() + 1)});
+        state.ResumeTiming();
+        vhod.close();
+        vhod.open();
+    }
+}
+
+} // namespace
+
+void registerSaveBenchmarks(const std::string& engine, BenchDatabase& (*database)()) {
+    using Body = void (*)(benchmark::State&, BenchDatabase & (*)());
+    const std::pair<const char*, Body> benchmarks[] = {
+        {"SingleUpdate", SingleUpdate},
+        {"SaveAtMillion", SaveAtMillion},
+        {"AddAssignmentAtMillion", AddAssignmentAtMillion},
+        {"MarkDoneAtMillion", MarkDoneAtMillion},
+        {"RemoteChangeAtMillion", RemoteChangeAtMillion},
+    };
+    for (const auto& [name, body] : benchmarks)
+        benchmark::RegisterBenchmark((std::string(name) + "/" + engine).c_str(), body, database)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(2);
+}
+
+} // namespace docreg

@@ -1,0 +1,15 @@
+// The save benchmarks on one engine: one UPDATE as the floor, a save, an added assignment, a done mark, and
+// another desk's change followed by this desk's reopen, at a million documents.
+#pragma once
+
+#include "bench/BenchDatabase.h"
+
+#include <string>
+
+namespace docreg {
+
+/// Registers "SingleUpdate/<engine>", "SaveAtMillion/<engine>" and the others on the database `database` gives,
+/// which is built when the first of them runs.
+void registerSaveBenchmarks(const std::string& engine, BenchDatabase& (*database)());
+
+} // namespace docreg

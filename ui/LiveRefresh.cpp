@@ -1,0 +1,92 @@
+// Waking on the server's notifications or polling the data version, and merging when it is safe to.
+#include "ui/LiveRefresh.h"
+
+#include "store/ChangeLogSchema.h"
+#include "store/Unit3.h"
+#include "ui/ErrorGuard.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace docreg {
+
+LiveRefresh::LiveRefresh(TDM& dm, QWidget& window) : dm_(dm), window_(window), timer_(new QTimer(this)) {
+    timer_->setInterval(kIntervalMs);
+    connect(timer_, &QTimer::timeout, this, &LiveRefresh::onTick);
+    Connection& connection = *dm_.ADOConnection1.connection();
+    if (connection.listen(kChangeLogChannel)) {
+        notifier_ = new QSocketNotifier(connection.notificationSocket(), QSocketNotifier::Read, this);
+        connect(notifier_, &QSocketNotifier::activated, this, &LiveRefresh::onNotified);
+        timer_->start();
+        return;
+    }
+    // Polling is for the desk at work: it stops while the window is not the active one.
+    window_.installEventFilter(this);
+    if (window_.isActiveWindow())
+        timer_->start();
+}
+
+bool LiveRefresh::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &window_ && event->type() == QEvent::ActivationChange) {
+        if (window_.isActiveWindow()) {
+            timer_->start();
+            onTick();
+        } else {
+            timer_->stop();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void LiveRefresh::onNotified() {
+    bool heard = guard([&] {
+        auto notifications = dm_.ADOConnection1.connection()->takeNotifications();
+        pending_ = pending_ || std::any_of(notifications.begin(), notifications.end(),
+                                           [](const Notification& n) { return n.channel == kChangeLogChannel; });
+    });
+    if (!heard)
+        return stop();
+    merge();
+}
+
+void LiveRefresh::onTick() {
+    if (notifier_)
+        return onNotified();
+    bool read = guard([&] {
+        std::optional<int64_t> version = dm_.ADOConnection1.connection()->dataVersion();
+        if (version != dataVersion_)
+            pending_ = true;
+        dataVersion_ = version;
+    });
+    if (!read)
+        return stop();
+    merge();
+}
+
+void LiveRefresh::merge() {
+    // One action at a time: a dialog open means an action is under way, and the rows it works on stay still.
+    if (!pending_ || QApplication::activeModalWidget())
+        return;
+    bool merged = true;
+    if (!guard([&] { merged = dm_.mergeOthersChanges(); }))
+        return stop();
+    pending_ = !merged;
+}
+
+LiveRefresh::~LiveRefresh() {
+    window_.removeEventFilter(this);
+}
+
+void LiveRefresh::stop() {
+    timer_->stop();
+    if (notifier_)
+        notifier_->setEnabled(false);
+    window_.removeEventFilter(this);
+}
+
+} // namespace docreg
