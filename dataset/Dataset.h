@@ -30,8 +30,10 @@ enum class DatasetState { Inactive, Browse, Edit, Insert };
 
 /// What listeners hear. Opened/Closed/DataReset mean the shown rows changed wholesale (reopen, filter,
 /// master row, insert or delete); Scrolled means the current row moved; RowChanged means a value of the
-/// current row changed (typing, lookup, post). RowsInserted, RowsRemoved and RowsChanged tell of other desks'
-/// changes merged in place (see mergeChanges): eventRows() names the display rows, as they are after the event.
+/// current row changed (typing, lookup, post). The Rows events tell of other desks' changes merged in place (see
+/// mergeChanges), eventRows() naming the display rows: RowsAboutToBeInserted and RowsAboutToBeRemoved come while
+/// the rows shown are still as before, RowsInserted and RowsRemoved once they have changed, RowsChanged when
+/// shown rows hold new values.
 enum class DatasetEvent {
     Opened,
     Closed,
@@ -39,7 +41,9 @@ enum class DatasetEvent {
     Scrolled,
     StateChanged,
     RowChanged,
+    RowsAboutToBeInserted,
     RowsInserted,
+    RowsAboutToBeRemoved,
     RowsRemoved,
     RowsChanged
 };
@@ -181,7 +185,7 @@ public:
     bool hasDeferredChanges() const { return !deferredKeys_.empty(); }
     /// Tells the listeners that every shown row's values may have changed (a dataset its lookups read did).
     void announceValuesChanged();
-    /// The display rows of the RowsInserted, RowsRemoved or RowsChanged event being heard.
+    /// The display rows of the Rows event being heard.
     RowRange eventRows() const { return eventRows_; }
 
     // Bookmarks, locate and filter.

@@ -102,7 +102,9 @@ bool Dataset::patchVisible(const SnapshotPatch& patch, bool announce) {
     // The current row moves with the rows that come and go before it; when it goes, the next takes its place.
     auto hide = [&](std::vector<uint32_t>::iterator at) {
         int index = static_cast<int>(at - visible_.begin());
-        visible_.erase(at);
+        if (announce)
+            announceRows(DatasetEvent::RowsAboutToBeRemoved, index, 1);
+        visible_.erase(visible_.begin() + index);
         if (index < current_)
             --current_;
         if (announce)
@@ -122,7 +124,9 @@ bool Dataset::patchVisible(const SnapshotPatch& patch, bool announce) {
         bool shown = at != visible_.end() && *at == row;
         bool passes = passesFilter(row);
         if (passes && !shown) {
-            visible_.insert(at, static_cast<uint32_t>(row));
+            if (announce)
+                announceRows(DatasetEvent::RowsAboutToBeInserted, index, 1);
+            visible_.insert(visible_.begin() + index, static_cast<uint32_t>(row));
             if (current_ >= 0 && index <= current_)
                 ++current_;
             if (announce)

@@ -153,6 +153,9 @@ void DBGrid::applyColumnWidths() {
 }
 
 void DBGrid::onDatasetEvent(DatasetEvent event) {
+    // Between a row's coming and going the view is mid-change; it catches up when the row is in or out.
+    if (event == DatasetEvent::RowsAboutToBeInserted || event == DatasetEvent::RowsAboutToBeRemoved)
+        return;
     if (event == DatasetEvent::Opened)
         computeColumnWidths();
     // An editor belongs to the row being edited: once the row is saved, cancelled or left by another control,

@@ -83,7 +83,9 @@ void DatasetTableModel::updateIndicator() {
 void DatasetTableModel::onDatasetEvent(DatasetEvent event) {
     bool countChanged = (active() ? dataset()->displayRowCount() : 0) != rows_;
     switch (event) {
+    case DatasetEvent::RowsAboutToBeInserted:
     case DatasetEvent::RowsInserted:
+    case DatasetEvent::RowsAboutToBeRemoved:
     case DatasetEvent::RowsRemoved:
     case DatasetEvent::RowsChanged:
         followRows(event, dataset()->eventRows());
@@ -122,19 +124,25 @@ void DatasetTableModel::followRows(DatasetEvent event, RowRange rows) {
             Q_EMIT dataChanged(index(rows.first, 0), index(last, columnCount() - 1));
         return;
     }
-    // The rows are in the dataset already; the count the view reads changes between the two signals.
-    if (event == DatasetEvent::RowsInserted) {
+    switch (event) {
+    case DatasetEvent::RowsAboutToBeInserted:
         beginInsertRows(QModelIndex(), rows.first, last);
+        break;
+    case DatasetEvent::RowsInserted:
         rows_ += rows.count;
         if (indicatorRow_ >= rows.first)
             indicatorRow_ += rows.count;
         endInsertRows();
-    } else {
+        break;
+    case DatasetEvent::RowsAboutToBeRemoved:
         beginRemoveRows(QModelIndex(), rows.first, last);
+        break;
+    default:
         rows_ -= rows.count;
         if (indicatorRow_ > last)
             indicatorRow_ -= rows.count;
         endRemoveRows();
+        break;
     }
 }
 

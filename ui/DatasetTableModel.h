@@ -85,7 +85,7 @@ public:
 
 private:
     void onDatasetEvent(DatasetEvent event);
-    /// Rows another desk's change inserted, removed or changed, merged into the dataset already.
+    /// Rows another desk's change inserts, removes or changes as the dataset merges it.
     void followRows(DatasetEvent event, RowRange rows);
     void resetRows();
     void resolveFields();

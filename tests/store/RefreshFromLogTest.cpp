@@ -351,7 +351,8 @@ TEST_P(RefreshFromLogTest, AMergeInPlaceTellsOfEachRowAndKeepsTheCurrentOne) {
     std::vector<Heard> heard;
     int listener = vhod.addListener([&](Dataset& dataset, DatasetEvent event) {
         RowRange rows = dataset.eventRows();
-        bool ranged = event == DatasetEvent::RowsInserted || event == DatasetEvent::RowsRemoved ||
+        bool ranged = event == DatasetEvent::RowsAboutToBeInserted || event == DatasetEvent::RowsInserted ||
+                      event == DatasetEvent::RowsAboutToBeRemoved || event == DatasetEvent::RowsRemoved ||
                       event == DatasetEvent::RowsChanged;
         heard.push_back({event, ranged ? rows.first : -1, ranged ? rows.count : 0});
     });
@@ -362,8 +363,10 @@ TEST_P(RefreshFromLogTest, AMergeInPlaceTellsOfEachRowAndKeepsTheCurrentOne) {
     EXPECT_EQ(vhod.mergeChanges(), MergeOutcome::Changed);
     vhod.removeListener(listener);
 
-    EXPECT_THAT(heard, ElementsAre(Heard{DatasetEvent::RowsRemoved, 0, 1}, Heard{DatasetEvent::RowsChanged, 0, 1},
-                                   Heard{DatasetEvent::RowsInserted, 3, 1}))
+    EXPECT_THAT(heard,
+                ElementsAre(Heard{DatasetEvent::RowsAboutToBeRemoved, 0, 1}, Heard{DatasetEvent::RowsRemoved, 0, 1},
+                            Heard{DatasetEvent::RowsChanged, 0, 1}, Heard{DatasetEvent::RowsAboutToBeInserted, 3, 1},
+                            Heard{DatasetEvent::RowsInserted, 3, 1}))
         << "rows as they are after each event; the current row only moved up, which is no move";
     EXPECT_EQ(vhod.fieldByName("number").asInteger(), kDone);
     EXPECT_EQ(vhod.currentIndex(), 1);

@@ -81,6 +81,16 @@ TEST_F(DatasetTableModelTest, PassesQtsModelChecksThroughEveryKindOfChange) {
     expectRows(0, "closed");
     vhod.open();
     expectRows(kSeededDocuments, "reopened");
+    // Another desk's rows merged in place: one gone, one changed, two new, a new assignment of the current one.
+    seat->execute("DELETE FROM vhod WHERE number = ?", {Value::integer(kSingleOpen)});
+    seat->execute("UPDATE vhod SET tema = 'Правка соседа' WHERE number = ?", {Value::integer(kDone)});
+    for (const char* subject : {"Пятый", "Шестой"})
+        insertRow(*seat, "vhod", "tema", {Value::text(subject)});
+    insertRow(*seat, "VhodMakers", "id_vhod, id_makers", {Value::integer(kMixed), Value::integer(3)});
+    EXPECT_TRUE(dm.mergeOthersChanges());
+    expectRows(kSeededDocuments + 1, "merged");
+    EXPECT_EQ(documents.index(1, 1).data().toString(), QStringLiteral("Правка соседа"));
+    EXPECT_EQ(documents.index(4, 1).data().toString(), QStringLiteral("Шестой"));
     DataLink::setDataModule(nullptr);
     EXPECT_EQ(documents.rowCount(), 0) << "unbound";
 }
