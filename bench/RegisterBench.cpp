@@ -94,8 +94,8 @@ void PaintScreenful(benchmark::State& state) {
 } // namespace
 
 void registerRegisterBenchmarks() {
-    benchmark::RegisterBenchmark("RawSqliteRead", RawSqliteRead)->Unit(benchmark::kMillisecond)->MinTime(2);
-    benchmark::RegisterBenchmark("RegisterWholeRead", RegisterWholeRead)->Unit(benchmark::kMillisecond)->MinTime(2);
+    benchmark::RegisterBenchmark("RawSqliteRead", RawSqliteRead)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+    benchmark::RegisterBenchmark("RegisterWholeRead", RegisterWholeRead)->Unit(benchmark::kMillisecond)->MinTime(0.5);
     benchmark::RegisterBenchmark("RegisterReopen", RegisterReopen)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("NotDoneFilterToggle", NotDoneFilterToggle)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("LocateByNumber", LocateByNumber)->Unit(benchmark::kMicrosecond);

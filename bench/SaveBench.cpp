@@ -24,34 +24,37 @@ Dataset& freshRegister(TDM& dm) {
     return vhod;
 }
 
-/// A different document on each call, spread over the register.
+/// A different document on each call, spread over the register. Each benchmark keeps one for all its
+/// repetitions, so that no repetition writes again what an earlier one wrote (a save that changes nothing sends
+/// no UPDATE).
 class Documents {
 public:
     int next() { return static_cast<int>((++step_ * 7919) % kDocuments); }
+    /// A text no earlier call gave.
+    std::string newText(const std::string& prefix) { return prefix + " " + std::to_string(++edit_); }
 
 private:
     int64_t step_ = 0;
+    int64_t edit_ = 0;
 };
 
 /// The floor: one UPDATE by key on a connection with the program's settings (the change log's trigger fires).
 void SingleUpdate(benchmark::State& state, BenchDatabase& (*database)()) {
     auto connection = database().connect();
-    Documents documents;
-    int64_t edit = 0;
+    static Documents documents;
     for (auto _ : state)
         connection->execute("UPDATE vhod SET tema = ? WHERE number = ?",
-                            {Value::text("Правка " + std::to_string(++edit)), Value::integer(documents.next() + 1)});
+                            {Value::text(documents.newText("Правка")), Value::integer(documents.next() + 1)});
 }
 
 /// Edit one document's subject and move off: the UPDATE and the register's after-post refresh.
 void SaveAtMillion(benchmark::State& state, BenchDatabase& (*database)()) {
     Dataset& vhod = freshRegister(database().module());
-    Documents documents;
-    int64_t edit = 0;
+    static Documents documents;
     for (auto _ : state) {
         vhod.moveTo(documents.next());
         vhod.edit();
-        vhod.fieldByName("tema").setString("Сохранение " + std::to_string(++edit));
+        vhod.fieldByName("tema").setString(documents.newText("Сохранение"));
         vhod.post();
     }
 }
@@ -61,7 +64,7 @@ void AddAssignmentAtMillion(benchmark::State& state, BenchDatabase& (*database)(
     freshRegister(dm);
     const RegisterSide& side = RegisterSide::incoming();
     AcceptedDates dates;
-    Documents documents;
+    static Documents documents;
     for (auto _ : state) {
         side.registerDataset(dm).moveTo(documents.next());
         addAssignment(dm, side, dates, [&] { RecalcIsDo(dm, side); });
@@ -72,7 +75,7 @@ void MarkDoneAtMillion(benchmark::State& state, BenchDatabase& (*database)()) {
     TDM& dm = database().module();
     freshRegister(dm);
     const RegisterSide& side = RegisterSide::incoming();
-    Documents documents;
+    static Documents documents;
     for (auto _ : state) {
         side.registerDataset(dm).moveTo(documents.next());
         markDone(dm, side, [&] { RecalcIsDo(dm, side); });
@@ -84,13 +87,11 @@ void MarkDoneAtMillion(benchmark::State& state, BenchDatabase& (*database)()) {
 void RemoteChangeAtMillion(benchmark::State& state, BenchDatabase& (*database)()) {
     Dataset& vhod = freshRegister(database().module());
     auto otherDesk = database().connect();
-    Documents documents;
-    int64_t edit = 0;
+    static Documents documents;
     for (auto _ : state) {
         state.PauseTiming();
-        otherDesk->execute(
-            "UPDATE vhod SET tema = ? WHERE number = ?",
-            {Value::text("Чужая правка " + std::to_string(++edit)), Value::integer(documents.next() + 1)});
+        otherDesk->execute("UPDATE vhod SET tema = ? WHERE number = ?",
+                           {Value::text(documents.newText("Чужая правка")), Value::integer(documents.next() + 1)});
         state.ResumeTiming();
         vhod.close();
         vhod.open();
@@ -111,7 +112,7 @@ void registerSaveBenchmarks(const std::string& engine, BenchDatabase& (*database
     for (const auto& [name, body] : benchmarks)
         benchmark::RegisterBenchmark((std::string(name) + "/" + engine).c_str(), body, database)
             ->Unit(benchmark::kMillisecond)
-            ->MinTime(2);
+            ->MinTime(0.5);
 }
 
 } // namespace docreg

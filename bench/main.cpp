@@ -13,11 +13,11 @@
 
 int main(int argc, char** argv) {
     using namespace docreg;
-    // Five repetitions of each, run in random order, so that a figure and its baselines share the machine's
+    // Nine repetitions of each, run in random order, so that a figure and its baselines share the machine's
     // moods (a disk busy with other work slows every commit) and the medians compare; the command line may say
     // otherwise.
     std::vector<char*> arguments(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=5";
+    std::string repetitions = "--benchmark_repetitions=9";
     std::string interleaving = "--benchmark_enable_random_interleaving=true";
     std::string aggregatesOnly = "--benchmark_report_aggregates_only=true";
     arguments.insert(arguments.begin() + 1, {repetitions.data(), interleaving.data(), aggregatesOnly.data()});

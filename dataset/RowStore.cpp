@@ -88,17 +88,16 @@ void RowStore::readCell(const ResultSet& rows, size_t c, uint8_t& null, int64_t&
 }
 
 size_t RowStore::appendCurrent(const ResultSet& rows) {
+    // The loop every whole read runs a million times: kept apart from readCell's out-parameters.
     for (size_t c = 0; c < columns_.size(); ++c) {
         Column& column = columns_[c];
-        uint8_t null = 0;
-        int64_t integer = 0;
-        TextRef text;
-        readCell(rows, c, null, integer, text);
+        int index = static_cast<int>(c);
+        bool null = rows.isNull(index);
         column.nulls.push_back(null);
         if (column.integer)
-            column.integers.push_back(integer);
+            column.integers.push_back(null ? 0 : rows.integerAt(index));
         else
-            column.texts.push_back(text);
+            column.texts.push_back(null ? TextRef{} : storeText(rows.textAt(index)));
     }
     deleted_.push_back(0);
     return deleted_.size() - 1;

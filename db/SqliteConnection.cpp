@@ -132,10 +132,13 @@ public:
         }
         sqlite3_stmt* stmt = statement_->get();
         int type = sqlite3_column_type(stmt, column);
-        // Only a value that is no number is read as text.
-        bool number = type == SQLITE_INTEGER || type == SQLITE_NULL || type == SQLITE_FLOAT;
-        return integerOf(type, sqlite3_column_int64(stmt, column), sqlite3_column_double(stmt, column),
-                         number ? std::string_view() : liveText(column), names_[column]);
+        // An integer, the usual case of a whole read, is taken at once; only a value that is no number is read as
+        // text.
+        if (type == SQLITE_INTEGER)
+            return sqlite3_column_int64(stmt, column);
+        bool real = type == SQLITE_FLOAT;
+        return integerOf(type, 0, real ? sqlite3_column_double(stmt, column) : 0,
+                         real || type == SQLITE_NULL ? std::string_view() : liveText(column), names_[column]);
     }
     std::string_view textAt(int column) const override {
         if (statement_)
