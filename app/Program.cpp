@@ -5,6 +5,7 @@
 #include "ui/DataLink.h"
 #include "ui/ErrorGuard.h"
 #include "ui/LiveRefresh.h"
+#include "ui/ReadProgressDialog.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit4.h"
@@ -18,7 +19,9 @@ Program::Program() {
     Form1 = form1_.get();
     spravForm_ = std::make_unique<TSpravForm>();
     SpravForm = spravForm_.get();
+    readProgress_ = std::make_unique<ReadProgressDialog>();
     dm_ = std::make_unique<TDM>();
+    dm_->setReadProgress(readProgress_.get());
     DM = dm_.get();
     DataLink::setDataModule(DM);
     guard([] { DM->DataModuleCreate(); });
@@ -39,6 +42,7 @@ Program::~Program() {
     DataLink::setDataModule(nullptr);
     DM = nullptr;
     dm_.reset();
+    readProgress_.reset();
     SpravForm = nullptr;
     spravForm_.reset();
     Form1 = nullptr;

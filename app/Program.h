@@ -6,6 +6,7 @@
 namespace docreg {
 
 class LiveRefresh;
+class ReadProgressDialog;
 class TDM;
 class TForm1;
 class TSelectDateForm;
@@ -30,6 +31,7 @@ public:
 private:
     std::unique_ptr<TForm1> form1_;
     std::unique_ptr<TSpravForm> spravForm_;
+    std::unique_ptr<ReadProgressDialog> readProgress_;
     std::unique_ptr<TDM> dm_;
     std::unique_ptr<TSelectDateForm> selectDateForm_;
     std::unique_ptr<LiveRefresh> liveRefresh_;

@@ -266,14 +266,18 @@ void Dataset::loadSnapshot() {
         }
     }
     // A detail's rows are few; a whole table may take long.
+    bool wasReading = reading_;
+    reading_ = true;
     ReadProgressScope progress(masterLink_ ? nullptr : readProgress_, name_, snapshot_.rowCount());
     try {
         snapshot_.load(rows.get(), std::move(position), 0, progress.counter());
     } catch (const DatabaseError&) {
+        reading_ = wasReading;
         if (rows)
             explainUnreadableValue(*rows);
         throw;
     }
+    reading_ = wasReading;
     detailKey_ = std::move(key);
     loadedSelect_ = heldStatements_.selectAll().sql;
     deferredKeys_.clear();

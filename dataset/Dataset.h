@@ -310,6 +310,9 @@ private:
     int64_t lastReadKey_ = 0;   ///< the key the rows not read yet follow
     int64_t lastKeyAtOpen_ = 0; ///< the highest key when the rows were counted: those not read yet go up to it
     ReadProgress* readProgress_ = nullptr;
+    /// A read of many rows is under way: what the progress lets run meanwhile (a repaint, a timer) finds the rows
+    /// as they were before it, and starts no read of its own.
+    bool reading_ = false;
 
     std::unique_ptr<MasterLink> masterLink_;
     int detailField_ = -1;

@@ -146,7 +146,7 @@ MergeOutcome Dataset::mergeChanges() {
     // next whole read.
     if (!changeFeed_ || !snapshot_.position())
         return MergeOutcome::Unchanged;
-    if (state_ == DatasetState::Insert)
+    if (state_ == DatasetState::Insert || reading_)
         return MergeOutcome::Deferred;
     std::optional<int64_t> currentKey;
     if (current_ >= 0)

@@ -8,6 +8,18 @@ namespace docreg {
 
 namespace {
 
+/// Marks a read of many rows as under way for its duration.
+class ReadingScope {
+public:
+    explicit ReadingScope(bool& reading) : reading_(reading) { reading_ = true; }
+    ~ReadingScope() { reading_ = false; }
+    ReadingScope(const ReadingScope&) = delete;
+    ReadingScope& operator=(const ReadingScope&) = delete;
+
+private:
+    bool& reading_;
+};
+
 size_t pageRowsOfNewDatasets = PageCache::kDefaultPageRows;
 
 } // namespace
@@ -71,6 +83,8 @@ bool Dataset::openFirstRows() {
 bool Dataset::readMoreRows(size_t rows) {
     if (unreadRows_ == 0 || !active())
         return false;
+    if (reading_)
+        return true;
     Statement more =
         heldStatements_.selectFrom(lastReadKey_, lastKeyAtOpen_, static_cast<int64_t>(std::max<size_t>(rows, 1)));
     auto read = connection_->query(more.sql, more.parameters);
@@ -97,8 +111,9 @@ bool Dataset::readMoreRows(size_t rows) {
 }
 
 void Dataset::readAllRows() {
-    if (unreadRows_ == 0 || !active())
+    if (unreadRows_ == 0 || !active() || reading_)
         return;
+    ReadingScope reading(reading_);
     // The rows are those the database held at the open: a row another desk adds meanwhile comes after them all
     // and shows at a reopen, as it would have after a whole read.
     Statement rest = heldStatements_.selectFrom(lastReadKey_, lastKeyAtOpen_);

@@ -8,7 +8,7 @@ namespace docreg {
 namespace {
 
 /// Rows read between two reports of progress.
-constexpr size_t kRowsPerReport = 16384;
+constexpr size_t kRowsPerReport = 4096;
 
 /// Appends every remaining row, reporting the count now and then.
 void appendRows(RowStore& store, ResultSet& rows, const std::function<void(size_t)>& progress) {

@@ -190,6 +190,11 @@ void TDM::guardReferenceLists() {
     }
 }
 
+void TDM::setReadProgress(ReadProgress* progress) {
+    for (Dataset* dataset : tableDatasets())
+        dataset->setReadProgress(progress);
+}
+
 std::vector<Dataset*> TDM::tableDatasets() {
     return {&ADOTableNosit, &ADOTableTypeDoc, &ADOTableSource,     &ADOTablePlace,      &ADOTableMakers,
             &ADOTableVhod,  &ADOTableVihod,   &ADOTableVhodMakers, &ADOTableVihodMakers};

@@ -53,6 +53,8 @@ public:
     /// the reference lists first, and has the rows whose lookups read a changed dataset shown again. Returns false
     /// when a dataset had to wait, whole or for the row being edited; a later call takes it up.
     bool mergeOthersChanges();
+    /// Where every dataset tells how a long read goes (null: nowhere).
+    void setReadProgress(ReadProgress* progress);
 
     /// The data source of that name, or null.
     DataSource* findDataSource(std::string_view name);

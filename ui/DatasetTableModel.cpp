@@ -5,6 +5,8 @@
 #include "ui/FieldFormat.h"
 #include "ui/Glyphs.h"
 
+#include <QTimer>
+
 #include <stdexcept>
 
 namespace docreg {
@@ -28,7 +30,14 @@ bool isNumber(FieldKind kind) {
 
 } // namespace
 
-DatasetTableModel::DatasetTableModel(QObject* parent) : QAbstractTableModel(parent) {
+DatasetTableModel::DatasetTableModel(QObject* parent)
+    : QAbstractTableModel(parent),
+      rowReading_(new RowReading([this] { return active() ? dataset() : nullptr; },
+                                 [this] {
+                                     if (rows_ > 0 && !columns_.empty())
+                                         Q_EMIT dataChanged(index(0, 0), index(rows_ - 1, columnCount() - 1));
+                                 },
+                                 this)) {
     link_.setHandler([this](DatasetEvent event) { onDatasetEvent(event); });
 }
 
@@ -91,6 +100,9 @@ void DatasetTableModel::onDatasetEvent(DatasetEvent event) {
         followRows(event, dataset()->eventRows());
         break;
     case DatasetEvent::Opened:
+        resetRows();
+        rowReading_->readWhileIdle();
+        break;
     case DatasetEvent::Closed:
     case DatasetEvent::DataReset:
         resetRows();
@@ -155,6 +167,26 @@ int DatasetTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant DatasetTableModel::data(const QModelIndex& index, int role) const {
+    try {
+        return cellData(index, role);
+    } catch (const std::exception& e) {
+        reportReadFailure(QString::fromStdString(e.what()));
+        return {};
+    }
+}
+
+void DatasetTableModel::reportReadFailure(const QString& message) const {
+    // Every cell of the page would fail alike; one box says it, after the painting.
+    if (reportingFailure_)
+        return;
+    reportingFailure_ = true;
+    QTimer::singleShot(0, this, [this, message] {
+        showErrorBox(message);
+        reportingFailure_ = false;
+    });
+}
+
+QVariant DatasetTableModel::cellData(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_ || !active())
         return {};
     auto field = fieldIndex(index.column());
@@ -162,13 +194,17 @@ QVariant DatasetTableModel::data(const QModelIndex& index, int role) const {
         return {};
     const Dataset& data = *dataset();
     const FieldDef& def = data.fieldDef(*field);
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::AlignVCenter | (isNumber(def.kind) ? Qt::AlignRight : Qt::AlignLeft));
+    if (!data.displayRowRead(index.row())) {
+        rowReading_->readAllSoon();
+        return {};
+    }
     switch (role) {
     case Qt::DisplayRole:
         return displayText(def, data.displayValue(index.row(), *field));
     case Qt::EditRole:
         return editText(def, data.displayValue(index.row(), *field));
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::AlignVCenter | (isNumber(def.kind) ? Qt::AlignRight : Qt::AlignLeft));
     case Qt::ForegroundRole:
     case Qt::BackgroundRole:
     case Qt::ToolTipRole:

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ui/DataLink.h"
+#include "ui/RowReading.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -34,7 +35,9 @@ struct RowDecoration {
 using RowDecorator = std::function<std::optional<RowDecoration>(const Dataset& dataset, int displayRow)>;
 
 /// Rows are the dataset's display rows, the row being inserted included; a view reads only the rows it shows,
-/// so a register of a million documents costs nothing until scrolled to. Columns are fields found by name when
+/// so a register of a million documents costs nothing until scrolled to. A row the dataset has counted but not
+/// read yet (see Dataset::setPagedReading) shows empty while the rows are read, at once, from the event loop;
+/// the rest comes in slices while the window is idle. Columns are fields found by name when
 /// the dataset opens. The current row carries the row indicator in the vertical header.
 class DatasetTableModel : public QAbstractTableModel {
     Q_OBJECT
@@ -84,6 +87,9 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
 private:
+    QVariant cellData(const QModelIndex& index, int role) const;
+    /// A value that could not be read (a page of a register) shows empty, and its error in the error box, once.
+    void reportReadFailure(const QString& message) const;
     void onDatasetEvent(DatasetEvent event);
     /// Rows another desk's change inserts, removes or changes as the dataset merges it.
     void followRows(DatasetEvent event, RowRange rows);
@@ -101,6 +107,8 @@ private:
     int indicatorRow_ = -1;
     std::function<void(DatasetEvent)> observer_;
     RowDecorator decorator_;
+    RowReading* rowReading_;
+    mutable bool reportingFailure_ = false;
 };
 
 } // namespace docreg

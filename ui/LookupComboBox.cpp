@@ -14,7 +14,6 @@ namespace docreg {
 LookupComboBox::LookupComboBox(QWidget* parent) : QComboBox(parent) {
     auto* list = new QListView(this);
     list->setUniformItemSizes(true);
-    list->setLayoutMode(QListView::Batched);
     setView(list);
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
@@ -47,12 +46,17 @@ void LookupComboBox::setChoices(LookupChoices choices, const FieldDef& shownDef)
     if (choices_)
         choices_->deleteLater();
     choices_ = model;
+    // Every item is as the first: the view learns the size from it alone.
+    if (model->rowCount() > 0)
+        model->setItemSize(view()->sizeHintForIndex(model->index(0, 0)));
     setCurrentIndex(-1);
 }
 
 void LookupComboBox::selectKey(const Value& key) {
     std::optional<int> found = choices_ ? choices_->choices().find(key) : std::nullopt;
     setCurrentIndex(found ? *found : -1);
+    // What the user types then replaces it, as in a text cell.
+    lineEdit()->selectAll();
 }
 
 std::optional<Value> LookupComboBox::selectedKey() const {

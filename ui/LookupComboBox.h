@@ -25,7 +25,7 @@ public:
 
     /// Shows `choices`, each formatted as `shownDef` says; none is selected.
     void setChoices(LookupChoices choices, const FieldDef& shownDef);
-    /// Selects the choice with that key; none when no choice has it.
+    /// Selects the choice with that key; none when no choice has it. Typing then replaces its text.
     void selectKey(const Value& key);
     /// The key of the selected choice; nothing when none is selected.
     std::optional<Value> selectedKey() const;

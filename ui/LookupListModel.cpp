@@ -23,6 +23,8 @@ QVariant LookupListModel::data(const QModelIndex& index, int role) const {
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return displayText(shownDef_, choices_.shown(index.row()));
+    if (role == Qt::SizeHintRole && itemSize_.isValid())
+        return itemSize_;
     return {};
 }
 

@@ -5,6 +5,7 @@
 #include "dataset/LookupChoices.h"
 
 #include <QAbstractListModel>
+#include <QSize>
 
 namespace docreg {
 
@@ -18,6 +19,9 @@ public:
     const LookupChoices& choices() const { return choices_; }
     /// Keeps the choices that match the typed text (see LookupChoices::narrow); the list is laid out anew.
     void narrow(const QString& typed);
+    /// The size every item has, given without reading the item: the list view asks for the last one's to lay out
+    /// a list of uniform items.
+    void setItemSize(QSize size) { itemSize_ = size; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -25,6 +29,7 @@ public:
 private:
     LookupChoices choices_;
     FieldDef shownDef_;
+    QSize itemSize_;
 };
 
 } // namespace docreg

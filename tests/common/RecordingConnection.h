@@ -4,6 +4,7 @@
 
 #include "db/Connection.h"
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,9 +21,12 @@ public:
     void clear() { statements_.clear(); }
     /// How many of them contain `text`.
     int countContaining(std::string_view text) const;
+    /// Makes every row of the results from now on take at least `delay`, as a slow network would.
+    void setRowDelay(std::chrono::microseconds delay) { rowDelay_ = delay; }
 
     int64_t execute(std::string_view sql, const std::vector<Value>& parameters = {}) override;
     std::unique_ptr<ResultSet> query(std::string_view sql, const std::vector<Value>& parameters = {}) override;
+    std::unique_ptr<ResultSet> stream(std::string_view sql, const std::vector<Value>& parameters = {}) override;
     int64_t lastInsertId() override { return inner_.lastInsertId(); }
     std::vector<ColumnInfo> tableColumns(std::string_view table) override { return inner_.tableColumns(table); }
     SqlDialect dialect() const override { return inner_.dialect(); }
@@ -50,8 +54,11 @@ public:
     }
 
 private:
+    std::unique_ptr<ResultSet> slowed(std::unique_ptr<ResultSet> rows) const;
+
     Connection& inner_;
     std::vector<std::string> statements_;
+    std::chrono::microseconds rowDelay_{0};
 };
 
 } // namespace docreg::test

@@ -9,12 +9,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
-#include <QIdentityProxyModel>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
-
-#include <set>
 
 namespace docreg::test {
 namespace {
@@ -143,16 +140,6 @@ TEST_F(DatasetTableModelTest, RowIndicatorMarksTheCurrentRowAndFollowsIt) {
 }
 
 /// Records which rows a view asks for.
-class RowRecorder : public QIdentityProxyModel {
-public:
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (role == Qt::DisplayRole)
-            rows.insert(index.row());
-        return QIdentityProxyModel::data(index, role);
-    }
-    mutable std::set<int> rows;
-};
-
 TEST_F(DatasetTableModelTest, AViewOfAMillionDocumentsReadsOnlyTheRowsItShows) {
     const int documents = 1000000;
     seat->execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
@@ -164,7 +151,7 @@ TEST_F(DatasetTableModelTest, AViewOfAMillionDocumentsReadsOnlyTheRowsItShows) {
     model.setDataSourceName("DataSourceVhod");
     ASSERT_EQ(model.rowCount(), documents);
 
-    RowRecorder recorder;
+    ShownRows recorder;
     recorder.setSourceModel(&model);
     QTableView view;
     view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QIdentityProxyModel>
 #include <QModelIndex>
 
 #include <deque>
 #include <memory>
+#include <set>
 #include <vector>
 
 class QWidget;
@@ -75,6 +77,22 @@ protected:
 class DeskTest : public ProgramTest, public ::testing::WithParamInterface<Engine> {
 protected:
     Engine engine() const override { return GetParam(); }
+};
+
+/// Notes the rows of its source that a view asked for, to show them or to size them.
+class ShownRows : public QIdentityProxyModel {
+public:
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::DisplayRole)
+            rows.insert(index.row());
+        return QIdentityProxyModel::data(index, role);
+    }
+    // An item delegate asks for all its roles at once.
+    void multiData(const QModelIndex& index, QModelRoleDataSpan roles) const override {
+        rows.insert(index.row());
+        QIdentityProxyModel::multiData(index, roles);
+    }
+    mutable std::set<int> rows;
 };
 
 /// Shows `window` and waits until it is exposed and active, so focus and keys behave as for a user.
