@@ -358,6 +358,7 @@ std::unique_ptr<SqliteConnection> SqliteConnection::createFile(const std::filesy
 SqliteConnection::~SqliteConnection() {
     // Result sets may outlive the connection: they keep their rows.
     bufferOpenResults();
+    sqlite3_finalize(dataVersionStatement_);
     sqlite3_close_v2(db_);
 }
 
@@ -471,9 +472,17 @@ bool SqliteConnection::inTransaction() const {
 }
 
 std::optional<int64_t> SqliteConnection::dataVersion() {
-    auto rows = query("PRAGMA data_version");
-    rows->next();
-    return rows->integerAt(0);
+    // Asked before every read of a snapshot and each second by a live window: prepared once.
+    if (!dataVersionStatement_ &&
+        sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &dataVersionStatement_, nullptr) != SQLITE_OK)
+        fail(db_);
+    int rc = sqlite3_step(dataVersionStatement_);
+    int64_t version = sqlite3_column_int64(dataVersionStatement_, 0);
+    std::string message = rc == SQLITE_ROW ? std::string() : sqlite3_errmsg(db_);
+    sqlite3_reset(dataVersionStatement_);
+    if (rc != SQLITE_ROW)
+        throw DatabaseError(message);
+    return version;
 }
 
 std::optional<int64_t> SqliteConnection::ownChangeCount() {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace docreg {
 
@@ -57,6 +58,7 @@ private:
     void bufferOpenResults();
 
     sqlite3* db_ = nullptr;
+    sqlite3_stmt* dataVersionStatement_ = nullptr;
     std::vector<SqliteResultSet*> openResults_;
     std::string path_;
 };

@@ -119,13 +119,27 @@ std::unique_ptr<ChangePosition> ChangeLog::sqlitePosition() {
     position->dataVersion = connection_.dataVersion();
     position->ownChanges = connection_.ownChangeCount();
     position->inTransaction = connection_.inTransaction();
+    if (lastRead_ && !position->inTransaction) {
+        const LogPosition& last = logPosition(*lastRead_);
+        if (last.dataVersion == position->dataVersion && last.ownChanges == position->ownChanges)
+            return std::make_unique<LogPosition>(last);
+    }
     auto rows = connection_.query("SELECT s.epoch, m.seq, m.stamp FROM " + kState + " s" + kNewest);
     if (!rows->next() || rows->isNull(1))
         return nullptr;
     position->epoch = rows->integerAt(0);
     position->newestSeq = rows->integerAt(1);
     position->newestStamp = rows->integerAt(2);
+    rememberRead(*position);
     return position;
+}
+
+void ChangeLog::rememberRead(const ChangePosition& position) {
+    const LogPosition& read = logPosition(position);
+    if (read.inTransaction)
+        lastRead_.reset();
+    else
+        lastRead_ = std::make_unique<LogPosition>(read);
 }
 
 std::optional<TableChanges> ChangeLog::sqliteChanges(const ChangePosition& since, std::string_view table) {
@@ -161,6 +175,7 @@ std::optional<TableChanges> ChangeLog::sqliteChanges(const ChangePosition& since
     if (first)
         return std::nullopt;
     sortUnique(changes.keys);
+    rememberRead(*next);
     changes.position = std::move(next);
     return changes;
 }

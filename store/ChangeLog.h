@@ -45,12 +45,17 @@ private:
     Result readLog(Read read);
 
     std::unique_ptr<ChangePosition> sqlitePosition();
+    void rememberRead(const ChangePosition& position);
     std::unique_ptr<ChangePosition> postgresPosition();
     std::optional<TableChanges> sqliteChanges(const ChangePosition& since, std::string_view table);
     std::optional<TableChanges> postgresChanges(const ChangePosition& since, std::string_view table);
 
     Connection& connection_;
     bool present_ = false;
+    /// SQLite: the log as last read outside a transaction, with the counters of then; while neither counter
+    /// moves, a new position is this one again and the log is not read. A position can only be older than the log
+    /// this way, never newer, and an older one only reads an entry again.
+    std::unique_ptr<ChangePosition> lastRead_;
 };
 
 } // namespace docreg
