@@ -17,7 +17,7 @@ struct Target {
 
 std::vector<Target> targets() {
     std::vector<Target> list = {
-        {"RegisterWholeRead", "RawSqliteRead", 0, "a whole read of the register (1.21x before the change log)"},
+        {"RegisterWholeRead", "RawSqliteRead", 0, "the register read at an open (1.21x before the change log)"},
         {"RegisterReopen", "RawSqliteRead", 0, "the reopen after a save when nothing else changed"},
         {"NotDoneFilterToggle", "RawSqliteRead", 0, "the not-done filter on and off (0.04x before)"},
     };
