@@ -29,6 +29,29 @@ std::vector<Target> targets() {
         }
         list.push_back({"RemoteChangeAtMillion" + suffix, "RawSqliteRead", 0.03, "under 3% of a raw read"});
     }
+    list.push_back({"OpenToFirstScreen/SQLite", "RawSqliteRead", 0.15, "under 15% of a raw read"});
+    list.push_back({"OpenToFirstScreen/SQLite", "LazyQtModel", 4, "within 4x Qt's lazy model"});
+    list.push_back({"OpenToFirstScreen/PostgreSQL", "RawLibpqRead", 0.20, "within 20% of libpq's whole read"});
+    list.push_back({"LookupListAtMillion", "RawSqliteRead", 0.10, "under 10% of a raw read"});
+    list.push_back({"ScrollToEnd/SQLite", "RawSqliteRead", 0, "Ctrl+End after the start"});
+    list.push_back({"ScrollToEnd/PostgreSQL", "RawLibpqRead", 0, "Ctrl+End after the start"});
+    return list;
+}
+
+/// A peak of memory held to another: at most `limit` times it, or only shown when `limit` is 0.
+struct MemoryTarget {
+    std::string measure;
+    std::string baseline;
+    double limit;
+    const char* what;
+};
+
+const std::vector<MemoryTarget>& memoryTargets() {
+    static const std::vector<MemoryTarget> list = {
+        {"PeakMemory/open", "PeakMemory/raw-structs", 0.25, "an open under 25% of the raw structs"},
+        {"PeakMemory/open-all-read", "PeakMemory/raw-structs", 0, "once every row's number and done mark is read"},
+        {"PeakMemory/process", "PeakMemory/raw-structs", 0, "the process alone, with its libraries"},
+    };
     return list;
 }
 
@@ -56,6 +79,9 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
             medians_[name] = perIteration;
         else if (run.run_type == Run::RT_Iteration)
             seconds_[name] = perIteration;
+        if (auto peak = run.counters.find("peak_MB"); peak != run.counters.end())
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+                peaks_[name] = peak->second.value;
     }
     ConsoleReporter::ReportRuns(runs);
 }
@@ -83,6 +109,19 @@ void RatioReporter::printRatios(std::ostream& out) const {
             verdict += ratio < target.limit ? ": met" : ": MISSED";
         std::snprintf(line, sizeof line, "%-34s %10s  %-22s %8.4fx  %s\n", target.benchmark.c_str(),
                       readable(*time).c_str(), target.baseline.c_str(), ratio, verdict.c_str());
+        out << line;
+    }
+    for (const MemoryTarget& target : memoryTargets()) {
+        auto peak = peaks_.find(target.measure);
+        auto base = peaks_.find(target.baseline);
+        if (peak == peaks_.end() || base == peaks_.end())
+            continue;
+        double ratio = peak->second / base->second;
+        std::string verdict = target.what;
+        if (target.limit > 0)
+            verdict += ratio < target.limit ? ": met" : ": MISSED";
+        std::snprintf(line, sizeof line, "%-34s %7.1f MB  %-22s %8.4fx  %s\n", target.measure.c_str(), peak->second,
+                      target.baseline.c_str(), ratio, verdict.c_str());
         out << line;
     }
 }

@@ -10,7 +10,8 @@
 
 namespace docreg {
 
-/// Prints each run as the console reporter does, and keeps its time per iteration for the ratios.
+/// Prints each run as the console reporter does, and keeps its time per iteration (and a peak of memory, where it
+/// counts one) for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override;
@@ -23,6 +24,7 @@ public:
 private:
     std::map<std::string, double> seconds_;
     std::map<std::string, double> medians_;
+    std::map<std::string, double> peaks_; ///< peak resident memory in MB, by benchmark
 };
 
 } // namespace docreg

@@ -1,18 +1,41 @@
 // docreg-bench: the register benchmarks, then the save benchmarks on SQLite and, next to a server, on PostgreSQL,
 // and at the end their ratios against the baselines of the same run.
 #include "bench/BenchDatabase.h"
+#include "bench/OpenBench.h"
 #include "bench/RatioReport.h"
 #include "bench/RegisterBench.h"
 #include "bench/SaveBench.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+
 #include <iostream>
 #include <string>
 #include <vector>
 
+namespace {
+
+QtMessageHandler qtsOwnHandler = nullptr;
+
+/// The off-screen platform says at every popup that it cannot raise a window or grab the keyboard; the drop-down's
+/// benchmark opens one in every repetition, and those lines would bury the figures.
+void quietPopupWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (!message.startsWith(QStringLiteral("This plugin does not support")))
+        qtsOwnHandler(type, context, message);
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     using namespace docreg;
+    if (argc > 1 && runPeakMeasurement(argv[1]))
+        return 0;
+    // The drop-down is a real widget, drawn off screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    qtsOwnHandler = qInstallMessageHandler(quietPopupWarnings);
     // Nine repetitions of each, run in random order, so that a figure and its baselines share the machine's
     // moods (a disk busy with other work slows every commit) and the medians compare; the command line may say
     // otherwise.
@@ -27,9 +50,11 @@ int main(int argc, char** argv) {
         return 1;
     registerRegisterBenchmarks();
     registerSaveBenchmarks("SQLite", &BenchDatabase::sqlite);
-    if (BenchDatabase::serverAtHand())
+    registerOpenBenchmarks("SQLite", &BenchDatabase::sqlite);
+    if (BenchDatabase::serverAtHand()) {
         registerSaveBenchmarks("PostgreSQL", &BenchDatabase::postgres);
-    else
+        registerOpenBenchmarks("PostgreSQL", &BenchDatabase::postgres);
+    } else
         std::cerr << "No PostgreSQL server (DOCREG_TEST_PG): the PostgreSQL benchmarks are left out; make bench runs "
                      "them next to a throwaway server.\n";
     RatioReporter reporter;

@@ -9,6 +9,7 @@
 #include "dataset/LocateMatch.h"
 #include "dataset/Lookup.h"
 #include "dataset/ReadProgress.h"
+#include "dataset/RowCountSource.h"
 #include "dataset/Snapshot.h"
 #include "dataset/StatementWriter.h"
 #include "db/Connection.h"
@@ -100,6 +101,8 @@ public:
     /// Rows per page of every dataset made from now on: the test suites run again with pages of a few rows, so
     /// that every read in parts is taken.
     static void setDefaultPageRows(size_t rows);
+    /// Where an open in paged reading learns the table's row count without counting the rows (null: nowhere).
+    void setRowCountSource(RowCountSource* source) { rowCounts_ = source; }
     /// Hears how a long read of rows goes (null: nobody, the default).
     void setReadProgress(ReadProgress* progress) { readProgress_ = progress; }
 
@@ -310,6 +313,7 @@ private:
     int64_t lastReadKey_ = 0;   ///< the key the rows not read yet follow
     int64_t lastKeyAtOpen_ = 0; ///< the highest key when the rows were counted: those not read yet go up to it
     ReadProgress* readProgress_ = nullptr;
+    RowCountSource* rowCounts_ = nullptr;
     /// A read of many rows is under way: what the progress lets run meanwhile (a repaint, a timer) finds the rows
     /// as they were before it, and starts no read of its own.
     bool reading_ = false;

@@ -54,12 +54,14 @@ bool Dataset::openFirstRows() {
     if (!snapshot_.paged() || masterLink_ || filter_)
         return false;
     std::unique_ptr<ChangePosition> position = changeFeed_ ? changeFeed_->position() : nullptr;
-    Statement count = heldStatements_.selectCountAndLastKey();
+    // A count the database keeps is read in no time; counting the rows reads a whole index.
+    std::optional<int64_t> kept = rowCounts_ ? rowCounts_->rowCount(table_) : std::nullopt;
+    Statement count = kept ? heldStatements_.selectLastKey() : heldStatements_.selectCountAndLastKey();
     auto counted = connection_->query(count.sql, count.parameters);
     size_t expected = 0;
     if (counted->next()) {
-        expected = static_cast<size_t>(std::max<int64_t>(counted->integerAt(0), 0));
-        lastKeyAtOpen_ = counted->integerAt(1);
+        lastKeyAtOpen_ = counted->integerAt(0);
+        expected = static_cast<size_t>(std::max<int64_t>(kept ? *kept : counted->integerAt(1), 0));
     }
     Statement first = heldStatements_.selectFrom(std::nullopt, std::nullopt, static_cast<int64_t>(pageRows_));
     auto rows = connection_->query(first.sql, first.parameters);

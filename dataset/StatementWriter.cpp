@@ -78,7 +78,13 @@ Statement StatementWriter::selectKeyRange(int64_t first, int64_t last) const {
 }
 
 Statement StatementWriter::selectCountAndLastKey() const {
-    return {"SELECT count(*), max(" + keyColumn_ + ") FROM " + table_, {}};
+    // Apart, each is quick: a count over the smallest index (SQLite counts its pages), the highest key at the end
+    // of the key's; together they would scan every row.
+    return {"SELECT (SELECT max(" + keyColumn_ + ") FROM " + table_ + "), (SELECT count(*) FROM " + table_ + ")", {}};
+}
+
+Statement StatementWriter::selectLastKey() const {
+    return {"SELECT max(" + keyColumn_ + ") FROM " + table_, {}};
 }
 
 std::optional<Statement> StatementWriter::update(const Value& key, const std::vector<Value>& original,

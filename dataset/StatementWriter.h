@@ -47,8 +47,10 @@ public:
                          std::optional<int64_t> limit = std::nullopt) const;
     /// The rows whose key lies between `first` and `last`, both included, in key order.
     Statement selectKeyRange(int64_t first, int64_t last) const;
-    /// How many rows the table holds, and its highest key (NULL when it holds none).
+    /// The table's highest key (NULL when it holds no row), and how many rows it holds.
     Statement selectCountAndLastKey() const;
+    /// The table's highest key alone.
+    Statement selectLastKey() const;
 
     /// Sets the columns whose value in `changed` differs from `original`, in the row found by its key and the
     /// original values of those columns, so that a row another seat has changed meanwhile is not found. A column

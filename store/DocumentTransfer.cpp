@@ -5,6 +5,7 @@
 #include "db/DatabaseError.h"
 #include "db/Text.h"
 #include "store/ChangeLogSchema.h"
+#include "store/RowCountSchema.h"
 #include "store/Schema.h"
 #include "store/SchemaDdl.h"
 
@@ -123,6 +124,9 @@ TransferPlan planTransfer(TableSource& source) {
     }
     for (const std::string& name : sourceTables) {
         if (std::find(matchedTables.begin(), matchedTables.end(), &name) != matchedTables.end())
+            continue;
+        // The copy counts its registers' rows anew as it is made.
+        if (equalsIgnoreCase(name, kRowCountTable))
             continue;
         if (equalsIgnoreCase(name, kChangeLogTable) || equalsIgnoreCase(name, kChangeLogStateTable))
             plan.result.startedFresh.push_back(name);

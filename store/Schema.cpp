@@ -18,6 +18,7 @@ TableDef referenceTable(std::string name, std::string nameColumn) {
         {},
         {},
         {},
+        {},
         {}};
 }
 
@@ -40,8 +41,8 @@ const std::vector<TableDef>& documentSchema() {
         referenceTable("source", "name"),
         referenceTable("place", "name"),
         referenceTable("makers", "FIO"),
-        TableDef{"vhod", registerColumns(original("on_vihod", FieldKind::Text, 50)), {}, {}, {}, {}},
-        TableDef{"vihod", registerColumns(original("id_vhod", FieldKind::Integer)), {}, {}, {}, {}},
+        TableDef{"vhod", registerColumns(original("on_vihod", FieldKind::Text, 50)), {}, {}, {}, {}, {"IsDo"}},
+        TableDef{"vihod", registerColumns(original("id_vhod", FieldKind::Integer)), {}, {}, {}, {}, {"IsDo"}},
         // date_done came later: a database without it, an old Jet file say, is copied all the same.
         TableDef{"VhodMakers",
                  {original("number", FieldKind::Counter),
@@ -53,7 +54,8 @@ const std::vector<TableDef>& documentSchema() {
                  "vhod",
                  "id_vhod",
                  {"id_vhod"},
-                 "date_done"},
+                 "date_done",
+                 {}},
         TableDef{"VihodMakers",
                  {original("number", FieldKind::Counter),
                   original("id_makers", FieldKind::Integer),
@@ -64,9 +66,19 @@ const std::vector<TableDef>& documentSchema() {
                  "vihod",
                  "id_vihod",
                  {"id_vihod"},
-                 "date_done"},
+                 "date_done",
+                 {}},
     };
     return tables;
+}
+
+std::string keyIndexName(const TableDef& table) {
+    if (table.keyIndexColumns.empty())
+        return {};
+    std::string name = table.name + "_number";
+    for (const std::string& column : table.keyIndexColumns)
+        name += "_" + column;
+    return name;
 }
 
 std::string schemaSpelling(std::string_view table, std::string_view column) {

@@ -30,7 +30,13 @@ struct TableDef {
     /// For an assignment table: the column the database itself stamps with the date and time the done mark `IsDo`
     /// turned true, and clears when it turns false again. Empty where the table has none.
     std::string doneDateColumn;
+    /// For a register: the columns an index holds beside the key, for what a register reads of every row (its
+    /// done mark). Far smaller than the table, it lets the rows be counted and read without reading the table.
+    std::vector<std::string> keyIndexColumns;
 };
+
+/// The name of the table's index of the key with keyIndexColumns ("vhod_number_IsDo"); empty when it has none.
+std::string keyIndexName(const TableDef& table);
 
 /// The nine tables: five reference lists, the two registers and their two assignment tables.
 const std::vector<TableDef>& documentSchema();

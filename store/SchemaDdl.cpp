@@ -2,6 +2,7 @@
 #include "store/SchemaDdl.h"
 
 #include "store/ChangeLogSchema.h"
+#include "store/RowCountSchema.h"
 
 namespace docreg {
 namespace {
@@ -103,12 +104,25 @@ SchemaStatements schemaStatements(SqlDialect dialect, const std::vector<TableDef
         for (const std::string& column : table.indexedColumns)
             statements.rules.push_back("CREATE INDEX " + table.name + "_" + column + " ON " + table.name + " (" +
                                        column + ")");
+        if (std::string index = keyIndexStatement(table); !index.empty())
+            statements.rules.push_back(index);
         if (!table.ownerTable.empty())
             appendOwnerTrigger(dialect, table, statements.rules);
         for (const ColumnDef& column : table.columns)
             appendColumnTriggers(dialect, table, column, statements.rules);
     }
+    std::vector<std::string> counts = rowCountStatements(dialect, tables);
+    statements.rules.insert(statements.rules.end(), counts.begin(), counts.end());
     return statements;
+}
+
+std::string keyIndexStatement(const TableDef& table) {
+    if (table.keyIndexColumns.empty())
+        return {};
+    std::string columns = "number";
+    for (const std::string& column : table.keyIndexColumns)
+        columns += ", " + column;
+    return "CREATE INDEX " + keyIndexName(table) + " ON " + table.name + " (" + columns + ")";
 }
 
 std::vector<std::string> addColumnStatements(SqlDialect dialect, const TableDef& table, const ColumnDef& column) {

@@ -22,6 +22,9 @@ SchemaStatements schemaStatements(SqlDialect dialect, const std::vector<TableDef
 /// How `column` is declared in a CREATE or ALTER statement: its name and type ("date_done timestamp").
 std::string columnDeclaration(SqlDialect dialect, const ColumnDef& column);
 
+/// The CREATE INDEX statement of the table's key index (see TableDef::keyIndexColumns); empty when it has none.
+std::string keyIndexStatement(const TableDef& table);
+
 /// The statements that add `column` to an existing `table`, with the triggers that keep it.
 std::vector<std::string> addColumnStatements(SqlDialect dialect, const TableDef& table, const ColumnDef& column);
 

@@ -4,6 +4,7 @@
 #include "db/DatabaseError.h"
 #include "db/Text.h"
 #include "store/ChangeLogSchema.h"
+#include "store/RowCountSchema.h"
 #include "store/Schema.h"
 #include "store/SchemaDdl.h"
 
@@ -34,6 +35,23 @@ SchemaUpgradeStep addedColumn(std::string table, std::string column, std::string
             }};
 }
 
+/// Whether the database has an index of that name (the server keeps unquoted names in lower case).
+bool hasIndex(Connection& connection, const std::string& name) {
+    auto rows =
+        connection.dialect() == SqlDialect::Sqlite
+            ? connection.query("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND lower(name) = ?",
+                               {Value::text(foldCase(name))})
+            : connection.query("SELECT count(*) FROM pg_indexes WHERE indexname = ?", {Value::text(foldCase(name))});
+    return rows->next() && rows->integerAt(0) > 0;
+}
+
+/// The registers' index of every document's number and done mark.
+SchemaUpgradeStep addedKeyIndex(std::string table, std::string description) {
+    return {std::move(description),
+            [table](Connection& connection) { return hasIndex(connection, keyIndexName(tableOfSchema(table))); },
+            [table](SqlDialect) { return std::vector<std::string>{keyIndexStatement(tableOfSchema(table))}; }};
+}
+
 } // namespace
 
 const std::vector<SchemaUpgradeStep>& schemaUpgradeSteps() {
@@ -44,6 +62,13 @@ const std::vector<SchemaUpgradeStep>& schemaUpgradeSteps() {
                     "VihodMakers.date_done: the date an outgoing document's assignment was done"),
         {"change_log: the database's own record of changed rows, so that a save reads only what changed", hasChangeLog,
          [](SqlDialect dialect) { return changeLogStatements(dialect, documentSchema()); }},
+        addedKeyIndex("vhod", "vhod_number_IsDo: the incoming documents' numbers and done marks, so that the register "
+                              "opens without reading every document"),
+        addedKeyIndex("vihod", "vihod_number_IsDo: the outgoing documents' numbers and done marks, so that the "
+                               "register opens without reading every document"),
+        {"register_rows: the registers' counts of documents, kept by the database, so that a register opens without "
+         "counting its documents",
+         hasRowCounts, [](SqlDialect dialect) { return rowCountStatements(dialect, documentSchema()); }},
     };
     return steps;
 }

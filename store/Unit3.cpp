@@ -19,9 +19,11 @@ void ADOConnection::open() {
     close();
     connection_ = openConnection(connectionString_);
     changeLog_ = std::make_unique<ChangeLog>(*connection_);
+    rowCounts_ = std::make_unique<RowCounts>(*connection_);
 }
 
 void ADOConnection::close() {
+    rowCounts_.reset();
     changeLog_.reset();
     connection_.reset();
 }
@@ -229,6 +231,7 @@ void TDM::DataModuleCreate() {
     for (Dataset* dataset : tableDatasets()) {
         dataset->setConnection(ADOConnection1.connection());
         dataset->setChangeFeed(ADOConnection1.changeLog());
+        dataset->setRowCountSource(ADOConnection1.rowCounts());
     }
     ADOQuery1.setConnection(ADOConnection1.connection());
     for (Dataset* dataset : tableDatasets())

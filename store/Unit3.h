@@ -6,6 +6,7 @@
 #include "db/Connection.h"
 #include "store/ChangeLog.h"
 #include "store/CommandQuery.h"
+#include "store/RowCounts.h"
 
 #include <memory>
 #include <string>
@@ -14,8 +15,8 @@
 
 namespace docreg {
 
-/// The connection component: holds the connection string, the open engine connection and the reader of the
-/// database's change log on it.
+/// The connection component: holds the connection string, the open engine connection and the readers of the
+/// database's change log and of its registers' row counts on it.
 class ADOConnection {
 public:
     void setConnectionString(std::string text) { connectionString_ = std::move(text); }
@@ -26,11 +27,14 @@ public:
     Connection* connection() const { return connection_.get(); }
     /// Null while not connected.
     ChangeLog* changeLog() const { return changeLog_.get(); }
+    /// Null while not connected.
+    RowCounts* rowCounts() const { return rowCounts_.get(); }
 
 private:
     std::string connectionString_;
     std::unique_ptr<Connection> connection_;
     std::unique_ptr<ChangeLog> changeLog_;
+    std::unique_ptr<RowCounts> rowCounts_;
 };
 
 class TDM {

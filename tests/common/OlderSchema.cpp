@@ -10,6 +10,8 @@ namespace docreg::test {
 std::vector<TableDef> schemaWithoutDoneDates() {
     std::vector<TableDef> tables = documentSchema();
     for (TableDef& table : tables) {
+        // The registers' index of numbers and done marks came later still.
+        table.keyIndexColumns.clear();
         if (table.doneDateColumn.empty())
             continue;
         std::erase_if(table.columns, [&](const ColumnDef& column) { return column.name == table.doneDateColumn; });

@@ -10,7 +10,8 @@
 
 namespace docreg::test {
 
-/// The document schema before assignments had their done date (and before the change log).
+/// The document schema before assignments had their done date (and before the change log and the registers' index
+/// of numbers and done marks).
 std::vector<TableDef> schemaWithoutDoneDates();
 
 /// Makes the older schema, without the change log, in an empty TestDatabase, and returns a connection to it.

@@ -82,20 +82,28 @@ protected:
 
 TEST_P(PagedReadingTest, AnOpenReadsTheCountAndOnePageAndAnswersAsAWholeReadDoes) {
     Dataset& vhod = dm.ADOTableVhod;
-    recording->clear();
-    vhod.close();
-    vhod.open();
-    EXPECT_TRUE(vhod.hasUnreadRows());
-    EXPECT_EQ(vhod.recordCount(), kSeededDocuments + kAddedDocuments) << "counted, not read";
-    EXPECT_EQ(recording->countContaining("count(*)"), 1);
-    EXPECT_EQ(recording->countContaining("LIMIT"), 1) << "the first page of numbers and done marks";
-    EXPECT_EQ(recording->countContaining("BETWEEN"), 1) << "the first page's other fields";
-    EXPECT_EQ(recording->countContaining("ORDER BY number") - recording->countContaining("LIMIT") -
-                  recording->countContaining("BETWEEN"),
-              0)
-        << "no whole read";
-    EXPECT_TRUE(vhod.displayRowRead(static_cast<int>(kPageRows) - 1));
-    EXPECT_FALSE(vhod.displayRowRead(static_cast<int>(kPageRows)));
+    // The count the database keeps, and a count of the rows where nobody says what it keeps.
+    for (RowCountSource* counts :
+         {static_cast<RowCountSource*>(dm.ADOConnection1.rowCounts()), static_cast<RowCountSource*>(nullptr)}) {
+        const bool kept = counts != nullptr;
+        SCOPED_TRACE(kept ? "count kept" : "rows counted");
+        vhod.setRowCountSource(counts);
+        recording->clear();
+        vhod.close();
+        vhod.open();
+        EXPECT_TRUE(vhod.hasUnreadRows());
+        EXPECT_EQ(vhod.recordCount(), kSeededDocuments + kAddedDocuments) << "counted, not read";
+        EXPECT_EQ(recording->countContaining("count(*)"), kept ? 0 : 1);
+        EXPECT_EQ(recording->countContaining("max(number)"), 1) << "where the rows not read yet end";
+        EXPECT_EQ(recording->countContaining("LIMIT"), 1) << "the first page of numbers and done marks";
+        EXPECT_EQ(recording->countContaining("BETWEEN"), 1) << "the first page's other fields";
+        EXPECT_EQ(recording->countContaining("ORDER BY number") - recording->countContaining("LIMIT") -
+                      recording->countContaining("BETWEEN"),
+                  0)
+            << "no whole read";
+        EXPECT_TRUE(vhod.displayRowRead(static_cast<int>(kPageRows) - 1));
+        EXPECT_FALSE(vhod.displayRowRead(static_cast<int>(kPageRows)));
+    }
 
     // What needs no row beyond the first page reads nothing more.
     recording->clear();

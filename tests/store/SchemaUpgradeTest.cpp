@@ -99,8 +99,13 @@ protected:
 
 TEST_P(SchemaUpgradeTest, AddsTheDoneDatesKeepingEveryRowAndThenHasNothingToAdd) {
     EXPECT_FALSE(hasDoneDates(*connection));
-    EXPECT_EQ(upgradeSchema(*connection), description({0, 1, 2}));
+    EXPECT_EQ(upgradeSchema(*connection), description({0, 1, 2, 3, 4, 5}));
     EXPECT_TRUE(hasDoneDates(*connection));
+    // The registers' index of numbers and done marks, by the name the server keeps.
+    std::string indexes = GetParam() == Engine::Sqlite
+                              ? "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE '%_number_IsDo'"
+                              : "SELECT count(*) FROM pg_indexes WHERE indexname LIKE '%_number_isdo'";
+    EXPECT_EQ(text(*connection, indexes), "2");
     EXPECT_TRUE(hasColumn(*connection, "VIHODMAKERS", "Date_Done"));
     EXPECT_EQ(text(*connection, "SELECT count(*) FROM VhodMakers WHERE date_done IS NULL"), "2");
     EXPECT_EQ(text(*connection, "SELECT date2 FROM VhodMakers WHERE number = 2"), "2026-01-13");
@@ -120,7 +125,7 @@ TEST_P(SchemaUpgradeTest, AddsOnlyWhatIsMissing) {
     for (const std::string& statement : schemaUpgradeSteps().at(1).statements(connection->dialect()))
         connection->execute(statement);
     EXPECT_FALSE(hasDoneDates(*connection));
-    EXPECT_EQ(upgradeSchema(*connection), description({0, 2}));
+    EXPECT_EQ(upgradeSchema(*connection), description({0, 2, 3, 4, 5}));
     EXPECT_TRUE(hasDoneDates(*connection));
 }
 
