@@ -295,9 +295,10 @@ TEST_P(PagedReadingTest, RandomChangesOfBothDesksShowAsAWholeReadShowsThem) {
     }
 }
 
-TEST_P(PagedReadingTest, AValueThatCannotBeReadIsAnErrorNamingItsColumnAndAFixedOneReads) {
-    if (GetParam() == Engine::Postgres)
-        GTEST_SKIP() << "the server keeps every value of its column's type";
+/// A file keeps any value in any column; the server keeps every value of its column's type.
+using PagedFileReadingTest = PagedReadingTest;
+
+TEST_P(PagedFileReadingTest, AValueThatCannotBeReadIsAnErrorNamingItsColumnAndAFixedOneReads) {
     Dataset& vhod = dm.ADOTableVhod;
     vhod.close();
     vhod.open();
@@ -318,6 +319,7 @@ TEST_P(PagedReadingTest, AValueThatCannotBeReadIsAnErrorNamingItsColumnAndAFixed
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PagedReadingTest, ::testing::ValuesIn(testEngines()), engineTestName);
+INSTANTIATE_TEST_SUITE_P(Files, PagedFileReadingTest, ::testing::Values(Engine::Sqlite), engineTestName);
 
 } // namespace
 } // namespace docreg::test
