@@ -62,16 +62,9 @@ void insertNames(Connection& connection, const std::string& table, const std::st
         connection.execute("INSERT INTO " + table + " (" + column + ") VALUES (?)", {Value::text(name)});
 }
 
-std::string dateOf(int dayOfYear) {
-    static const int monthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    DateTime date{2026, 1, 1, 0, 0, 0};
-    int day = dayOfYear % 365;
-    while (day >= monthDays[date.month - 1]) {
-        day -= monthDays[date.month - 1];
-        ++date.month;
-    }
-    date.day = day + 1;
-    return date.toIsoString();
+/// The date `day` days after `first`.
+std::string dateOf(const DateTime& first, int day) {
+    return DateTime::fromDayNumber(first.dayNumber() + day).toIsoString();
 }
 
 int pick(size_t i, size_t salt, size_t count) {
@@ -80,12 +73,15 @@ int pick(size_t i, size_t salt, size_t count) {
 
 /// Inserts one register's documents and their assignments; returns the documents' numbers.
 std::vector<int64_t> insertDocuments(Connection& connection, bool incoming, int count) {
+    // A document every five days, the newest ten days ago, so that a demo made today shows documents due, due
+    // soon and overdue.
+    const DateTime first = DateTime::fromDayNumber(DateTime::today().dayNumber() - 15 - (count - 1) * 5);
     std::vector<int64_t> numbers;
     const auto& subjects = incoming ? kIncomingSubjects : kOutgoingSubjects;
     for (int i = 0; i < count; ++i) {
         int received = 5 + i * 5;
         std::vector<Value> values = {
-            Value::text(dateOf(received + 20)),          Value::text(dateOf(received)),
+            Value::text(dateOf(first, received + 20)),   Value::text(dateOf(first, received)),
             Value::integer(pick(i, 1, kMedia.size())),   Value::integer(pick(i, 2, kDocumentTypes.size())),
             Value::integer(pick(i, 3, kSenders.size())), Value::integer(pick(i, 4, kPlaces.size())),
             Value::text(subjects[i % subjects.size()]),  Value::text(kContents[i % kContents.size()])};
@@ -94,7 +90,7 @@ std::vector<int64_t> insertDocuments(Connection& connection, bool incoming, int 
                           (incoming ? "on_vihod" : "id_vhod") + ", IsDo) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
         if (incoming)
             values.push_back(i % 4 == 1 ? Value::text("Исх. № " + std::to_string(100 + i) + " от " +
-                                                      dateOf(received + 3).substr(0, 10))
+                                                      dateOf(first, received + 3).substr(0, 10))
                                         : Value());
         else
             values.push_back(i % 3 == 0 ? Value::integer(i + 1) : Value());
@@ -111,8 +107,8 @@ std::vector<int64_t> insertDocuments(Connection& connection, bool incoming, int 
             // A done assignment was done a few days after it was given.
             connection.execute("INSERT INTO " + table + ", id_makers, date2, IsDo, date_done) VALUES (?, ?, ?, ?, ?)",
                                {Value::integer(number), Value::integer(pick(i + a, 5, kExecutors.size())),
-                                Value::text(dateOf(received + 1 + a)), Value::integer(done ? 1 : 0),
-                                done ? Value::text(dateOf(received + 4 + a)) : Value()});
+                                Value::text(dateOf(first, received + 1 + a)), Value::integer(done ? 1 : 0),
+                                done ? Value::text(dateOf(first, received + 4 + a)) : Value()});
         }
     }
     return numbers;
