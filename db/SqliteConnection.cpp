@@ -29,13 +29,70 @@ namespace {
     throw DatabaseError(message);
 }
 
+} // namespace
+
+/// Statements prepared before and now idle, the most recently used first: a register's scroll runs the same few
+/// statements again and again, and preparing one costs as much as running it.
+class SqliteStatementCache {
+public:
+    ~SqliteStatementCache() {
+        for (const Idle& idle : idle_)
+            sqlite3_finalize(idle.statement);
+    }
+
+    /// An idle statement of exactly that text, or a new one.
+    sqlite3_stmt* take(sqlite3* db, std::string_view sql) {
+        for (auto it = idle_.begin(); it != idle_.end(); ++it)
+            if (it->sql == sql) {
+                sqlite3_stmt* statement = it->statement;
+                idle_.erase(it);
+                return statement;
+            }
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement,
+                               nullptr) != SQLITE_OK)
+            fail(db);
+        return statement;
+    }
+
+    /// Takes back a statement done with; the least recently used goes past kKept.
+    void give(std::string_view sql, sqlite3_stmt* statement) {
+        // A failed step has been reported already; reset only says it again.
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        idle_.insert(idle_.begin(), {std::string(sql), statement});
+        if (idle_.size() > kKept) {
+            sqlite3_finalize(idle_.back().statement);
+            idle_.pop_back();
+        }
+    }
+
+private:
+    static constexpr size_t kKept = 32;
+    struct Idle {
+        std::string sql;
+        sqlite3_stmt* statement;
+    };
+    std::vector<Idle> idle_;
+};
+
+namespace {
+
+/// One statement, from the connection's cache and back to it when done; without a cache, its own.
 class Statement {
 public:
-    Statement(sqlite3* db, std::string_view sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK)
+    Statement(sqlite3* db, std::string_view sql, SqliteStatementCache* cache) : db_(db), cache_(cache), sql_(sql) {
+        if (cache)
+            stmt_ = cache->take(db, sql);
+        else if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK)
             fail(db);
     }
-    ~Statement() { sqlite3_finalize(stmt_); }
+    ~Statement() {
+        if (cache_)
+            cache_->give(sql_, stmt_);
+        else
+            sqlite3_finalize(stmt_);
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -73,6 +130,8 @@ public:
 
 private:
     sqlite3* db_;
+    SqliteStatementCache* cache_;
+    std::string sql_;
     sqlite3_stmt* stmt_ = nullptr;
 };
 
@@ -103,12 +162,10 @@ int64_t integerOf(int type, int64_t integer, double real, std::string_view text,
 class SqliteResultSet final : public ResultSet {
 public:
     SqliteResultSet(sqlite3* db, std::string_view sql, const std::vector<Value>& parameters,
-                    std::vector<SqliteResultSet*>& openResults)
-        : statement_(std::in_place, db, sql), openResults_(openResults) {
+                    SqliteStatementCache& statements, std::vector<SqliteResultSet*>& openResults)
+        : statement_(std::in_place, db, sql, &statements), openResults_(openResults) {
         statement_->bind(parameters);
-        for (int column = 0; column < sqlite3_column_count(statement_->get()); ++column)
-            names_.emplace_back(sqlite3_column_name(statement_->get(), column));
-        scratch_.resize(names_.size());
+        readColumnNames();
         openResults_.push_back(this);
     }
     ~SqliteResultSet() override { unregister(); }
@@ -118,9 +175,14 @@ public:
     int columnCount() const override { return static_cast<int>(names_.size()); }
     std::string columnName(int column) const override { return names_[column]; }
     bool next() override {
-        if (statement_)
-            return live_ = statement_->step();
-        return ++bufferedRow_ < bufferedRows();
+        if (!statement_)
+            return ++bufferedRow_ < bufferedRows();
+        live_ = statement_->step();
+        // A statement prepared before another connection changed the table is prepared again by its first step.
+        if (!stepped_ && sqlite3_column_count(statement_->get()) != columnCount())
+            readColumnNames();
+        stepped_ = true;
+        return live_;
     }
     bool isNull(int column) const override {
         return (statement_ ? sqlite3_column_type(statement_->get(), column) : stored(column).type) == SQLITE_NULL;
@@ -202,6 +264,13 @@ private:
         return std::string_view(texts_).substr(cell.offset, cell.length);
     }
 
+    void readColumnNames() {
+        names_.clear();
+        for (int column = 0; column < sqlite3_column_count(statement_->get()); ++column)
+            names_.emplace_back(sqlite3_column_name(statement_->get(), column));
+        scratch_.assign(names_.size(), std::string());
+    }
+
     void unregister() {
         auto it = std::find(openResults_.begin(), openResults_.end(), this);
         if (it != openResults_.end())
@@ -211,7 +280,8 @@ private:
     std::optional<Statement> statement_; ///< until the rows are buffered
     std::vector<SqliteResultSet*>& openResults_;
     std::vector<std::string> names_;
-    bool live_ = false; ///< the statement stands on a row
+    bool live_ = false;    ///< the statement stands on a row
+    bool stepped_ = false; ///< it has been stepped once
     std::vector<BufferedCell> cells_;
     std::string texts_;
     int bufferedRow_ = -1;
@@ -223,7 +293,8 @@ namespace {
 /// One prepared INSERT, run once per row.
 class SqliteBulkInsert final : public BulkInsert {
 public:
-    SqliteBulkInsert(sqlite3* db, const std::string& sql) : statement_(db, sql) {}
+    /// Its statement is its own: the load may outlive the connection's cache.
+    SqliteBulkInsert(sqlite3* db, const std::string& sql) : statement_(db, sql, nullptr) {}
     void addRow(const std::vector<Value>& values) override {
         statement_.bind(values);
         statement_.step();
@@ -322,7 +393,8 @@ void createOwnerOnlyFile(const std::filesystem::path& file) {
 
 } // namespace
 
-SqliteConnection::SqliteConnection(const std::filesystem::path& file) : path_(utf8Path(file)) {
+SqliteConnection::SqliteConnection(const std::filesystem::path& file)
+    : statements_(std::make_unique<SqliteStatementCache>()), path_(utf8Path(file)) {
     checkOpenable(file);
     if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         std::string message = std::string(path_) + ": " + sqlite3_errmsg(db_);
@@ -332,7 +404,8 @@ SqliteConnection::SqliteConnection(const std::filesystem::path& file) : path_(ut
     configure();
 }
 
-SqliteConnection::SqliteConnection(const std::filesystem::path& file, int openFlags) : path_(utf8Path(file)) {
+SqliteConnection::SqliteConnection(const std::filesystem::path& file, int openFlags)
+    : statements_(std::make_unique<SqliteStatementCache>()), path_(utf8Path(file)) {
     if (sqlite3_open_v2(path_.c_str(), &db_, openFlags, nullptr) != SQLITE_OK) {
         std::string message = path_ + ": " + sqlite3_errmsg(db_);
         sqlite3_close(db_);
@@ -358,6 +431,7 @@ std::unique_ptr<SqliteConnection> SqliteConnection::createFile(const std::filesy
 SqliteConnection::~SqliteConnection() {
     // Result sets may outlive the connection: they keep their rows.
     bufferOpenResults();
+    statements_.reset();
     sqlite3_finalize(dataVersionStatement_);
     sqlite3_close_v2(db_);
 }
@@ -386,7 +460,7 @@ void SqliteConnection::bufferOpenResults() {
 
 int64_t SqliteConnection::execute(std::string_view sql, const std::vector<Value>& parameters) {
     bufferOpenResults();
-    Statement statement(db_, sql);
+    Statement statement(db_, sql, statements_.get());
     statement.bind(parameters);
     while (statement.step()) {
     }
@@ -394,7 +468,7 @@ int64_t SqliteConnection::execute(std::string_view sql, const std::vector<Value>
 }
 
 std::unique_ptr<ResultSet> SqliteConnection::query(std::string_view sql, const std::vector<Value>& parameters) {
-    return std::make_unique<SqliteResultSet>(db_, sql, parameters, openResults_);
+    return std::make_unique<SqliteResultSet>(db_, sql, parameters, *statements_, openResults_);
 }
 
 int64_t SqliteConnection::lastInsertId() {

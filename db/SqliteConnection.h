@@ -4,6 +4,7 @@
 #include "db/Connection.h"
 
 #include <filesystem>
+#include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -11,6 +12,7 @@ struct sqlite3_stmt;
 namespace docreg {
 
 class SqliteResultSet;
+class SqliteStatementCache;
 
 class SqliteConnection final : public Connection {
 public:
@@ -58,6 +60,7 @@ private:
     void bufferOpenResults();
 
     sqlite3* db_ = nullptr;
+    std::unique_ptr<SqliteStatementCache> statements_;
     sqlite3_stmt* dataVersionStatement_ = nullptr;
     std::vector<SqliteResultSet*> openResults_;
     std::string path_;

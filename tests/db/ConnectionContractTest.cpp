@@ -155,6 +155,44 @@ TEST_P(ConnectionContractTest, AStreamLeftBeforeItsEndOrFailingLeavesTheConnecti
     EXPECT_THAT(column("SELECT count(*) FROM item"), ElementsAre("2002"));
 }
 
+TEST_P(ConnectionContractTest, AStatementRunAgainGivesItsOwnRowsWhateverRanBefore) {
+    for (const char* title : {"один", "два", "три"})
+        addItem(title);
+    const std::string byNumber = "SELECT title FROM item WHERE number = ?";
+    // The same text open twice at once, each with its own parameter and rows.
+    auto first = connection->query(byNumber, {Value::integer(1)});
+    auto second = connection->query(byNumber, {Value::integer(2)});
+    ASSERT_TRUE(first->next());
+    ASSERT_TRUE(second->next());
+    EXPECT_EQ(first->textAt(0), "один");
+    EXPECT_EQ(second->textAt(0), "два");
+    first.reset();
+    second.reset();
+    // Run again with other parameters, after a failure, and left before its end.
+    EXPECT_THAT(column(byNumber, {Value::integer(3)}), ElementsAre("три"));
+    EXPECT_THROW(connection->query(byNumber, {Value::integer(1), Value::integer(2)}), DatabaseError);
+    EXPECT_THAT(column(byNumber, {Value::integer(1)}), ElementsAre("один"));
+    auto left = connection->query("SELECT title FROM item ORDER BY number");
+    ASSERT_TRUE(left->next());
+    left.reset();
+    EXPECT_THAT(column("SELECT title FROM item ORDER BY number"), ElementsAre("один", "два", "три"));
+
+    // Another desk changes the table: the same statement then reads the table as it is now.
+    const std::string all = "SELECT * FROM item WHERE number = 1";
+    EXPECT_EQ(connection->query(all)->columnCount(), 6);
+    auto other = database->connect();
+    other->execute("ALTER TABLE item ADD COLUMN extra integer");
+    other->execute("UPDATE item SET extra = 7 WHERE number = 1");
+    auto rows = connection->query(all);
+    ASSERT_TRUE(rows->next());
+    ASSERT_EQ(rows->columnCount(), 7);
+    EXPECT_EQ(rows->columnName(6), "extra");
+    EXPECT_EQ(rows->integerAt(6), 7);
+    rows.reset();
+    other->execute("DROP TABLE item");
+    EXPECT_THROW(connection->query(all)->next(), DatabaseError) << "no such table";
+}
+
 TEST_P(ConnectionContractTest, QuestionMarksInsideLiteralsAreNoParameters) {
     int64_t id = addItem("?");
     EXPECT_THAT(column("SELECT '?' || title || '?' FROM item WHERE number = ? AND title = '?'", {Value::integer(id)}),
