@@ -174,13 +174,14 @@ int64_t peakResidentKb() {
 /// One incoming or outgoing document as a program that reads everything at its start holds it.
 struct DocumentRow {
     int64_t number, idType1, idType, idSource, idPalce, link;
-    bool isDo, link_null;
+    bool isDo, linkIsNull;
     std::string dateControl, datePriem, tema, descr, onVihod;
 };
 
 void readRawStructs(const std::filesystem::path& file) {
     sqlite3* db = nullptr;
-    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+        throw std::runtime_error(file.string() + ": " + sqlite3_errmsg(db));
     std::vector<DocumentRow> registers[2];
     const char* statements[] = {"SELECT number, date_control, date_priem, id_type_1, id_type, id_source, id_palce, "
                                 "tema, descr, on_vihod, IsDo FROM vhod ORDER BY number",
@@ -192,7 +193,8 @@ void readRawStructs(const std::filesystem::path& file) {
     };
     for (int side = 0; side < 2; ++side) {
         sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db, statements[side], -1, &stmt, nullptr);
+        if (sqlite3_prepare_v2(db, statements[side], -1, &stmt, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             DocumentRow row;
             row.number = sqlite3_column_int64(stmt, 0);
@@ -208,7 +210,7 @@ void readRawStructs(const std::filesystem::path& file) {
                 row.onVihod = text(stmt, 9);
             else
                 row.link = sqlite3_column_int64(stmt, 9);
-            row.link_null = sqlite3_column_type(stmt, 9) == SQLITE_NULL;
+            row.linkIsNull = sqlite3_column_type(stmt, 9) == SQLITE_NULL;
             row.isDo = sqlite3_column_int64(stmt, 10) != 0;
             registers[side].push_back(std::move(row));
         }
