@@ -4,6 +4,7 @@
 #include "db/DatabaseError.h"
 #include "tests/common/ErrorMessage.h"
 #include "tests/common/RecordingConnection.h"
+#include "tests/common/ShownRows.h"
 #include "tests/common/StoreFixture.h"
 
 #include <gmock/gmock.h>
@@ -17,24 +18,6 @@ using ::testing::HasSubstr;
 
 constexpr int kAddedDocuments = 300;
 constexpr size_t kPageRows = 16;
-
-std::string valueText(const Value& value) {
-    if (value.isNull())
-        return "-";
-    return value.isInteger() ? std::to_string(value.asInteger()) : value.asText();
-}
-
-/// Every shown row, each field as text (lookups included), joined by '|'.
-std::vector<std::string> shownRows(const Dataset& dataset) {
-    std::vector<std::string> rows;
-    for (int row = 0; dataset.active() && row < dataset.displayRowCount(); ++row) {
-        std::string line;
-        for (int field = 0; field < dataset.fieldCount(); ++field)
-            line += (field ? "|" : "") + valueText(dataset.displayValue(row, field));
-        rows.push_back(line);
-    }
-    return rows;
-}
 
 class PagedReadingTest : public StoreTest {
 protected:

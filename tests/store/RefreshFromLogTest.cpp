@@ -9,6 +9,7 @@
 #include "tests/common/OlderSchema.h"
 #include "tests/common/RecordingConnection.h"
 #include "tests/common/SeedData.h"
+#include "tests/common/ShownRows.h"
 
 #include <gmock/gmock.h>
 
@@ -21,26 +22,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-std::string valueText(const Value& value) {
-    if (value.isNull())
-        return "-";
-    return value.isInteger() ? std::to_string(value.asInteger()) : value.asText();
-}
-
-/// Every shown row of the dataset, each field as text (lookups included), joined by '|'.
-std::vector<std::string> shownRows(const Dataset& dataset) {
-    std::vector<std::string> rows;
-    if (!dataset.active())
-        return rows;
-    for (int row = 0; row < dataset.displayRowCount(); ++row) {
-        std::string line;
-        for (int field = 0; field < dataset.fieldCount(); ++field)
-            line += (field ? "|" : "") + valueText(dataset.displayValue(row, field));
-        rows.push_back(line);
-    }
-    return rows;
-}
 
 void openModule(TDM& dm, const TestDatabase& database) {
     database.writeOptions();
