@@ -5,17 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 namespace docreg::test {
-
-std::string fileBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 std::string zipMember(const std::filesystem::path& file, const std::string& member) {
     ProgramRun run = runProgram({"/usr/bin/unzip", "-p", file.string(), member});

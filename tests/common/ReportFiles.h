@@ -1,13 +1,10 @@
-// Reading back the files the reports write: their bytes, a member of an XLSX's zip, a PDF page's text.
+// Reading back the files the reports write: a member of an XLSX's zip, a PDF page's text.
 #pragma once
 
 #include <filesystem>
 #include <string>
 
 namespace docreg::test {
-
-/// The file's whole content; "" when it cannot be read.
-std::string fileBytes(const std::filesystem::path& file);
 
 /// A member of a zip file (an XLSX's "xl/worksheets/sheet1.xml"), as unzip gives it; a test failure when unzip fails.
 std::string zipMember(const std::filesystem::path& file, const std::string& member);

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <sstream>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace docreg::test {
@@ -141,6 +143,20 @@ int64_t insertRow(Connection& connection, const std::string& table, const std::s
         marks += i ? ", ?" : "?";
     connection.execute("INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ")", values);
     return connection.lastInsertId();
+}
+
+std::string fileBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+int64_t integerOf(Connection& connection, const std::string& sql, const std::vector<Value>& parameters) {
+    auto rows = connection.query(sql, parameters);
+    if (!rows->next())
+        throw std::runtime_error("no row: " + sql);
+    return rows->integerAt(0);
 }
 
 std::vector<std::string> firstColumn(Connection& connection, const std::string& sql,

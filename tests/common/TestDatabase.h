@@ -89,6 +89,12 @@ private:
 int64_t insertRow(Connection& connection, const std::string& table, const std::string& columns,
                   const std::vector<Value>& values);
 
+/// The file's whole content; "" when it cannot be read.
+std::string fileBytes(const std::filesystem::path& file);
+
+/// The integer in the first column of the first row of `sql` (a count, say); an error when there is no row.
+int64_t integerOf(Connection& connection, const std::string& sql, const std::vector<Value>& parameters = {});
+
 /// The first column of every row of `sql`, as text; "(null)" for NULL.
 std::vector<std::string> firstColumn(Connection& connection, const std::string& sql,
                                      const std::vector<Value>& parameters = {});

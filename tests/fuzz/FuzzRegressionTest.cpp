@@ -1,13 +1,12 @@
 // Every input kept for a fuzz target, the seeds and the crashers found, checked again in every build (g++ too): a
 // fault a fuzzer once found stays caught by the plain suites.
+#include "tests/common/TestDatabase.h"
 #include "tests/fuzz/FuzzTargets.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace docreg::test {
@@ -28,13 +27,6 @@ std::vector<std::filesystem::path> inputsIn(const std::filesystem::path& folder)
     return files;
 }
 
-std::string contentOf(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
 class FuzzInputTest : public ::testing::TestWithParam<FuzzTarget> {};
 
 TEST_P(FuzzInputTest, EveryKeptInputHoldsTheProperties) {
@@ -46,7 +38,7 @@ TEST_P(FuzzInputTest, EveryKeptInputHoldsTheProperties) {
     inputs.insert(inputs.end(), seeds.begin(), seeds.end());
     for (const auto& file : inputs) {
         try {
-            target.check(contentOf(file));
+            target.check(fileBytes(file));
         } catch (const std::exception& e) {
             ADD_FAILURE() << file << ": " << e.what();
         }

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
-#include <sstream>
 
 namespace docreg::test {
 namespace {
@@ -96,11 +95,9 @@ std::vector<std::string> stored(const Scene& scene) {
             entries.push_back(name + "/");
             continue;
         }
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        entries.push_back(name + ": " + std::to_string(bytes.str().size()) + " bytes, hash " +
-                          std::to_string(std::hash<std::string>{}(bytes.str())));
+        const std::string bytes = fileBytes(entry.path());
+        entries.push_back(name + ": " + std::to_string(bytes.size()) + " bytes, hash " +
+                          std::to_string(std::hash<std::string>{}(bytes)));
     }
     std::sort(entries.begin(), entries.end());
     return entries;

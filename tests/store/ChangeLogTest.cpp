@@ -45,13 +45,6 @@ std::vector<Entry> entriesAfter(Connection& connection, int64_t seq) {
     return entries;
 }
 
-int64_t integerOf(Connection& connection, const std::string& sql, const std::vector<Value>& parameters = {}) {
-    auto rows = connection.query(sql, parameters);
-    if (!rows->next())
-        throw std::runtime_error("no row: " + sql);
-    return rows->integerAt(0);
-}
-
 int64_t newestSeq(Connection& connection) {
     return integerOf(connection, "SELECT max(seq) FROM change_log");
 }

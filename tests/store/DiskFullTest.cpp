@@ -10,24 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 namespace docreg::test {
 namespace {
-
-std::string bytesOf(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-int64_t pragmaValue(Connection& connection, const std::string& pragma) {
-    auto rows = connection.query("PRAGMA " + pragma);
-    rows->next();
-    return rows->integerAt(0);
-}
 
 TEST(DiskFull, ASaveIsRefusedWithTheReasonAndLosesNothing) {
     DocumentDatabase database(Engine::Sqlite);
@@ -37,9 +21,9 @@ TEST(DiskFull, ASaveIsRefusedWithTheReasonAndLosesNothing) {
     TDM dm;
     dm.DataModuleCreate();
     Connection& connection = *dm.ADOConnection1.connection();
-    const int64_t pages = pragmaValue(connection, "page_count");
-    ASSERT_EQ(pragmaValue(connection, "max_page_count = " + std::to_string(pages)), pages);
-    const std::string before = bytesOf(file);
+    const int64_t pages = integerOf(connection, "PRAGMA page_count");
+    ASSERT_EQ(integerOf(connection, "PRAGMA max_page_count = " + std::to_string(pages)), pages);
+    const std::string before = fileBytes(file);
 
     // Far more than the free room left in the file's pages.
     const std::string content(200000, 'x');
@@ -49,7 +33,7 @@ TEST(DiskFull, ASaveIsRefusedWithTheReasonAndLosesNothing) {
     documents.fieldByName("descr").setString(content);
     EXPECT_EQ(errorMessage([&] { documents.post(); }), "database or disk is full");
 
-    EXPECT_EQ(bytesOf(file), before) << "the file changed";
+    EXPECT_EQ(fileBytes(file), before) << "the file changed";
     EXPECT_FALSE(std::filesystem::exists(database.dir() / "docs.mdb-journal"));
     EXPECT_EQ(documents.state(), DatasetState::Insert);
     EXPECT_EQ(documents.fieldByName("tema").asString(), "На полный диск");

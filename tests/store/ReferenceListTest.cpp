@@ -14,12 +14,6 @@ using ::testing::HasSubstr;
 
 using ReferenceListTest = StoreTest;
 
-int64_t count(Connection& connection, const std::string& sql) {
-    auto rows = connection.query(sql);
-    rows->next();
-    return rows->integerAt(0);
-}
-
 TEST_P(ReferenceListTest, AnEntryInUseStaysAndTheRefusalSaysHowManyDocumentsUseIt) {
     // An executor given twice to one document counts once.
     insertRow(*other, "VhodMakers", "id_vhod, id_makers, date2, IsDo",
@@ -47,8 +41,8 @@ TEST_P(ReferenceListTest, AnEntryInUseStaysAndTheRefusalSaysHowManyDocumentsUseI
         EXPECT_THAT(refusal, HasSubstr(c.documents));
         EXPECT_EQ(c.list->recordCount(), shown);
         EXPECT_EQ(c.list->fieldByName("number").asInteger(), c.entry) << "still current";
-        EXPECT_EQ(count(*other,
-                        "SELECT COUNT(*) FROM " + std::string(c.table) + " WHERE number = " + std::to_string(c.entry)),
+        EXPECT_EQ(integerOf(*other, "SELECT COUNT(*) FROM " + std::string(c.table) +
+                                        " WHERE number = " + std::to_string(c.entry)),
                   1);
     }
     ASSERT_TRUE(dm.ADOTableSource.locate("number", "1"));
@@ -66,12 +60,12 @@ TEST_P(ReferenceListTest, AUseAnotherSeatAddedAfterTheListWasReadStillStopsTheDe
     int64_t document = insertRow(*other, "vihod", "tema, id_source", {Value::text("Чужой"), Value::integer(sender)});
     EXPECT_THAT(errorMessage([&] { senders.deleteRecord(); }),
                 HasSubstr("«ЗАО «Новый»» нельзя удалить: она указана в 1 документе"));
-    EXPECT_EQ(count(*other, "SELECT COUNT(*) FROM source WHERE number = " + std::to_string(sender)), 1);
+    EXPECT_EQ(integerOf(*other, "SELECT COUNT(*) FROM source WHERE number = " + std::to_string(sender)), 1);
 
     // Once no document uses it, it goes.
     other->execute("DELETE FROM vihod WHERE number = ?", {Value::integer(document)});
     senders.deleteRecord();
-    EXPECT_EQ(count(*other, "SELECT COUNT(*) FROM source WHERE number = " + std::to_string(sender)), 0);
+    EXPECT_EQ(integerOf(*other, "SELECT COUNT(*) FROM source WHERE number = " + std::to_string(sender)), 0);
     EXPECT_FALSE(senders.locate("number", std::to_string(sender)));
 }
 
@@ -88,7 +82,7 @@ TEST_P(ReferenceListTest, AnUnusedEntryOrOneAnotherSeatDeletedGoesWithoutAWord) 
         EXPECT_NO_THROW(media.deleteRecord());
     }
     EXPECT_EQ(media.recordCount(), shown - 2);
-    EXPECT_EQ(count(*other, "SELECT COUNT(*) FROM nosit"), shown - 2);
+    EXPECT_EQ(integerOf(*other, "SELECT COUNT(*) FROM nosit"), shown - 2);
 }
 
 TEST(EntryInUseMessage, CountsDocumentsInRussian) {

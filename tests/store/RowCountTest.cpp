@@ -19,12 +19,6 @@
 namespace docreg::test {
 namespace {
 
-int64_t integerOf(Connection& connection, const std::string& sql) {
-    auto rows = connection.query(sql);
-    rows->next();
-    return rows->integerAt(0);
-}
-
 int64_t counted(Connection& connection, const std::string& table) {
     return integerOf(connection, "SELECT count(*) FROM " + table);
 }

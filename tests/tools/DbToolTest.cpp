@@ -35,12 +35,6 @@ ProgramRun runTool(const std::string& arguments) {
     return runTool(words);
 }
 
-int64_t count(Connection& connection, const std::string& sql, const std::vector<Value>& parameters = {}) {
-    auto rows = connection.query(sql, parameters);
-    rows->next();
-    return rows->integerAt(0);
-}
-
 /// The test's own database for docreg-db to fill: a file it makes itself (so the test's empty file goes first),
 /// or an empty database on the test server.
 class CreatedDatabase {
@@ -81,18 +75,20 @@ TEST_P(DbToolTest, CreatesTheSchemaWithDemoDataThatTheProgramOpens) {
     auto connection = created.database().connect();
     for (const TableDef& table : documentSchema())
         EXPECT_EQ(storedColumns(*connection, table), schemaColumns(table)) << table.name;
-    EXPECT_GE(count(*connection, "SELECT count(*) FROM vhod"), 24);
-    EXPECT_GE(count(*connection, "SELECT count(*) FROM vihod"), 24);
+    EXPECT_GE(integerOf(*connection, "SELECT count(*) FROM vhod"), 24);
+    EXPECT_GE(integerOf(*connection, "SELECT count(*) FROM vihod"), 24);
     // Every reference the demo documents make names an existing row.
-    EXPECT_EQ(count(*connection, "SELECT count(*) FROM vhod WHERE id_source NOT IN (SELECT number FROM source)"), 0);
-    EXPECT_EQ(count(*connection, "SELECT count(*) FROM VihodMakers WHERE id_makers NOT IN (SELECT number FROM makers)"),
+    EXPECT_EQ(integerOf(*connection, "SELECT count(*) FROM vhod WHERE id_source NOT IN (SELECT number FROM source)"),
               0);
+    EXPECT_EQ(
+        integerOf(*connection, "SELECT count(*) FROM VihodMakers WHERE id_makers NOT IN (SELECT number FROM makers)"),
+        0);
 
     created.database().writeOptions();
     WorkingDirectory cwd(created.database().dir());
     TDM dm;
     dm.DataModuleCreate();
-    EXPECT_EQ(dm.ADOTableVhod.recordCount(), count(*connection, "SELECT count(*) FROM vhod"));
+    EXPECT_EQ(dm.ADOTableVhod.recordCount(), integerOf(*connection, "SELECT count(*) FROM vhod"));
     EXPECT_FALSE(dm.ADOTableVhod.fieldByName("Source").asString().empty());
     EXPECT_FALSE(dm.ADOTableVhodMakers.fieldByName("MakersFIO").asString().empty());
 }
@@ -103,7 +99,7 @@ TEST_P(DbToolTest, WithoutDemoTheTablesAreEmpty) {
     ASSERT_EQ(run.exitCode, 0) << run.output;
     auto connection = created.database().connect();
     for (const TableDef& table : documentSchema())
-        EXPECT_EQ(count(*connection, "SELECT count(*) FROM " + table.name), 0) << table.name;
+        EXPECT_EQ(integerOf(*connection, "SELECT count(*) FROM " + table.name), 0) << table.name;
 }
 
 TEST_P(DbToolTest, UpgradeAddsTheDoneDatesToAnOlderDatabaseOnce) {
@@ -145,25 +141,25 @@ TEST_P(DemoRegisterTest, DoneExactlyWhenNoAssignmentIsOpen) {
     ASSERT_EQ(created.create(true).exitCode, 0);
     auto connection = created.database().connect();
     for (int done : {0, 1})
-        EXPECT_GT(
-            count(*connection, "SELECT count(*) FROM " + assignments->name + " WHERE IsDo = ?", {Value::integer(done)}),
-            0)
+        EXPECT_GT(integerOf(*connection, "SELECT count(*) FROM " + assignments->name + " WHERE IsDo = ?",
+                            {Value::integer(done)}),
+                  0)
             << "IsDo " << done;
-    EXPECT_EQ(count(*connection,
-                    "SELECT count(*) FROM " + assignments->ownerTable +
-                        " d WHERE d.IsDo <> NOT EXISTS (SELECT 1 FROM " + assignments->name + " a WHERE a." +
-                        assignments->ownerColumn + " = d.number AND a.IsDo = ?)",
-                    {Value::integer(0)}),
+    EXPECT_EQ(integerOf(*connection,
+                        "SELECT count(*) FROM " + assignments->ownerTable +
+                            " d WHERE d.IsDo <> NOT EXISTS (SELECT 1 FROM " + assignments->name + " a WHERE a." +
+                            assignments->ownerColumn + " = d.number AND a.IsDo = ?)",
+                        {Value::integer(0)}),
               0);
-    EXPECT_GT(
-        count(*connection, "SELECT count(*) FROM " + assignments->ownerTable + " WHERE IsDo = ?", {Value::integer(1)}),
-        0)
+    EXPECT_GT(integerOf(*connection, "SELECT count(*) FROM " + assignments->ownerTable + " WHERE IsDo = ?",
+                        {Value::integer(1)}),
+              0)
         << "some documents are done";
     // A done demo assignment carries the day it was done, an open one none.
-    EXPECT_EQ(count(*connection,
-                    "SELECT count(*) FROM " + assignments->name + " WHERE (IsDo = ?) <> (" +
-                        assignments->doneDateColumn + " IS NOT NULL)",
-                    {Value::integer(1)}),
+    EXPECT_EQ(integerOf(*connection,
+                        "SELECT count(*) FROM " + assignments->name + " WHERE (IsDo = ?) <> (" +
+                            assignments->doneDateColumn + " IS NOT NULL)",
+                        {Value::integer(1)}),
               0);
 }
 
@@ -203,9 +199,9 @@ TEST(DbTool, TheSqliteFileDeclaresTheSchemasTypes) {
     EXPECT_THAT(declaredColumns(connection, "VihodMakers"),
                 ElementsAre("number INTEGER", "id_makers INTEGER", "date2 DATETIME", "IsDo BOOLEAN", "id_vihod INTEGER",
                             "date_done DATETIME"));
-    EXPECT_EQ(count(connection, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('nosit', "
-                                "'type_doc', 'source', 'place', 'makers', 'vhod', 'vihod', 'VhodMakers', "
-                                "'VihodMakers')"),
+    EXPECT_EQ(integerOf(connection, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('nosit', "
+                                    "'type_doc', 'source', 'place', 'makers', 'vhod', 'vihod', 'VhodMakers', "
+                                    "'VihodMakers')"),
               9);
 }
 
@@ -290,8 +286,8 @@ TEST_F(PostgresDbToolTest, ADatabaseWithTheTablesIsLeftAsItWas) {
     ProgramRun run = runTool({"create", "--demo", "--connection", database.connectionString()});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_THAT(run.output, HasSubstr("already exists; the database is left as it was"));
-    EXPECT_EQ(count(*connection, "SELECT count(*) FROM makers"), 1);
-    EXPECT_EQ(count(*connection, "SELECT count(*) FROM vhod"), 0);
+    EXPECT_EQ(integerOf(*connection, "SELECT count(*) FROM makers"), 1);
+    EXPECT_EQ(integerOf(*connection, "SELECT count(*) FROM vhod"), 0);
 }
 
 TEST_F(PostgresDbToolTest, AFailedConnectionNamesTheCauseButNeverThePassword) {

@@ -11,12 +11,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-int64_t count(Connection& connection, const std::string& sql) {
-    auto rows = connection.query(sql);
-    rows->next();
-    return rows->integerAt(0);
-}
-
 class VacuumCommandTest : public ::testing::TestWithParam<Engine> {
 protected:
     ProgramRun vacuum(const TestDatabase& database, std::vector<std::string> options) {
@@ -38,13 +32,13 @@ TEST_P(VacuumCommandTest, TrimsEntriesOlderThanTheDaysKept) {
     connection->execute("UPDATE vhod SET tema = 'Правка' WHERE number = 1");
     connection->execute("UPDATE change_log SET changed_at = '2000-01-01 00:00:00'");
     connection->execute("UPDATE vhod SET tema = 'Свежая правка' WHERE number = 2");
-    int64_t entries = count(*connection, "SELECT count(*) FROM change_log");
+    int64_t entries = integerOf(*connection, "SELECT count(*) FROM change_log");
 
     ProgramRun run = vacuum(database, {"--keep-days", "10"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_THAT(run.output,
                 HasSubstr("Trimmed " + std::to_string(entries - 1) + " change log entries older than 10 days from "));
-    EXPECT_EQ(count(*connection, "SELECT count(*) FROM change_log"), 1);
+    EXPECT_EQ(integerOf(*connection, "SELECT count(*) FROM change_log"), 1);
     EXPECT_FALSE(log.changesSince(*lateReader, "vhod").has_value()) << "its position lay before the trimmed entries";
 
     run = vacuum(database, {});

@@ -5,6 +5,7 @@
 #include "tests/common/ProgramRun.h"
 #include "tests/common/ReportData.h"
 #include "tests/common/ReportFiles.h"
+#include "tests/common/TestDatabase.h"
 #include "tests/ui/UiFixture.h"
 
 #include "ui/DBGrid.h"
