@@ -168,7 +168,11 @@ public:
         readColumnNames();
         openResults_.push_back(this);
     }
-    ~SqliteResultSet() override { unregister(); }
+    /// One that took its rows into memory left its connection's list then; the connection may be gone since.
+    ~SqliteResultSet() override {
+        if (statement_)
+            unregister();
+    }
     SqliteResultSet(const SqliteResultSet&) = delete;
     SqliteResultSet& operator=(const SqliteResultSet&) = delete;
 
@@ -218,8 +222,9 @@ public:
         if (!statement_)
             return;
         sqlite3_stmt* stmt = statement_->get();
-        // The row being read now stays the current one.
-        bool more = live_;
+        // The row being read now stays the current one; a result not read yet starts before its first row.
+        const bool started = stepped_;
+        bool more = started ? live_ : next();
         while (more) {
             for (int column = 0; column < columnCount(); ++column) {
                 BufferedCell cell{sqlite3_column_type(stmt, column), sqlite3_column_int64(stmt, column), 0, 0, 0};
@@ -235,7 +240,7 @@ public:
             }
             more = statement_->step();
         }
-        bufferedRow_ = live_ ? 0 : bufferedRows();
+        bufferedRow_ = !started ? -1 : live_ ? 0 : bufferedRows();
         statement_.reset();
         unregister();
     }
@@ -432,7 +437,6 @@ SqliteConnection::~SqliteConnection() {
     // Result sets may outlive the connection: they keep their rows.
     bufferOpenResults();
     statements_.reset();
-    sqlite3_finalize(dataVersionStatement_);
     sqlite3_close_v2(db_);
 }
 
@@ -546,17 +550,10 @@ bool SqliteConnection::inTransaction() const {
 }
 
 std::optional<int64_t> SqliteConnection::dataVersion() {
-    // Asked before every read of a snapshot and each second by a live window: prepared once.
-    if (!dataVersionStatement_ &&
-        sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &dataVersionStatement_, nullptr) != SQLITE_OK)
-        fail(db_);
-    int rc = sqlite3_step(dataVersionStatement_);
-    int64_t version = sqlite3_column_int64(dataVersionStatement_, 0);
-    std::string message = rc == SQLITE_ROW ? std::string() : sqlite3_errmsg(db_);
-    sqlite3_reset(dataVersionStatement_);
-    if (rc != SQLITE_ROW)
-        throw DatabaseError(message);
-    return version;
+    Statement version(db_, "PRAGMA data_version", statements_.get());
+    if (!version.step())
+        throw DatabaseError("PRAGMA data_version gave no value");
+    return sqlite3_column_int64(version.get(), 0);
 }
 
 std::optional<int64_t> SqliteConnection::ownChangeCount() {

@@ -7,7 +7,6 @@
 #include <memory>
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace docreg {
 
@@ -61,7 +60,6 @@ private:
 
     sqlite3* db_ = nullptr;
     std::unique_ptr<SqliteStatementCache> statements_;
-    sqlite3_stmt* dataVersionStatement_ = nullptr;
     std::vector<SqliteResultSet*> openResults_;
     std::string path_;
 };

@@ -155,6 +155,30 @@ TEST_P(ConnectionContractTest, AStreamLeftBeforeItsEndOrFailingLeavesTheConnecti
     EXPECT_THAT(column("SELECT count(*) FROM item"), ElementsAre("2002"));
 }
 
+TEST_P(ConnectionContractTest, AResultKeepsItsRowsThroughAWriteAndTheEndOfItsConnection) {
+    for (const char* title : {"один", "два", "три"})
+        addItem(title);
+    const std::string titles = "SELECT title FROM item ORDER BY number";
+    auto notStarted = connection->query(titles);
+    auto started = connection->query(titles);
+    ASSERT_TRUE(started->next());
+    auto finished = connection->query("SELECT title FROM item WHERE number = 1");
+    ASSERT_TRUE(finished->next());
+    ASSERT_FALSE(finished->next());
+    connection->execute("UPDATE item SET title = 'изменён'");
+    connection.reset();
+    auto rest = [](ResultSet& rows) {
+        std::vector<std::string> texts;
+        while (rows.next())
+            texts.emplace_back(rows.textAt(0));
+        return texts;
+    };
+    EXPECT_THAT(rest(*notStarted), ElementsAre("один", "два", "три"));
+    EXPECT_EQ(started->textAt(0), "один") << "the current row stays current";
+    EXPECT_THAT(rest(*started), ElementsAre("два", "три"));
+    EXPECT_FALSE(finished->next());
+}
+
 TEST_P(ConnectionContractTest, AStatementRunAgainGivesItsOwnRowsWhateverRanBefore) {
     for (const char* title : {"один", "два", "три"})
         addItem(title);
