@@ -31,8 +31,8 @@ std::string quotedList(const std::vector<std::string>& names) {
 
 // ---- Configuration -------------------------------------------------------------------------------------
 
-Dataset::Dataset(std::string name) : name_(std::move(name)), pageRows_(newDatasetPageRows()) {
-    snapshot_.setPageRows(pageRows_);
+Dataset::Dataset(std::string name) : name_(std::move(name)) {
+    snapshot_.setPageRows(newDatasetPageRows());
 }
 
 Dataset::~Dataset() = default;
@@ -403,15 +403,21 @@ void Dataset::setFilterText(std::string text) {
     compileFilter();
     finishEditing();
     checkActive();
-    // Which rows pass can be told only of rows read; with no filter, the rows not read yet simply follow.
-    if (!text.empty())
-        readAllRows();
     filterText_ = std::move(text);
     compileFilter();
     if (!filterColumnsHeld()) {
-        // The filter reads a field read by page so far: it is held for every row from now on.
+        // The filter reads a field read by page so far: it is held for every row from now on, all read again.
         chooseHeldColumns();
         loadSnapshot();
+    } else if (!filterText_.empty()) {
+        // Which rows pass can be told only of rows read; with no filter, the rows not read yet simply follow.
+        try {
+            readAllRows();
+        } catch (...) {
+            filterText_ = oldText;
+            compileFilter();
+            throw;
+        }
     }
     showFromFirstRow();
 }

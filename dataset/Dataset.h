@@ -308,7 +308,6 @@ private:
 
     bool pagedReading_ = false;
     std::vector<std::string> heldFieldNames_;
-    size_t pageRows_;
     size_t unreadRows_ = 0;     ///< rows counted at the open and not read yet
     int64_t lastReadKey_ = 0;   ///< the key the rows not read yet follow
     int64_t lastKeyAtOpen_ = 0; ///< the highest key when the rows were counted: those not read yet go up to it

@@ -40,8 +40,7 @@ void Dataset::setPagedReading(std::vector<std::string> heldFields) {
 }
 
 void Dataset::setPageRows(size_t rows) {
-    pageRows_ = std::max<size_t>(rows, 1);
-    snapshot_.setPageRows(pageRows_);
+    snapshot_.setPageRows(rows);
 }
 
 std::unique_ptr<ResultSet> Dataset::readPage(int64_t firstKey, int64_t lastKey) {
@@ -63,7 +62,8 @@ bool Dataset::openFirstRows() {
         lastKeyAtOpen_ = counted->integerAt(0);
         expected = static_cast<size_t>(std::max<int64_t>(kept ? *kept : counted->integerAt(1), 0));
     }
-    Statement first = heldStatements_.selectFrom(std::nullopt, std::nullopt, static_cast<int64_t>(pageRows_));
+    Statement first =
+        heldStatements_.selectFrom(std::nullopt, std::nullopt, static_cast<int64_t>(snapshot_.pageRows()));
     auto rows = connection_->query(first.sql, first.parameters);
     try {
         snapshot_.load(rows.get(), std::move(position), expected);
@@ -76,7 +76,7 @@ bool Dataset::openFirstRows() {
     deferredKeys_.clear();
     size_t read = snapshot_.rowCount();
     // A short first page is the whole table, whatever the count said a moment before.
-    unreadRows_ = read < pageRows_ || expected <= read ? 0 : expected - read;
+    unreadRows_ = read < snapshot_.pageRows() || expected <= read ? 0 : expected - read;
     if (unreadRows_ > 0)
         lastReadKey_ = snapshot_.keyAt(read - 1);
     return true;
@@ -144,7 +144,8 @@ void Dataset::readAllRows() {
 }
 
 void Dataset::requireAllRows() const {
-    // Reading the rest changes what the dataset holds, never what it shows: the rows were counted at the open.
+    // Reading the rest changes what the dataset holds, and what it shows only when another desk changed the count
+    // since the open: then the listeners hear of it as after any read of the rest.
     const_cast<Dataset*>(this)->readAllRows();
 }
 

@@ -86,7 +86,6 @@ void LookupChoices::narrowByKeyDigits(std::string_view digits) {
 
 void LookupChoices::narrow(std::string_view typed) {
     typed = trim(typed);
-    typed_ = std::string(typed);
     if (typed.empty() || !looked_ || !looked_->active()) {
         keepAll();
         return;

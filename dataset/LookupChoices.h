@@ -31,7 +31,6 @@ public:
     /// found by key ranges, without a look at each row. Text matches when it contains the typed text, without
     /// regard to case.
     void narrow(std::string_view typed);
-    const std::string& typed() const { return typed_; }
     /// The choice that stores `key`, among those kept.
     std::optional<int> find(const Value& key) const;
 
@@ -50,7 +49,6 @@ private:
     std::vector<std::pair<int, int>> runs_; ///< kept rows: (first shown row, count), in the order shown
     std::vector<int> runStarts_;            ///< the first choice of each run
     int count_ = 0;
-    std::string typed_;
 };
 
 } // namespace docreg

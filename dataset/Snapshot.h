@@ -76,8 +76,6 @@ public:
     bool inKeyOrder() const { return sorted_; }
     /// The row with that key, unless it was deleted.
     std::optional<size_t> findKey(int64_t key) const;
-    /// The first row whose key is at least `key`, deleted rows included; for a snapshot in key order.
-    size_t lowerBound(int64_t key) const;
 
     /// Appends the current row of `rows` (a row just inserted, read back); returns its index.
     size_t append(const ResultSet& rows);
@@ -85,6 +83,8 @@ public:
     void markDeleted(size_t row) { store_->markDeleted(row); }
 
 private:
+    /// The first row whose key is at least `key`, deleted rows included; for a snapshot in key order.
+    size_t lowerBound(int64_t key) const;
     std::unique_ptr<RowStore> takeStore();
     void noteAppended(size_t from);
     PageCache::RowKeys rowKeys() const;

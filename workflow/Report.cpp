@@ -86,12 +86,6 @@ std::string reportDate(const DateTime& date) {
     return text;
 }
 
-std::string reportDateText(const Value& cell) {
-    std::string text;
-    appendReportCellText(text, cell, ReportCellKind::Date);
-    return text;
-}
-
 std::string reportCellText(const Value& cell, ReportCellKind kind) {
     std::string text;
     appendReportCellText(text, cell, kind);

@@ -63,9 +63,7 @@ std::unique_ptr<ReportRows> queryRows(std::unique_ptr<ResultSet> result,
 
 /// "22.12.2026".
 std::string reportDate(const DateTime& date);
-/// A Date cell as the reader sees it: "22.12.2026" (the time of day left out), "" for NULL.
-std::string reportDateText(const Value& cell);
-/// A cell of any kind as text: dates as reportDateText, integers in decimal.
+/// A cell of any kind as text: dates as "22.12.2026" (the time of day left out), integers in decimal, "" for NULL.
 std::string reportCellText(const Value& cell, ReportCellKind kind);
 /// The same, appended to `out`: for writers of a million cells.
 void appendReportCellText(std::string& out, const Value& cell, ReportCellKind kind);
