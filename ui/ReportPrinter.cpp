@@ -74,14 +74,15 @@ public:
           titleMetrics_(title_, &device), footerMetrics_(footer_, &device), width_(device.width()),
           height_(device.height()) {
         padding_ = kCellPaddingMm * mm_;
-        measureColumns();
         for (const auto& row : table_.rows) {
             std::vector<QString> texts;
             for (size_t i = 0; i < row.size(); ++i)
                 texts.push_back(toQString(reportCellText(row[i], table_.columns[i].kind)));
-            rowHeights_.push_back(rowHeight(texts, bodyMetrics_));
             cells_.push_back(std::move(texts));
         }
+        measureColumns();
+        for (const auto& texts : cells_)
+            rowHeights_.push_back(rowHeight(texts, bodyMetrics_));
         headerHeight_ = rowHeight(titles(), headerMetrics_);
         titleHeight_ = wrappedHeight(titleMetrics_, toQString(table_.title), width_);
         for (const std::string& note : table_.notes)
@@ -127,9 +128,8 @@ private:
         std::vector<qreal> natural;
         for (size_t i = 0; i < table_.columns.size(); ++i) {
             qreal width = headerMetrics_.horizontalAdvance(toQString(table_.columns[i].title));
-            for (const auto& row : table_.rows)
-                width = std::max(
-                    width, bodyMetrics_.horizontalAdvance(toQString(reportCellText(row[i], table_.columns[i].kind))));
+            for (const auto& texts : cells_)
+                width = std::max(width, bodyMetrics_.horizontalAdvance(texts[i]));
             natural.push_back(width + 2 * padding_ + 1);
         }
         widths_ = fitWidths(natural, width_);

@@ -13,7 +13,7 @@ class Dataset;
 
 /// Each slice takes about kSliceBudgetMs, so the window stays responsive while a million rows come in; rows a
 /// view waits for are read in one go (with the progress dialog when that takes long). A failure shows in the
-/// error box and stops the reading until it is asked for again.
+/// error box and stops the reading until the register is opened again.
 class RowReading : public QObject {
     Q_OBJECT
 public:

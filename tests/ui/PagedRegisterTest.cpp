@@ -154,20 +154,20 @@ TEST_F(PagedRegisterTest, AReadThatTakesLongShowsItsProgressAndTheWindowGoesOn) 
     // Over a slow network every row takes its time: the rest of the register takes seconds.
     slow.setRowDelay(std::chrono::microseconds(20));
     bool progressShown = false;
-    int repaintsMeanwhile = 0;
+    int ticksDuringRead = 0;
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (auto* dialog = qobject_cast<QProgressDialog*>(widget); dialog && dialog->isVisible())
                 progressShown = true;
-        ++repaintsMeanwhile;
+        ++ticksDuringRead;
     });
     watcher.start(100);
     vhod.last();
     watcher.stop();
     slow.setRowDelay(std::chrono::microseconds(0));
     EXPECT_TRUE(progressShown) << "after half a second the window shows how the read goes";
-    EXPECT_GE(repaintsMeanwhile, 3) << "the event loop ran during the read";
+    EXPECT_GE(ticksDuringRead, 3) << "the event loop ran during the read";
     EXPECT_EQ(vhod.currentIndex(), kDocuments - 1);
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (auto* dialog = qobject_cast<QProgressDialog*>(widget)) {
