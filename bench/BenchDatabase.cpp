@@ -127,15 +127,23 @@ std::unique_ptr<Connection> BenchDatabase::connect() const {
 }
 
 TDM& BenchDatabase::module() {
-    if (!module_) {
-        auto created = std::make_unique<TDM>();
-        auto previous = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-        created->DataModuleCreate();
-        std::filesystem::current_path(previous);
-        module_ = std::move(created);
-    }
+    if (!module_)
+        module_ = openModule();
     return *module_;
+}
+
+std::unique_ptr<TDM> BenchDatabase::openModule() const {
+    auto dm = std::make_unique<TDM>();
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    try {
+        dm->DataModuleCreate();
+    } catch (...) {
+        std::filesystem::current_path(previous);
+        throw;
+    }
+    std::filesystem::current_path(previous);
+    return dm;
 }
 
 } // namespace docreg

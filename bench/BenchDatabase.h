@@ -45,6 +45,8 @@ public:
     std::unique_ptr<Connection> connect() const;
     /// The data module opened on the database from its folder's options.ini, made at first use.
     TDM& module();
+    /// A new data module opened as the program opens it at its start, from the database's folder.
+    std::unique_ptr<TDM> openModule() const;
 
 private:
     explicit BenchDatabase(SqlDialect dialect);

@@ -32,16 +32,6 @@ namespace {
 /// The rows of the documents grid's first screen (409 pixels of rows about 18 high), every field read.
 constexpr int kScreenRows = 25;
 
-/// The data module opened from the database's folder, as the program opens it at its start.
-std::unique_ptr<TDM> openModule(BenchDatabase& database) {
-    auto dm = std::make_unique<TDM>();
-    auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(database.dir());
-    dm->DataModuleCreate();
-    std::filesystem::current_path(previous);
-    return dm;
-}
-
 /// What the grid reads to paint rows [first, first + kScreenRows) of a register.
 size_t readScreen(Dataset& dataset, int first) {
     size_t values = 0;
@@ -56,7 +46,7 @@ size_t readScreen(Dataset& dataset, int first) {
 void OpenToFirstScreen(benchmark::State& state, BenchDatabase& (*database)()) {
     BenchDatabase& db = database();
     for (auto _ : state) {
-        auto dm = openModule(db);
+        auto dm = db.openModule();
         benchmark::DoNotOptimize(readScreen(dm->ADOTableVhod, 0));
         state.PauseTiming();
         dm.reset();
@@ -109,6 +99,11 @@ void RawLibpqRead(benchmark::State& state) {
         PGresult* result =
             PQexec(raw.get(), "SELECT number, date_control, date_priem, id_type_1, id_type, id_source, id_palce, "
                               "tema, descr, on_vihod, IsDo FROM vhod ORDER BY number");
+        if (PQresultStatus(result) != PGRES_TUPLES_OK) {
+            state.SkipWithError(PQresultErrorMessage(result));
+            PQclear(result);
+            break;
+        }
         size_t bytes = 0;
         int rows = PQntuples(result);
         for (int row = 0; row < rows; ++row)
@@ -126,7 +121,7 @@ void ScrollToEnd(benchmark::State& state, BenchDatabase& (*database)()) {
     BenchDatabase& db = database();
     for (auto _ : state) {
         state.PauseTiming();
-        auto dm = openModule(db);
+        auto dm = db.openModule();
         state.ResumeTiming();
         Dataset& vhod = dm->ADOTableVhod;
         vhod.last();
@@ -142,7 +137,7 @@ void ScrollToEnd(benchmark::State& state, BenchDatabase& (*database)()) {
 void LookupListAtMillion(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        auto dm = openModule(BenchDatabase::sqlite());
+        auto dm = BenchDatabase::sqlite().openModule();
         Dataset& vihod = dm->ADOTableVihod;
         int field = vihod.fieldByName("Number2_isx").index();
         state.ResumeTiming();

@@ -20,6 +20,11 @@ std::vector<Target> targets() {
         {"RegisterWholeRead", "RawSqliteRead", 0, "the register read at an open (1.21x before the change log)"},
         {"RegisterReopen", "RawSqliteRead", 0, "the reopen after a save when nothing else changed"},
         {"NotDoneFilterToggle", "RawSqliteRead", 0, "the not-done filter on and off (0.04x before)"},
+        {"OverdueReportAtMillion", "RawSqliteRead", 0.5, "under half a raw read"},
+        {"LoadReportAtMillion", "RawSqliteRead", 0, "each executor's load over this month"},
+        {"ExportAtMillion", "RawSqliteRead", 3, "XLSX under 3x a raw read"},
+        {"XlsxWriterAlone", "RawSqliteRead", 0, "the workbook library alone, rows from memory"},
+        {"ExportCsvAtMillion", "RawSqliteRead", 0, "CSV"},
     };
     for (const char* engine : {"SQLite", "PostgreSQL"}) {
         std::string suffix = std::string("/") + engine;

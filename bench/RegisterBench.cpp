@@ -12,13 +12,21 @@ namespace {
 /// Baseline: step through the register's columns with the sqlite3 API, touching every value.
 void RawSqliteRead(benchmark::State& state) {
     sqlite3* db = nullptr;
-    sqlite3_open_v2(BenchDatabase::sqlite().file().c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (sqlite3_open_v2(BenchDatabase::sqlite().file().c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        state.SkipWithError(sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return;
+    }
     for (auto _ : state) {
         sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db,
-                           "SELECT number, date_control, date_priem, id_type_1, id_type, id_source, id_palce, tema, "
-                           "descr, on_vihod, IsDo FROM vhod ORDER BY number",
-                           -1, &stmt, nullptr);
+        if (sqlite3_prepare_v2(db,
+                               "SELECT number, date_control, date_priem, id_type_1, id_type, id_source, id_palce, "
+                               "tema, descr, on_vihod, IsDo FROM vhod ORDER BY number",
+                               -1, &stmt, nullptr) != SQLITE_OK) {
+            state.SkipWithError(sqlite3_errmsg(db));
+            break;
+        }
         size_t bytes = 0;
         while (sqlite3_step(stmt) == SQLITE_ROW)
             for (int column = 0; column < 11; ++column) {

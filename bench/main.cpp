@@ -1,5 +1,5 @@
-// docreg-bench: the register benchmarks, then the save benchmarks on SQLite and, next to a server, on PostgreSQL,
-// and at the end their ratios against the baselines of the same run.
+// docreg-bench: the register, report, save and open benchmarks on SQLite and, next to a server, the save and open
+// ones on PostgreSQL, in random order, and at the end their ratios against the baselines of the same run.
 #include "bench/BenchDatabase.h"
 #include "bench/OpenBench.h"
 #include "bench/RatioReport.h"
