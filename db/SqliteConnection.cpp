@@ -179,8 +179,17 @@ public:
     int columnCount() const override { return static_cast<int>(names_.size()); }
     std::string columnName(int column) const override { return names_[column]; }
     bool next() override {
-        if (!statement_)
-            return ++bufferedRow_ < bufferedRows();
+        if (!statement_) {
+            if (++bufferedRow_ < bufferedRows())
+                return true;
+            if (bufferFailure_) {
+                // What failed while the rows were taken into memory is told where the reader would have met it.
+                DatabaseError failure = std::move(*bufferFailure_);
+                bufferFailure_.reset();
+                throw failure;
+            }
+            return false;
+        }
         live_ = statement_->step();
         // A statement prepared before another connection changed the table is prepared again by its first step.
         if (!stepped_ && sqlite3_column_count(statement_->get()) != columnCount())
@@ -224,21 +233,26 @@ public:
         sqlite3_stmt* stmt = statement_->get();
         // The row being read now stays the current one; a result not read yet starts before its first row.
         const bool started = stepped_;
-        bool more = started ? live_ : next();
-        while (more) {
-            for (int column = 0; column < columnCount(); ++column) {
-                BufferedCell cell{sqlite3_column_type(stmt, column), sqlite3_column_int64(stmt, column), 0, 0, 0};
-                if (cell.type == SQLITE_FLOAT)
-                    cell.real = sqlite3_column_double(stmt, column);
-                if (cell.type != SQLITE_INTEGER && cell.type != SQLITE_NULL) {
-                    std::string_view text = liveText(column);
-                    cell.offset = texts_.size();
-                    cell.length = text.size();
-                    texts_.append(text);
+        try {
+            bool more = started ? live_ : next();
+            while (more) {
+                for (int column = 0; column < columnCount(); ++column) {
+                    BufferedCell cell{sqlite3_column_type(stmt, column), sqlite3_column_int64(stmt, column), 0, 0, 0};
+                    if (cell.type == SQLITE_FLOAT)
+                        cell.real = sqlite3_column_double(stmt, column);
+                    if (cell.type != SQLITE_INTEGER && cell.type != SQLITE_NULL) {
+                        std::string_view text = liveText(column);
+                        cell.offset = texts_.size();
+                        cell.length = text.size();
+                        texts_.append(text);
+                    }
+                    cells_.push_back(cell);
                 }
-                cells_.push_back(cell);
+                more = statement_->step();
             }
-            more = statement_->step();
+        } catch (const DatabaseError& failure) {
+            // Not the writer's failure: the reader meets it after the rows read before it.
+            bufferFailure_ = failure;
         }
         bufferedRow_ = !started ? -1 : live_ ? 0 : bufferedRows();
         statement_.reset();
@@ -287,6 +301,7 @@ private:
     std::vector<std::string> names_;
     bool live_ = false;    ///< the statement stands on a row
     bool stepped_ = false; ///< it has been stepped once
+    std::optional<DatabaseError> bufferFailure_;
     std::vector<BufferedCell> cells_;
     std::string texts_;
     int bufferedRow_ = -1;

@@ -112,6 +112,23 @@ TEST(SqliteConnection, TextInAnIntegerReadIsAnErrorNotZero) {
     EXPECT_THROW(rows->integerAt(3), DatabaseError);
 }
 
+TEST(SqliteConnection, AResultFailingAsItIsTakenIntoMemoryTellsItsReaderNotTheWriter) {
+    test::TestDatabase database(test::Engine::Sqlite);
+    auto connection = database.connect();
+    connection->execute("CREATE TABLE item (number INTEGER PRIMARY KEY, title TEXT)");
+    connection->execute("INSERT INTO item (title) VALUES ('один'), ('два'), ('три')");
+    // The third row's value cannot be computed: the statement fails there.
+    auto rows = connection->query(
+        "SELECT CASE WHEN number = 3 THEN abs(-9223372036854775807 - 1) ELSE number END FROM item ORDER BY number");
+    ASSERT_TRUE(rows->next());
+    EXPECT_EQ(connection->execute("UPDATE item SET title = 'изменён'"), 3) << "the write is not blamed";
+    EXPECT_EQ(rows->integerAt(0), 1);
+    ASSERT_TRUE(rows->next());
+    EXPECT_EQ(rows->integerAt(0), 2);
+    EXPECT_THAT(errorMessage([&] { rows->next(); }), ::testing::HasSubstr("integer overflow"));
+    EXPECT_FALSE(rows->next());
+}
+
 TEST(SqliteConnection, SharedFileSettings) {
     test::TestDatabase database(test::Engine::Sqlite);
     auto connection = database.connect();
