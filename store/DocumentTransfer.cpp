@@ -108,9 +108,10 @@ TransferPlan planTransfer(TableSource& source) {
                 continue;
             }
             // A wider text column in the source widens the target's, so that no text is cut.
-            if (column.kind == FieldKind::Text && info.kind == FieldKind::Memo)
-                column = {column.name, FieldKind::Memo, 0, column.required};
-            else if (column.kind == FieldKind::Text && info.size > column.size)
+            if (column.kind == FieldKind::Text && info.kind == FieldKind::Memo) {
+                column.kind = FieldKind::Memo;
+                column.size = 0;
+            } else if (column.kind == FieldKind::Text && info.size > column.size)
                 column.size = info.size;
             if (column.kind == FieldKind::Counter && !move.counter)
                 move.counter = move.columns.size();

@@ -1,73 +1,131 @@
-// The document schema: the reference lists, the incoming and outgoing registers and their assignments.
+// The document schema: the reference lists, the incoming and outgoing registers and their assignments, each table's
+// columns with their captions and its dataset's lookups.
 #include "store/Schema.h"
 
+#include "db/DatabaseError.h"
 #include "db/Text.h"
 
 namespace docreg {
 namespace {
 
+using K = FieldKind;
+
 /// A column the program's databases have had from the first, required of every database copied or imported.
-ColumnDef original(std::string name, FieldKind kind, int size = 0) {
-    return {std::move(name), kind, size, true};
+ColumnDef original(ColumnDef column) {
+    column.required = true;
+    return column;
 }
 
-TableDef referenceTable(std::string name, std::string nameColumn) {
-    return TableDef{
-        std::move(name),
-        {original("number", FieldKind::Counter), original(std::move(nameColumn), FieldKind::Text, kReferenceNameSize)},
-        {},
-        {},
-        {},
-        {},
-        {}};
+TableDef referenceTable(std::string name, ColumnDef nameColumn) {
+    nameColumn.size = kReferenceNameSize;
+    return {.name = std::move(name),
+            .columns = {original({.name = "number", .kind = K::Counter}), original(std::move(nameColumn))},
+            .fieldsFromDatabase = true};
+}
+
+/// A register's field that shows the name of the reference list entry its key column holds, after the content.
+LookupColumnDef nameLookup(LookupColumnDef lookup) {
+    lookup.resultColumn = "name";
+    lookup.after = "descr";
+    return lookup;
 }
 
 /// The columns both registers share, with the one column where they differ before `IsDo`.
 std::vector<ColumnDef> registerColumns(ColumnDef related) {
-    return {original("number", FieldKind::Counter),      original("date_control", FieldKind::DateTime),
-            original("date_priem", FieldKind::DateTime), original("id_type_1", FieldKind::Integer),
-            original("id_type", FieldKind::Integer),     original("id_source", FieldKind::Integer),
-            original("id_palce", FieldKind::Integer),    original("tema", FieldKind::Text, 50),
-            original("descr", FieldKind::Memo),          std::move(related),
-            original("IsDo", FieldKind::Boolean)};
+    return {original({.name = "number", .kind = K::Counter, .caption = "Номер"}),
+            original({.name = "date_control", .kind = K::DateTime, .caption = "Дата контроля"}),
+            original({.name = "date_priem", .kind = K::DateTime, .caption = "Дата"}),
+            original({.name = "id_type_1", .kind = K::Integer, .caption = "Носитель"}),
+            original({.name = "id_type", .kind = K::Integer, .caption = "Тип документа"}),
+            original({.name = "id_source", .kind = K::Integer, .caption = "Отправитель"}),
+            original({.name = "id_palce", .kind = K::Integer, .caption = "Местонахождение"}),
+            original({.name = "tema", .kind = K::Text, .size = 50, .caption = "Тема"}),
+            original({.name = "descr", .kind = K::Memo, .caption = "Содержание"}), original(std::move(related)),
+            // Set from the document's assignments, under the document's lock, by whoever changed them.
+            original({.name = "IsDo", .kind = K::Boolean, .caption = "Выполнено", .use = ColumnUse::Recomputed})};
+}
+
+std::vector<LookupColumnDef> registerLookups() {
+    return {nameLookup({.name = "TypeNosit", .size = 20, .keyColumn = "id_type_1", .table = "nosit"}),
+            nameLookup({.name = "TypeDocum", .size = 20, .keyColumn = "id_type", .table = "type_doc"}),
+            nameLookup({.name = "Source", .size = 40, .keyColumn = "id_source", .table = "source"}),
+            nameLookup({.name = "Place", .size = 20, .keyColumn = "id_palce", .table = "place"})};
+}
+
+/// An assignment's executor by name.
+LookupColumnDef makersLookup() {
+    return {.name = "MakersFIO",
+            .kind = K::Text,
+            .size = 20,
+            .keyColumn = "id_makers",
+            .table = "makers",
+            .resultColumn = "FIO",
+            .after = "IsDo"};
+}
+
+ColumnDef executorColumn() {
+    return original({.name = "id_makers", .kind = K::Integer, .caption = "ФИО исполнителя"});
+}
+
+ColumnDef assignmentDateColumn() {
+    return original({.name = "date2", .kind = K::DateTime, .caption = "Дата"});
+}
+
+ColumnDef assignmentDoneColumn() {
+    return original({.name = "IsDo", .kind = K::Boolean, .caption = "Выполнено"});
+}
+
+/// The date an assignment was done, which came later: a database without it, an old Jet file say, is copied all
+/// the same, and the program works with it as before.
+ColumnDef doneDateColumn() {
+    return {.name = "date_done", .kind = K::DateTime, .use = ColumnUse::KeptByDatabase};
+}
+
+std::vector<LookupColumnDef> withIncomingLookup(std::vector<LookupColumnDef> lookups) {
+    lookups.push_back({.name = "Number2_isx",
+                       .kind = K::Integer,
+                       .keyColumn = "id_vhod",
+                       .table = "vhod",
+                       .resultColumn = "number",
+                       .after = "id_vhod"});
+    return lookups;
 }
 
 } // namespace
 
 const std::vector<TableDef>& documentSchema() {
     static const std::vector<TableDef> tables = {
-        referenceTable("nosit", "name"),
-        referenceTable("type_doc", "name"),
-        referenceTable("source", "name"),
-        referenceTable("place", "name"),
-        referenceTable("makers", "FIO"),
-        TableDef{"vhod", registerColumns(original("on_vihod", FieldKind::Text, 50)), {}, {}, {}, {}, {"IsDo"}},
-        TableDef{"vihod", registerColumns(original("id_vhod", FieldKind::Integer)), {}, {}, {}, {}, {"IsDo"}},
-        // date_done came later: a database without it, an old Jet file say, is copied all the same.
-        TableDef{"VhodMakers",
-                 {original("number", FieldKind::Counter),
-                  original("id_vhod", FieldKind::Integer),
-                  original("id_makers", FieldKind::Integer),
-                  original("date2", FieldKind::DateTime),
-                  original("IsDo", FieldKind::Boolean),
-                  {"date_done", FieldKind::DateTime}},
-                 "vhod",
-                 "id_vhod",
-                 {"id_vhod"},
-                 "date_done",
-                 {}},
-        TableDef{"VihodMakers",
-                 {original("number", FieldKind::Counter),
-                  original("id_makers", FieldKind::Integer),
-                  original("date2", FieldKind::DateTime),
-                  original("IsDo", FieldKind::Boolean),
-                  original("id_vihod", FieldKind::Integer),
-                  {"date_done", FieldKind::DateTime}},
-                 "vihod",
-                 "id_vihod",
-                 {"id_vihod"},
-                 "date_done",
-                 {}},
+        referenceTable("nosit", {.name = "name", .kind = K::Text, .caption = "Название типа носителя"}),
+        referenceTable("type_doc", {.name = "name", .kind = K::Text, .caption = "Название типа документа"}),
+        referenceTable("source", {.name = "name", .kind = K::Text, .caption = "Имя отправителя"}),
+        referenceTable("place", {.name = "name", .kind = K::Text, .caption = "Местонахождение оригинала документа"}),
+        referenceTable("makers",
+                       {.name = "FIO", .kind = K::Text, .caption = "ФИО исполнителя", .reportCaption = "Исполнитель"}),
+        {.name = "vhod",
+         .columns = registerColumns({.name = "on_vihod", .kind = K::Text, .size = 50, .caption = "На исходящее"}),
+         .lookups = registerLookups(),
+         .keyIndexColumns = {"IsDo"}},
+        {.name = "vihod",
+         .columns = registerColumns({.name = "id_vhod", .kind = K::Integer, .caption = "На входящее"}),
+         .lookups = withIncomingLookup(registerLookups()),
+         .keyIndexColumns = {"IsDo"}},
+        {.name = "VhodMakers",
+         .columns = {original({.name = "number", .kind = K::Counter}),
+                     original({.name = "id_vhod", .kind = K::Integer}), executorColumn(), assignmentDateColumn(),
+                     assignmentDoneColumn(), doneDateColumn()},
+         .lookups = {makersLookup()},
+         .ownerTable = "vhod",
+         .ownerColumn = "id_vhod",
+         .indexedColumns = {"id_vhod"},
+         .doneDateColumn = "date_done"},
+        {.name = "VihodMakers",
+         .columns = {original({.name = "number", .kind = K::Counter}), executorColumn(), assignmentDateColumn(),
+                     assignmentDoneColumn(), original({.name = "id_vihod", .kind = K::Integer}), doneDateColumn()},
+         .lookups = {makersLookup()},
+         .ownerTable = "vihod",
+         .ownerColumn = "id_vihod",
+         .indexedColumns = {"id_vihod"},
+         .doneDateColumn = "date_done"},
     };
     return tables;
 }
@@ -81,13 +139,48 @@ std::string keyIndexName(const TableDef& table) {
     return name;
 }
 
+const TableDef& tableOfSchema(std::string_view name) {
+    for (const TableDef& table : documentSchema())
+        if (table.name == name)
+            return table;
+    throw DatabaseError("The document schema has no table " + std::string(name));
+}
+
+const ColumnDef& columnOfSchema(const TableDef& table, std::string_view name) {
+    for (const ColumnDef& column : table.columns)
+        if (column.name == name)
+            return column;
+    throw DatabaseError("The table " + table.name + " has no column " + std::string(name));
+}
+
 std::string schemaSpelling(std::string_view table, std::string_view column) {
     for (const TableDef& def : documentSchema())
         if (equalsIgnoreCase(def.name, table))
-            for (const ColumnDef& known : def.columns)
-                if (equalsIgnoreCase(known.name, column))
-                    return known.name;
+            return schemaSpelling(def, column);
     return std::string(column);
+}
+
+std::string schemaSpelling(const TableDef& table, std::string_view column) {
+    for (const ColumnDef& known : table.columns)
+        if (equalsIgnoreCase(known.name, column))
+            return known.name;
+    return std::string(column);
+}
+
+const ColumnDef& captionColumn(const TableDef& table, std::string_view field) {
+    for (const LookupColumnDef& lookup : table.lookups)
+        if (lookup.name == field)
+            return columnOfSchema(table, lookup.keyColumn);
+    return columnOfSchema(table, field);
+}
+
+const std::string& fieldCaption(std::string_view table, std::string_view field) {
+    return captionColumn(tableOfSchema(table), field).caption;
+}
+
+const std::string& reportCaption(std::string_view table, std::string_view field) {
+    const ColumnDef& column = captionColumn(tableOfSchema(table), field);
+    return column.reportCaption.empty() ? column.caption : column.reportCaption;
 }
 
 } // namespace docreg

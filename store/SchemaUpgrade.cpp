@@ -1,7 +1,6 @@
 // The upgrade steps and the one transaction they run in.
 #include "store/SchemaUpgrade.h"
 
-#include "db/DatabaseError.h"
 #include "db/Text.h"
 #include "store/ChangeLogSchema.h"
 #include "store/RowCountSchema.h"
@@ -10,20 +9,6 @@
 
 namespace docreg {
 namespace {
-
-const TableDef& tableOfSchema(std::string_view name) {
-    for (const TableDef& table : documentSchema())
-        if (table.name == name)
-            return table;
-    throw DatabaseError("The document schema has no table " + std::string(name));
-}
-
-const ColumnDef& columnOfSchema(const TableDef& table, std::string_view name) {
-    for (const ColumnDef& column : table.columns)
-        if (column.name == name)
-            return column;
-    throw DatabaseError("The table " + table.name + " has no column " + std::string(name));
-}
 
 /// A column of the current schema that older databases lack, added with the triggers that keep it.
 SchemaUpgradeStep addedColumn(std::string table, std::string column, std::string description) {

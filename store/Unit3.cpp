@@ -1,15 +1,16 @@
-// The data module's components, their field lists, lookups and master links, and its creation handler.
+// The data module's components, their fields from the tables' descriptions, master links, and its creation handler.
 #include "store/Unit3.h"
 
 #include "db/ConnectionFactory.h"
 #include "db/ConnectionString.h"
+#include "db/DatabaseError.h"
 #include "store/EntryInUse.h"
 #include "store/IniFile.h"
 #include "store/Schema.h"
+#include "store/TableDataset.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
 
 namespace docreg {
 
@@ -30,38 +31,6 @@ void ADOConnection::close() {
 
 namespace {
 
-using K = FieldKind;
-
-FieldDef nameLookup(std::string name, std::string keyField, Dataset& dataset, int size) {
-    return FieldDef::lookupField(std::move(name), K::Text, size, {std::move(keyField), &dataset, "number", "name"});
-}
-
-/// The fields both registers share, up to and including the four name lookups.
-std::vector<FieldDef> registerFields(TDM& dm) {
-    return {
-        FieldDef::column("number", K::Counter),
-        FieldDef::column("date_control", K::DateTime),
-        FieldDef::column("date_priem", K::DateTime),
-        FieldDef::column("id_type_1", K::Integer),
-        FieldDef::column("id_type", K::Integer),
-        FieldDef::column("id_source", K::Integer),
-        FieldDef::column("id_palce", K::Integer),
-        FieldDef::column("tema", K::Text, 50),
-        FieldDef::column("descr", K::Memo),
-        nameLookup("TypeNosit", "id_type_1", dm.ADOTableNosit, 20),
-        nameLookup("TypeDocum", "id_type", dm.ADOTableTypeDoc, 20),
-        nameLookup("Source", "id_source", dm.ADOTableSource, 40),
-        nameLookup("Place", "id_palce", dm.ADOTablePlace, 20),
-    };
-}
-
-/// A register's done mark: only RecalcIsDo sets it, from the assignments it has just read under the document's lock.
-FieldDef recomputedDoneMark() {
-    FieldDef flag = FieldDef::column("IsDo", K::Boolean);
-    flag.recomputed = true;
-    return flag;
-}
-
 /// The column of a table that names the document its rows belong to: a register's own number, an assignment's
 /// document.
 std::string documentColumn(const std::string& table) {
@@ -69,10 +38,6 @@ std::string documentColumn(const std::string& table) {
         if (def.name == table && !def.ownerColumn.empty())
             return def.ownerColumn;
     return "number";
-}
-
-FieldDef makersLookup(TDM& dm) {
-    return FieldDef::lookupField("MakersFIO", K::Text, 20, {"id_makers", &dm.ADOTableMakers, "number", "FIO"});
 }
 
 } // namespace
@@ -93,81 +58,27 @@ TDM::~TDM() {
 }
 
 void TDM::connectComponents() {
-    const char* tables[] = {"nosit", "type_doc", "source",     "place",      "makers",
-                            "vhod",  "vihod",    "VhodMakers", "VihodMakers"};
-    std::vector<Dataset*> datasets = tableDatasets();
-    for (size_t i = 0; i < datasets.size(); ++i) {
-        std::string table = tables[i];
-        datasets[i]->setTableName(table);
-        datasets[i]->setColumnSpelling([table](std::string_view column) { return schemaSpelling(table, column); });
-    }
+    ADOTableNosit.setTableName("nosit");
+    ADOTableTypeDoc.setTableName("type_doc");
+    ADOTableSource.setTableName("source");
+    ADOTablePlace.setTableName("place");
+    ADOTableMakers.setTableName("makers");
+    ADOTableVhod.setTableName("vhod");
+    ADOTableVihod.setTableName("vihod");
+    ADOTableVhodMakers.setTableName("VhodMakers");
+    ADOTableVihodMakers.setTableName("VihodMakers");
 
-    std::vector<FieldDef> vhod = registerFields(*this);
-    vhod.push_back(FieldDef::column("on_vihod", K::Text, 50));
-    vhod.push_back(recomputedDoneMark());
-    ADOTableVhod.setFields(std::move(vhod));
-
-    std::vector<FieldDef> vihod = registerFields(*this);
-    vihod.push_back(FieldDef::column("id_vhod", K::Integer));
-    vihod.push_back(
-        FieldDef::lookupField("Number2_isx", K::Integer, 0, {"id_vhod", &ADOTableVhod, "number", "number"}));
-    vihod.push_back(recomputedDoneMark());
-    ADOTableVihod.setFields(std::move(vihod));
-
-    ADOTableVhodMakers.setFields({FieldDef::column("number", K::Counter), FieldDef::column("id_vhod", K::Integer),
-                                  FieldDef::column("id_makers", K::Integer), FieldDef::column("date2", K::DateTime),
-                                  FieldDef::column("IsDo", K::Boolean), makersLookup(*this)});
-    ADOTableVihodMakers.setFields({FieldDef::column("number", K::Counter), FieldDef::column("id_makers", K::Integer),
-                                   FieldDef::column("date2", K::DateTime), FieldDef::column("IsDo", K::Boolean),
-                                   makersLookup(*this), FieldDef::column("id_vihod", K::Integer)});
+    for (Dataset* dataset : tableDatasets())
+        describeDataset(*dataset, tableOfSchema(dataset->tableName()),
+                        [this](std::string_view table) -> Dataset& { return tableDataset(table); });
 
     ADOTableVhodMakers.setMasterLink(&DataSourceVhod, "number", "id_vhod");
     ADOTableVihodMakers.setMasterLink(&DataSourceVihod, "number", "id_vihod");
 
-    // A register may hold a million documents: what every row is needed for is its number and its done mark
-    // (the not-done filter), the rest is read a page at a time as it is shown.
-    for (Dataset* reg : {&ADOTableVhod, &ADOTableVihod})
-        reg->setPagedReading({"IsDo"});
-
     ADOTableVhod.afterPost = [this](Dataset& dataSet) { ADOTableVhodAfterPost(dataSet); };
     ADOTableVihod.afterPost = [this](Dataset& dataSet) { ADOTableVihodAfterPost(dataSet); };
 
-    labelFields();
     guardReferenceLists();
-}
-
-void TDM::labelFields() {
-    // As the windows title their columns; a key field as the lookup that shows it.
-    std::map<std::string, std::string> documents = {
-        {"number", "Номер"},
-        {"date_control", "Дата контроля"},
-        {"date_priem", "Дата"},
-        {"tema", "Тема"},
-        {"descr", "Содержание"},
-        {"id_type_1", "Носитель"},
-        {"TypeNosit", "Носитель"},
-        {"id_type", "Тип документа"},
-        {"TypeDocum", "Тип документа"},
-        {"id_source", "Отправитель"},
-        {"Source", "Отправитель"},
-        {"id_palce", "Местонахождение"},
-        {"Place", "Местонахождение"},
-        {"IsDo", "Выполнено"},
-        {"on_vihod", "На исходящее"},
-        {"id_vhod", "На входящее"},
-        {"Number2_isx", "На входящее"},
-    };
-    ADOTableVhod.setFieldLabels(documents);
-    ADOTableVihod.setFieldLabels(documents);
-    std::map<std::string, std::string> assignments = {
-        {"id_makers", "ФИО исполнителя"}, {"MakersFIO", "ФИО исполнителя"}, {"date2", "Дата"}, {"IsDo", "Выполнено"}};
-    ADOTableVhodMakers.setFieldLabels(assignments);
-    ADOTableVihodMakers.setFieldLabels(assignments);
-    ADOTableNosit.setFieldLabels({{"name", "Название типа носителя"}});
-    ADOTableTypeDoc.setFieldLabels({{"name", "Название типа документа"}});
-    ADOTableSource.setFieldLabels({{"name", "Имя отправителя"}});
-    ADOTablePlace.setFieldLabels({{"name", "Местонахождение оригинала документа"}});
-    ADOTableMakers.setFieldLabels({{"FIO", "ФИО исполнителя"}});
 }
 
 void TDM::guardReferenceLists() {
@@ -200,6 +111,13 @@ void TDM::setReadProgress(ReadProgress* progress) {
 std::vector<Dataset*> TDM::tableDatasets() {
     return {&ADOTableNosit, &ADOTableTypeDoc, &ADOTableSource,     &ADOTablePlace,      &ADOTableMakers,
             &ADOTableVhod,  &ADOTableVihod,   &ADOTableVhodMakers, &ADOTableVihodMakers};
+}
+
+Dataset& TDM::tableDataset(std::string_view table) {
+    for (Dataset* dataset : tableDatasets())
+        if (dataset->tableName() == table)
+            return *dataset;
+    throw DatabaseError("The data module has no dataset of table " + std::string(table));
 }
 
 DataSource* TDM::findDataSource(std::string_view name) {

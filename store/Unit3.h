@@ -64,6 +64,8 @@ public:
     DataSource* findDataSource(std::string_view name);
     /// The nine table datasets in their opening order.
     std::vector<Dataset*> tableDatasets();
+    /// The dataset of the schema's `table`; an error when there is none.
+    Dataset& tableDataset(std::string_view table);
 
     ADOConnection ADOConnection1;
 
@@ -92,7 +94,6 @@ public:
 
 private:
     void connectComponents();
-    void labelFields();
     /// A reference list's entry that a register or an assignment uses (through a lookup) is not deleted.
     void guardReferenceLists();
 };

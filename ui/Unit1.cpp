@@ -12,6 +12,7 @@
 #include "ui/FormFont.h"
 #include "ui/FormLayout.h"
 #include "ui/ReportsMenu.h"
+#include "ui/SchemaColumn.h"
 #include "ui/Unit2.h"
 #include "workflow/Assignments.h"
 #include "workflow/Clock.h"
@@ -49,11 +50,31 @@ const RegisterSide& sideOfTab(int tabIndex) {
 struct RegisterTabDesign {
     const char* sheet;
     QString caption;
-    const char *grid, *navigator, *numberLabel, *numberBox, *searchButton, *filterLabel, *filterBox;
-    const char *detailGroup, *subjectLabel, *subjectBox, *contentLabel, *contentBox;
-    const char *executorsGroup, *assignmentGrid, *addButton, *removeButton, *executorList;
-    const char *registerSource, *assignmentSource;
-    GridColumn lastColumn;
+    const char* grid;
+    const char* navigator;
+    const char* numberLabel;
+    const char* numberBox;
+    const char* searchButton;
+    const char* filterLabel;
+    const char* filterBox;
+    const char* detailGroup;
+    const char* subjectLabel;
+    const char* subjectBox;
+    const char* contentLabel;
+    const char* contentBox;
+    const char* executorsGroup;
+    const char* assignmentGrid;
+    const char* addButton;
+    const char* removeButton;
+    const char* executorList;
+    const char* registerSource;
+    const char* assignmentSource;
+    /// The tables the two grids show, whose captions title their columns.
+    std::string_view registerTable;
+    std::string_view assignmentTable;
+    /// The documents grid's last column, where the registers differ: the document answered or answering.
+    std::string relatedField;
+    int relatedWidth;
 };
 
 struct RegisterTab {
@@ -77,17 +98,18 @@ struct RegisterTab {
     DBGrid* executorList;
 };
 
-std::vector<GridColumn> documentColumns(const GridColumn& last) {
+std::vector<GridColumn> documentColumns(const RegisterTabDesign& design) {
+    std::string_view table = design.registerTable;
     return {
-        {"number", QStringLiteral("Номер")},
-        {"date_control", QStringLiteral("Дата контроля"), 80},
-        {"date_priem", QStringLiteral("Дата"), 80},
-        {"tema", QStringLiteral("Тема"), 200},
-        {"TypeNosit", QStringLiteral("Носитель"), 90},
-        {"TypeDocum", QStringLiteral("Тип документа"), 80},
-        {"Source", QStringLiteral("Отправитель"), 200},
-        {"Place", QStringLiteral("Местонахождение")},
-        last,
+        schemaColumn(table, "number"),
+        schemaColumn(table, "date_control", 80),
+        schemaColumn(table, "date_priem", 80),
+        schemaColumn(table, "tema", 200),
+        schemaColumn(table, "TypeNosit", 90),
+        schemaColumn(table, "TypeDocum", 80),
+        schemaColumn(table, "Source", 200),
+        schemaColumn(table, "Place"),
+        schemaColumn(table, design.relatedField, design.relatedWidth),
     };
 }
 
@@ -103,7 +125,7 @@ RegisterTab buildRegisterTab(QTabWidget* pages, const RegisterTabDesign& design,
     QWidget* sheet = tab.sheet;
 
     tab.grid = place(new DBGrid(sheet), design.grid, {2, 8, 1063, 409});
-    tab.grid->setColumns(documentColumns(design.lastColumn));
+    tab.grid->setColumns(documentColumns(design));
     tab.grid->setDataSourceName(design.registerSource);
     tab.navigator = place(new DBNavigator(sheet), design.navigator, {403, 432, 240, 25});
     tab.navigator->setDataSourceName(design.registerSource);
@@ -136,9 +158,9 @@ RegisterTab buildRegisterTab(QTabWidget* pages, const RegisterTabDesign& design,
     QWidget* executors = tab.executorsGroup;
     tab.assignmentGrid = place(new DBGrid(executors), design.assignmentGrid, {16, 24, 289, 233});
     tab.assignmentGrid->setRowSelect(true);
-    tab.assignmentGrid->setColumns({{"MakersFIO", QStringLiteral("ФИО исполнителя")},
-                                    {"date2", QStringLiteral("Дата"), 60},
-                                    {"IsDo", QStringLiteral("Выполнено"), 64}});
+    tab.assignmentGrid->setColumns({schemaColumn(design.assignmentTable, "MakersFIO"),
+                                    schemaColumn(design.assignmentTable, "date2", 60),
+                                    schemaColumn(design.assignmentTable, "IsDo", 64)});
     tab.assignmentGrid->setDataSourceName(design.assignmentSource);
     tab.assignmentGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     DBGrid* assignments = tab.assignmentGrid;
@@ -152,7 +174,7 @@ RegisterTab buildRegisterTab(QTabWidget* pages, const RegisterTabDesign& design,
     tab.removeButton->setToolTip(QStringLiteral("Удалить"));
     tab.executorList = place(new DBGrid(executors), design.executorList, {352, 24, 185, 233});
     tab.executorList->setRowSelect(true);
-    tab.executorList->setColumns({{"FIO", QStringLiteral("ФИО исполнителя"), 200}});
+    tab.executorList->setColumns({schemaColumn("makers", "FIO", 200)});
     tab.executorList->setDataSourceName("DataSourceMakers");
 
     QWidget* focusOrder[] = {tab.grid,         tab.navigator,      tab.subjectBox,   tab.contentBox,
@@ -185,28 +207,31 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), clock_(&systemClock()) {
     setCentralWidget(PageControl1);
 
     RegisterTab incoming = buildRegisterTab(PageControl1,
-                                            {"TabSheet1",
-                                             QStringLiteral("Входящие"),
-                                             "DBGrid1",
-                                             "DBNavigator1",
-                                             "Label5",
-                                             "Edit1",
-                                             "Button5",
-                                             "Label6",
-                                             "CheckBox2",
-                                             "GroupBox1",
-                                             "Label3",
-                                             "DBEdit2",
-                                             "Label4",
-                                             "DBMemo2",
-                                             "GroupBox2",
-                                             "DBGrid3",
-                                             "Button2",
-                                             "Button1",
-                                             "DBGrid2",
-                                             "DataSourceVhod",
-                                             "DataSourceVhodMakers",
-                                             {"on_vihod", QStringLiteral("На исходящее"), 80}},
+                                            {.sheet = "TabSheet1",
+                                             .caption = QStringLiteral("Входящие"),
+                                             .grid = "DBGrid1",
+                                             .navigator = "DBNavigator1",
+                                             .numberLabel = "Label5",
+                                             .numberBox = "Edit1",
+                                             .searchButton = "Button5",
+                                             .filterLabel = "Label6",
+                                             .filterBox = "CheckBox2",
+                                             .detailGroup = "GroupBox1",
+                                             .subjectLabel = "Label3",
+                                             .subjectBox = "DBEdit2",
+                                             .contentLabel = "Label4",
+                                             .contentBox = "DBMemo2",
+                                             .executorsGroup = "GroupBox2",
+                                             .assignmentGrid = "DBGrid3",
+                                             .addButton = "Button2",
+                                             .removeButton = "Button1",
+                                             .executorList = "DBGrid2",
+                                             .registerSource = "DataSourceVhod",
+                                             .assignmentSource = "DataSourceVhodMakers",
+                                             .registerTable = "vhod",
+                                             .assignmentTable = "VhodMakers",
+                                             .relatedField = "on_vihod",
+                                             .relatedWidth = 80},
                                             PopupMenu1);
     TabSheet1 = incoming.sheet;
     DBGrid1 = incoming.grid;
@@ -228,28 +253,31 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), clock_(&systemClock()) {
     DBGrid2 = incoming.executorList;
 
     RegisterTab outgoing = buildRegisterTab(PageControl1,
-                                            {"TabSheet2",
-                                             QStringLiteral("Исходящие"),
-                                             "DBGrid4",
-                                             "DBNavigator2",
-                                             "Label7",
-                                             "Edit2",
-                                             "Button6",
-                                             "Label8",
-                                             "CheckBox1",
-                                             "GroupBox3",
-                                             "Label1",
-                                             "DBEdit1",
-                                             "Label2",
-                                             "DBMemo1",
-                                             "GroupBox4",
-                                             "DBGrid6",
-                                             "Button4",
-                                             "Button3",
-                                             "DBGrid5",
-                                             "DataSourceVihod",
-                                             "DataSourceVihodMakers",
-                                             {"Number2_isx", QStringLiteral("На входящее"), 64}},
+                                            {.sheet = "TabSheet2",
+                                             .caption = QStringLiteral("Исходящие"),
+                                             .grid = "DBGrid4",
+                                             .navigator = "DBNavigator2",
+                                             .numberLabel = "Label7",
+                                             .numberBox = "Edit2",
+                                             .searchButton = "Button6",
+                                             .filterLabel = "Label8",
+                                             .filterBox = "CheckBox1",
+                                             .detailGroup = "GroupBox3",
+                                             .subjectLabel = "Label1",
+                                             .subjectBox = "DBEdit1",
+                                             .contentLabel = "Label2",
+                                             .contentBox = "DBMemo1",
+                                             .executorsGroup = "GroupBox4",
+                                             .assignmentGrid = "DBGrid6",
+                                             .addButton = "Button4",
+                                             .removeButton = "Button3",
+                                             .executorList = "DBGrid5",
+                                             .registerSource = "DataSourceVihod",
+                                             .assignmentSource = "DataSourceVihodMakers",
+                                             .registerTable = "vihod",
+                                             .assignmentTable = "VihodMakers",
+                                             .relatedField = "Number2_isx",
+                                             .relatedWidth = 64},
                                             PopupMenu1);
     TabSheet2 = outgoing.sheet;
     DBGrid4 = outgoing.grid;

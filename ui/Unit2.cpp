@@ -6,6 +6,7 @@
 #include "ui/ErrorGuard.h"
 #include "ui/FormFont.h"
 #include "ui/FormLayout.h"
+#include "ui/SchemaColumn.h"
 
 #include <QPushButton>
 #include <QTabWidget>
@@ -25,8 +26,9 @@ struct ListTabDesign {
     const char* grid;
     const char* navigator;
     const char* dataSource;
-    const char* nameField;
-    QString columnTitle;
+    /// The list's table and its name column, the one column the grid shows.
+    std::string_view table;
+    std::string nameField;
 };
 
 struct ListTab {
@@ -42,7 +44,7 @@ ListTab buildListTab(QTabWidget* pages, const ListTabDesign& design) {
     pages->addTab(tab.sheet, design.caption);
     // The key column is the database's to assign, so it is not shown.
     tab.grid = place(new DBGrid(tab.sheet), design.grid, {9, 8, 585, 273});
-    tab.grid->setColumns({{design.nameField, design.columnTitle, kNameColumnWidth}});
+    tab.grid->setColumns({schemaColumn(design.table, design.nameField, kNameColumnWidth)});
     tab.grid->setDataSourceName(design.dataSource);
     tab.navigator = place(new DBNavigator(tab.sheet), design.navigator, {182, 296, 240, 25});
     tab.navigator->setDataSourceName(design.dataSource);
@@ -60,16 +62,41 @@ TSpravForm::TSpravForm(QWidget* parent) : QDialog(parent) {
 
     PageControl1 = place(new QTabWidget(this), "PageControl1", {0, 0, 611, 369});
     const ListTabDesign designs[] = {
-        {"TabSheet1", QStringLiteral("Типы носителей"), "DBGrid1", "DBNavigator1", "DataSourceNosit", "name",
-         QStringLiteral("Название типа носителя")},
-        {"TabSheet2", QStringLiteral("Типы документов"), "DBGrid2", "DBNavigator2", "DataSourceTypeDoc", "name",
-         QStringLiteral("Название типа документа")},
-        {"TabSheet3", QStringLiteral("Отправители"), "DBGrid3", "DBNavigator3", "DataSourceSource", "name",
-         QStringLiteral("Имя отправителя")},
-        {"TabSheet4", QStringLiteral("Местонахождение оригинала"), "DBGrid4", "DBNavigator4", "DataSourcePlace", "name",
-         QStringLiteral("Местонахождение оригинала документа")},
-        {"TabSheet5", QStringLiteral("Исполнители"), "DBGrid5", "DBNavigator5", "DataSourceMakers", "FIO",
-         QStringLiteral("ФИО исполнителя")},
+        {.sheet = "TabSheet1",
+         .caption = QStringLiteral("Типы носителей"),
+         .grid = "DBGrid1",
+         .navigator = "DBNavigator1",
+         .dataSource = "DataSourceNosit",
+         .table = "nosit",
+         .nameField = "name"},
+        {.sheet = "TabSheet2",
+         .caption = QStringLiteral("Типы документов"),
+         .grid = "DBGrid2",
+         .navigator = "DBNavigator2",
+         .dataSource = "DataSourceTypeDoc",
+         .table = "type_doc",
+         .nameField = "name"},
+        {.sheet = "TabSheet3",
+         .caption = QStringLiteral("Отправители"),
+         .grid = "DBGrid3",
+         .navigator = "DBNavigator3",
+         .dataSource = "DataSourceSource",
+         .table = "source",
+         .nameField = "name"},
+        {.sheet = "TabSheet4",
+         .caption = QStringLiteral("Местонахождение оригинала"),
+         .grid = "DBGrid4",
+         .navigator = "DBNavigator4",
+         .dataSource = "DataSourcePlace",
+         .table = "place",
+         .nameField = "name"},
+        {.sheet = "TabSheet5",
+         .caption = QStringLiteral("Исполнители"),
+         .grid = "DBGrid5",
+         .navigator = "DBNavigator5",
+         .dataSource = "DataSourceMakers",
+         .table = "makers",
+         .nameField = "FIO"},
     };
     QWidget** sheets[] = {&TabSheet1, &TabSheet2, &TabSheet3, &TabSheet4, &TabSheet5};
     DBGrid** grids[] = {&DBGrid1, &DBGrid2, &DBGrid3, &DBGrid4, &DBGrid5};

@@ -2,6 +2,7 @@
 #include "workflow/ExecutorLoadReport.h"
 
 #include "db/DatabaseError.h"
+#include "store/Schema.h"
 #include "store/SchemaUpgrade.h"
 #include "workflow/RegisterSide.h"
 
@@ -88,7 +89,7 @@ Report executorLoadReport(Connection& connection, const DateTime& today, const R
     report.title = "Нагрузка исполнителей на " + reportDate(today);
     if (withDone)
         report.title += ", выполнено с " + reportDate(period.from) + " по " + reportDate(period.to);
-    report.columns = {{"Исполнитель", ReportCellKind::Text},
+    report.columns = {{reportCaption("makers", "FIO"), ReportCellKind::Text},
                       {"Открытые поручения", ReportCellKind::Integer},
                       {"Из них по просроченным документам", ReportCellKind::Integer}};
     if (withDone)

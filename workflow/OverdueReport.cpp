@@ -1,6 +1,7 @@
 // The overdue report's query: one statement over both registers, the days counted from its dates.
 #include "workflow/OverdueReport.h"
 
+#include "store/Schema.h"
 #include "workflow/RegisterSide.h"
 
 namespace docreg {
@@ -28,6 +29,11 @@ std::string overdueDocuments(SqlDialect dialect, int side, const char* table, co
            " d LEFT JOIN source s ON s.number = d.id_source WHERE d.IsDo IS NOT TRUE AND d.date_control < ?";
 }
 
+/// Both registers title their columns alike.
+std::string documentCaption(std::string_view field) {
+    return reportCaption("vhod", field);
+}
+
 } // namespace
 
 Report overdueReport(Connection& connection, const DateTime& today) {
@@ -53,10 +59,10 @@ Report overdueReport(Connection& connection, const DateTime& today) {
                   "Просроченные документы на " + reportDate(today),
                   {},
                   {{"Реестр", ReportCellKind::Text},
-                   {"Номер", ReportCellKind::Integer},
-                   {"Дата контроля", ReportCellKind::Date},
-                   {"Тема", ReportCellKind::Text},
-                   {"Отправитель", ReportCellKind::Text},
+                   {documentCaption("number"), ReportCellKind::Integer},
+                   {documentCaption("date_control"), ReportCellKind::Date},
+                   {documentCaption("tema"), ReportCellKind::Text},
+                   {documentCaption("Source"), ReportCellKind::Text},
                    {"Исполнители", ReportCellKind::Text},
                    {"Просрочено, дн.", ReportCellKind::Integer}},
                   std::move(rows)};

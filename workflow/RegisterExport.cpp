@@ -1,6 +1,8 @@
 // The register export's query, read in pages by number.
 #include "workflow/RegisterExport.h"
 
+#include "store/Schema.h"
+
 #include <algorithm>
 
 namespace docreg {
@@ -66,16 +68,20 @@ Report registerExport(Connection& connection, const RegisterSide& side, bool not
     Report report;
     report.name = name;
     report.title = notDoneOnly ? name + ": невыполненные документы" : name + ": все документы";
-    report.columns = {{"Номер", ReportCellKind::Integer},
-                      {"Дата контроля", ReportCellKind::Date},
-                      {"Дата", ReportCellKind::Date},
-                      {"Тема", ReportCellKind::Text},
-                      {"Носитель", ReportCellKind::Text},
-                      {"Тип документа", ReportCellKind::Text},
-                      {"Отправитель", ReportCellKind::Text},
-                      {"Местонахождение", ReportCellKind::Text},
-                      incoming ? ReportColumn{"На исходящее", ReportCellKind::Text}
-                               : ReportColumn{"На входящее", ReportCellKind::Integer}};
+    std::string_view table = incoming ? "vhod" : "vihod";
+    auto column = [table](std::string_view field, ReportCellKind kind) {
+        return ReportColumn{reportCaption(table, field), kind};
+    };
+    report.columns = {column("number", ReportCellKind::Integer),
+                      column("date_control", ReportCellKind::Date),
+                      column("date_priem", ReportCellKind::Date),
+                      column("tema", ReportCellKind::Text),
+                      column("TypeNosit", ReportCellKind::Text),
+                      column("TypeDocum", ReportCellKind::Text),
+                      column("Source", ReportCellKind::Text),
+                      column("Place", ReportCellKind::Text),
+                      incoming ? column("on_vihod", ReportCellKind::Text)
+                               : column("Number2_isx", ReportCellKind::Integer)};
     report.rows = std::make_unique<PagedRows>(connection, std::move(sql), std::max<int64_t>(pageRows, 1), !incoming);
     return report;
 }
