@@ -64,8 +64,6 @@ public:
     DataSource* findDataSource(std::string_view name);
     /// The nine table datasets in their opening order.
     std::vector<Dataset*> tableDatasets();
-    /// The dataset of the schema's `table`; an error when there is none.
-    Dataset& tableDataset(std::string_view table);
 
     ADOConnection ADOConnection1;
 
@@ -94,6 +92,8 @@ public:
 
 private:
     void connectComponents();
+    /// The dataset of the schema's `table`; an error when there is none.
+    Dataset& tableDataset(std::string_view table);
     /// A reference list's entry that a register or an assignment uses (through a lookup) is not deleted.
     void guardReferenceLists();
 };
