@@ -34,8 +34,6 @@ std::unique_ptr<Connection> openDatabase(const std::string& connectionString) {
 int runReporting(const std::function<int()>& work, const std::string& connectionString, const std::string& context) {
     try {
         return work();
-    } catch (const CLI::ParseError&) {
-        throw;
     } catch (const std::exception& e) {
         return reportFailure(hidePasswords(context + failureText(e), connectionString));
     }

@@ -23,7 +23,7 @@ int reportFailure(const std::string& message);
 std::unique_ptr<Connection> openDatabase(const std::string& connectionString);
 
 /// Runs `work` and returns its exit code; a failure escaping it is printed after `context` in the tool's words,
-/// without any password of `connectionString`, and returns 1. A usage error passes on to the command line.
+/// without any password of `connectionString`, and returns 1.
 int runReporting(const std::function<int()>& work, const std::string& connectionString = {},
                  const std::string& context = {});
 
