@@ -13,19 +13,6 @@ namespace docreg {
 namespace {
 
 const char* const kKeyColumn = "number";
-const char* const kRowChanged =
-    "Row cannot be located for updating. Some values may have been changed since it was last read.";
-
-/// «a», «a» и «b», «a», «b» и «c».
-std::string quotedList(const std::vector<std::string>& names) {
-    std::string out;
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (i)
-            out += i + 1 == names.size() ? " и " : ", ";
-        out += "«" + names[i] + "»";
-    }
-    return out;
-}
 
 } // namespace
 
@@ -54,9 +41,9 @@ void Dataset::setMasterLink(DataSource* master, std::string masterField, std::st
                                                    [this](DatasetEvent event) { followMaster(event); });
 }
 
-void Dataset::setRowUses(std::vector<RowUse> uses, std::function<std::string(Dataset&, int64_t owners)> refusal) {
+void Dataset::setRowUses(std::vector<RowUse> uses, std::string entryNameField) {
     rowUses_ = std::move(uses);
-    inUseRefusal_ = std::move(refusal);
+    entryNameField_ = std::move(entryNameField);
 }
 
 std::string Dataset::fieldLabel(int fieldIndex) const {
@@ -90,7 +77,7 @@ void Dataset::resolveFields() {
 
 void Dataset::checkActive() const {
     if (!active())
-        throw DatabaseError(name_ + ": Cannot perform this operation on a closed dataset");
+        throw DatabaseError::datasetClosed(name_);
 }
 
 void Dataset::checkNotEmpty() const {
@@ -738,7 +725,7 @@ void Dataset::postEdit() {
     if (auto update = statements_.update(snapshot_.valueAt(row, keyColumn), original, changed, overwritten)) {
         if (connection_->execute(update->sql, update->parameters) == 0) {
             editRefused_ = true;
-            throw DatabaseError(refusedUpdateMessage());
+            throw refusedUpdate();
         }
         for (size_t column = 0; column < changed.size(); ++column)
             if (changed[column] != original[column])
@@ -758,12 +745,11 @@ void Dataset::postEdit() {
     }
 }
 
-std::string Dataset::refusedUpdateMessage() {
+DatabaseError Dataset::refusedUpdate() {
     Statement select = statements_.selectByKey(snapshot_.keyAt(currentStoreRow()));
     auto rows = connection_->query(select.sql, select.parameters);
     if (!rows->next())
-        return std::string(kRowChanged) +
-               " Эту запись удалил другой пользователь, поэтому сохранить правку нельзя: отмените её.";
+        return DatabaseError::rowDeletedElsewhere();
     std::vector<std::string> both;
     for (size_t column = 0; column < fieldOfStoreColumn_.size(); ++column) {
         int field = fieldOfStoreColumn_[column];
@@ -777,15 +763,13 @@ std::string Dataset::refusedUpdateMessage() {
         if (stored != original_[field] && stored != buffer_[field])
             both.push_back(fieldLabel(field));
     }
-    std::string message = std::string(kRowChanged) +
-                          " Другой пользователь изменил эту запись, пока вы её правили. Чтобы не потерять свою правку, "
-                          "нажмите под таблицей кнопку «Обновить» (круговая стрелка): запись покажет его изменения "
-                          "вместе с вашими, и её можно будет сохранить снова.";
-    if (both.size() == 1)
-        message += " Поле " + quotedList(both) + " изменили вы оба: в нём останется значение другого пользователя.";
-    else if (both.size() > 1)
-        message += " Поля " + quotedList(both) + " изменили вы оба: в них останутся значения другого пользователя.";
-    return message;
+    return DatabaseError::rowChangedElsewhere(std::move(both));
+}
+
+std::string Dataset::entryName() const {
+    auto field = findField(entryNameField_);
+    Value name = field ? shownValue(currentIndex(), *field) : Value();
+    return name.isText() ? name.asText() : std::string();
 }
 
 void Dataset::postInsert() {
@@ -847,8 +831,7 @@ void Dataset::deleteRecord() {
         auto rows = connection_->query(count.sql, count.parameters);
         int64_t owners = rows->next() ? rows->integerAt(0) : 0;
         if (owners > 0)
-            throw DatabaseError(inUseRefusal_ ? inUseRefusal_(*this, owners)
-                                              : name_ + ": the row is used by " + std::to_string(owners) + " rows");
+            throw DatabaseError::entryInUse(name_, entryName(), owners);
     }
     cancel();
     snapshot_.markDeleted(row);

@@ -13,6 +13,7 @@
 #include "dataset/Snapshot.h"
 #include "dataset/StatementWriter.h"
 #include "db/Connection.h"
+#include "db/DatabaseError.h"
 
 #include <functional>
 #include <map>
@@ -111,9 +112,9 @@ public:
     /// outcome as reading the whole table; when the feed cannot tell, the open reads the whole table.
     void setChangeFeed(ChangeFeed* feed) { changeFeed_ = feed; }
     /// The rows of other tables that use this dataset's rows. deleteRecord then deletes a row only while none of them
-    /// points at it; a row still used stays, and the delete throws a DatabaseError with the message `refusal` gives
-    /// for the dataset on that row and the number of owners using it.
-    void setRowUses(std::vector<RowUse> uses, std::function<std::string(Dataset&, int64_t owners)> refusal);
+    /// points at it; a row still used stays, and the delete throws the DatabaseError EntryInUse with the number of
+    /// owners using it and the row's value of `entryNameField`, which names the entry.
+    void setRowUses(std::vector<RowUse> uses, std::string entryNameField);
     /// How messages name fields: the caption the user knows a field by, from its name in any case. A field without
     /// one is named by its name.
     void setFieldLabels(std::map<std::string, std::string> labels) { fieldLabels_ = std::move(labels); }
@@ -284,9 +285,11 @@ private:
     void setLookupValue(int fieldIndex, const Value& shown);
     void startInsert(int position);
     void postEdit();
-    /// Why the update of the current row found no row: another seat changed it (naming the fields it changed that
+    /// Why the update of the current row found no row: another seat changed it (with the fields it changed that
     /// this edit changes too, to another value) or deleted it.
-    std::string refusedUpdateMessage();
+    DatabaseError refusedUpdate();
+    /// The current row's entry as a refusal to delete it names it.
+    std::string entryName() const;
     void postInsert();
     void setCurrent(int index);
     void notifyListeners(DatasetEvent event);
@@ -334,7 +337,7 @@ private:
     int insertPosition_ = 0;
 
     std::vector<RowUse> rowUses_;
-    std::function<std::string(Dataset&, int64_t owners)> inUseRefusal_;
+    std::string entryNameField_;
     std::map<std::string, std::string> fieldLabels_;
 
     std::string filterText_;

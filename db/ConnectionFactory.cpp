@@ -62,7 +62,7 @@ std::unique_ptr<Connection> openConnection(const std::string& connectionString) 
     try {
         return openByProvider(ConnectionString::parse(connectionString));
     } catch (const DatabaseError& e) {
-        throw DatabaseError(hidePasswords(e.what(), connectionString));
+        throw e.withMessage(hidePasswords(e.what(), connectionString));
     }
 }
 

@@ -1,14 +1,73 @@
-// The one exception type of the store: every failure carries a message fit for the error box.
+// The one exception type of the store: what went wrong as a kind and its data, with the engine's text as what().
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace docreg {
 
+enum class DatabaseErrorKind {
+    Failure,             ///< anything without data of its own: the message says it all
+    DatasetClosed,       ///< an operation on a dataset that is not open
+    RowChangedElsewhere, ///< a save found the row changed at another seat since it was read
+    RowDeletedElsewhere, ///< a save found the row deleted at another seat since it was read
+    EntryInUse,          ///< a reference list's entry that documents still use was not deleted
+    NotADatabase,        ///< the file named cannot serve as a database at all
+    ReadOnly,            ///< the database file, or its folder, is not writable for this user: no save would work
+};
+
+/// Why a file is not a database.
+enum class NotADatabaseReason {
+    Missing,      ///< nothing of that name
+    Folder,       ///< a folder of that name
+    EmptyFile,    ///< a file without a byte
+    OtherContent, ///< a file whose content the engine does not take for a database
+    JetFile,      ///< an old Jet (Access .mdb) database, which is converted, not opened
+};
+
+/// what() is the text the engine or the layer that failed gives; the words a user reads are made where the user
+/// is, from the kind and its data (see the windows' and the tool's error wording).
 class DatabaseError : public std::runtime_error {
 public:
     explicit DatabaseError(const std::string& message) : std::runtime_error(message) {}
+
+    /// "<dataset>: Cannot perform this operation on a closed dataset".
+    static DatabaseError datasetClosed(const std::string& dataset);
+    /// `bothChanged`: the captions of the fields changed at both seats, in the dataset's order.
+    static DatabaseError rowChangedElsewhere(std::vector<std::string> bothChanged);
+    static DatabaseError rowDeletedElsewhere();
+    /// `entry` as the list shows it; `documents`: how many documents (or their assignments) use it.
+    static DatabaseError entryInUse(const std::string& dataset, std::string entry, int64_t documents);
+    /// `path` absolute; `message` the engine's own text for it.
+    static DatabaseError notADatabase(std::string path, NotADatabaseReason reason, const std::string& message);
+    /// `path`: the database file, absolute, whether the file or its folder is the one not writable.
+    static DatabaseError readOnly(std::string path, const std::string& message);
+
+    DatabaseErrorKind kind() const { return kind_; }
+    /// RowChangedElsewhere: the captions of the fields both seats changed.
+    const std::vector<std::string>& fieldsChangedOnBothSides() const { return bothChanged_; }
+    /// EntryInUse: the entry as the list shows it.
+    const std::string& entry() const { return entry_; }
+    /// EntryInUse: how many documents use the entry.
+    int64_t documents() const { return documents_; }
+    /// NotADatabase, ReadOnly: the file's absolute path.
+    const std::string& path() const { return path_; }
+    NotADatabaseReason notADatabaseReason() const { return reason_; }
+
+    /// The same error, kind and data, with another message: passwords hidden, or what else failed added.
+    DatabaseError withMessage(const std::string& message) const;
+
+private:
+    DatabaseError(DatabaseErrorKind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+
+    DatabaseErrorKind kind_ = DatabaseErrorKind::Failure;
+    std::vector<std::string> bothChanged_;
+    std::string entry_;
+    int64_t documents_ = 0;
+    std::string path_;
+    NotADatabaseReason reason_ = NotADatabaseReason::OtherContent;
 };
 
 } // namespace docreg

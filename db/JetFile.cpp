@@ -1,4 +1,4 @@
-// The old format's file signature and the advice given when one turns up.
+// The old format's file signature.
 #include "db/JetFile.h"
 
 #include <fstream>
@@ -16,17 +16,13 @@ bool isJetDatabaseFile(const std::filesystem::path& file) {
     return signature == "Standard Jet DB" || signature == "Standard ACE DB";
 }
 
-std::string jetFileMessage(const std::filesystem::path& file) {
-    std::error_code error;
-    std::filesystem::path old = std::filesystem::absolute(file, error);
-    std::filesystem::path converted = old;
-    converted.replace_extension(".sqlite");
-    return "'" + old.string() +
-           "' is a database of the old format (Microsoft Jet), which this program does not open. Convert it once "
-           "with\n    docreg-db import \"" +
-           old.string() + "\" \"" + converted.string() +
-           "\"\nand name the new file in options.ini:\n    ConnectionString=Provider=SQLite;Data Source=" +
-           converted.string();
+DatabaseError recogniseJetFile(const DatabaseError& error) {
+    bool refusedFile =
+        error.kind() == DatabaseErrorKind::ReadOnly || (error.kind() == DatabaseErrorKind::NotADatabase &&
+                                                        error.notADatabaseReason() == NotADatabaseReason::OtherContent);
+    if (refusedFile && isJetDatabaseFile(error.path()))
+        return DatabaseError::notADatabase(error.path(), NotADatabaseReason::JetFile, error.what());
+    return error;
 }
 
 } // namespace docreg

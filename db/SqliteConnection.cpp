@@ -2,7 +2,6 @@
 #include "db/SqliteConnection.h"
 
 #include "db/DatabaseError.h"
-#include "db/JetFile.h"
 #include "db/Text.h"
 
 #include <sqlite3.h>
@@ -370,26 +369,28 @@ bool writable(const std::filesystem::path& path) {
 void checkOpenable(const std::filesystem::path& file) {
     std::error_code error;
     auto status = std::filesystem::status(file, error);
+    const std::string path = absoluteName(file);
     if (std::filesystem::is_directory(status))
-        throw DatabaseError("'" + absoluteName(file) + "' is a folder, not a database file.");
+        throw DatabaseError::notADatabase(path, NotADatabaseReason::Folder,
+                                          "'" + path + "' is a folder, not a database file.");
     if (!std::filesystem::is_regular_file(status))
-        throw DatabaseError("Could not find file '" + absoluteName(file) + "'.");
-    if (isJetDatabaseFile(file))
-        throw DatabaseError(jetFileMessage(file));
+        throw DatabaseError::notADatabase(path, NotADatabaseReason::Missing, "Could not find file '" + path + "'.");
     if (std::filesystem::file_size(file, error) == 0)
-        throw DatabaseError("'" + absoluteName(file) +
-                            "' is an empty file, not a docreg database. A new database is made with "
-                            "\"docreg-db create\".");
+        throw DatabaseError::notADatabase(path, NotADatabaseReason::EmptyFile,
+                                          "'" + path +
+                                              "' is an empty file, not a docreg database. A new database is made "
+                                              "with \"docreg-db create\".");
     if (!writable(file))
-        throw DatabaseError("The database file '" + absoluteName(file) +
-                            "' is read-only for this user, so no change could be saved. Give the program's users "
-                            "write permission on the file.");
+        throw DatabaseError::readOnly(path, "The database file '" + path +
+                                                "' is read-only for this user, so no change could be saved. Give "
+                                                "the program's users write permission on the file.");
     std::filesystem::path folder = std::filesystem::absolute(file, error).parent_path();
     if (!writable(folder))
-        throw DatabaseError("The folder '" + folder.string() + "' of the database file '" + file.filename().string() +
-                            "' is read-only for this user: every save makes a journal file beside the database "
-                            "there, so no change could be saved. Give the program's users write permission on the "
-                            "folder.");
+        throw DatabaseError::readOnly(path, "The folder '" + folder.string() + "' of the database file '" +
+                                                file.filename().string() +
+                                                "' is read-only for this user: every save makes a journal file "
+                                                "beside the database there, so no change could be saved. Give the "
+                                                "program's users write permission on the folder.");
 }
 
 /// A new, empty file that only its owner may read and write; an existing one is refused.
@@ -465,9 +466,13 @@ void SqliteConnection::configure() {
         // Reading the schema proves the file is a database at all.
         query("SELECT count(*) FROM sqlite_master")->next();
     } catch (const DatabaseError& e) {
+        bool notADatabase = sqlite3_errcode(db_) == SQLITE_NOTADB;
         sqlite3_close_v2(db_);
         db_ = nullptr;
-        throw DatabaseError(path_ + ": " + e.what());
+        std::string message = path_ + ": " + e.what();
+        if (notADatabase)
+            throw DatabaseError::notADatabase(absoluteName(path_), NotADatabaseReason::OtherContent, message);
+        throw DatabaseError(message);
     }
 }
 

@@ -4,7 +4,7 @@
 #include "db/ConnectionFactory.h"
 #include "db/ConnectionString.h"
 #include "db/DatabaseError.h"
-#include "store/EntryInUse.h"
+#include "db/JetFile.h"
 #include "store/IniFile.h"
 #include "store/Schema.h"
 #include "store/TableDataset.h"
@@ -18,7 +18,11 @@ TDM* DM = nullptr;
 
 void ADOConnection::open() {
     close();
-    connection_ = openConnection(connectionString_);
+    try {
+        connection_ = openConnection(connectionString_);
+    } catch (const DatabaseError& e) {
+        throw recogniseJetFile(e);
+    }
     changeLog_ = std::make_unique<ChangeLog>(*connection_);
     rowCounts_ = std::make_unique<RowCounts>(*connection_);
 }
@@ -95,11 +99,7 @@ void TDM::guardReferenceLists() {
                 nameField = def.lookup.resultField;
             }
         }
-        list->setRowUses(std::move(uses), [nameField](Dataset& entries, int64_t documents) {
-            auto field = entries.findField(nameField);
-            Value name = field ? entries.shownValue(entries.currentIndex(), *field) : Value();
-            return entryInUseMessage(name.isText() ? name.asText() : std::string(), documents);
-        });
+        list->setRowUses(std::move(uses), nameField);
     }
 }
 

@@ -1,8 +1,8 @@
 // The copy command: SQLite to PostgreSQL and back, or between two databases of one engine.
 #include "tools/CopyCommand.h"
 
-#include "db/ConnectionFactory.h"
 #include "db/ConnectionTableSource.h"
+#include "tools/CommandRun.h"
 #include "tools/DatabaseArgument.h"
 #include "tools/TransferRun.h"
 
@@ -38,9 +38,14 @@ CommandRunner addCopyCommand(CLI::App& tool) {
         TransferTarget target = TransferTarget::fromArgument(options->target);
         bool sourceOnServer = isConnectionString(options->source);
         std::string connectionString = sourceOnServer ? options->source : fileConnectionString(options->source);
-        auto connection = openConnection(connectionString);
-        ConnectionTableSource source(*connection);
-        return runTransfer(source, sourceOnServer ? describeServerDatabase(options->source) : options->source, target);
+        return runReporting(
+            [&] {
+                auto connection = openDatabase(connectionString);
+                ConnectionTableSource source(*connection);
+                return runTransfer(source, sourceOnServer ? describeServerDatabase(options->source) : options->source,
+                                   target);
+            },
+            connectionString);
     };
 }
 

@@ -1,11 +1,10 @@
 // The create command: a new SQLite file, or the tables in an empty server database, all or nothing.
 #include "tools/CreateCommand.h"
 
-#include "db/ConnectionFactory.h"
-#include "db/DatabaseError.h"
 #include "db/SqliteConnection.h"
 #include "store/Schema.h"
 #include "store/SchemaDdl.h"
+#include "tools/CommandRun.h"
 #include "tools/DatabaseArgument.h"
 #include "tools/DemoData.h"
 
@@ -29,36 +28,27 @@ std::function<void(Connection&)> demoFill(bool demo) {
 
 int createFile(const CreateOptions& options) {
     const std::string& file = options.database.file();
-    bool created = false;
-    try {
+    return runReporting([&] {
         auto connection = SqliteConnection::createFile(file);
-        created = true;
-        createSchema(*connection, documentSchema(), demoFill(options.demo));
-    } catch (const std::exception& e) {
-        // A half-made database would be mistaken for a good one later.
-        if (created)
+        try {
+            createSchema(*connection, documentSchema(), demoFill(options.demo));
+        } catch (...) {
+            // A half-made database would be mistaken for a good one later.
+            connection.reset();
             std::filesystem::remove(file);
-        return reportFailure(e.what());
-    }
-    std::cout << "Created " << file << (options.demo ? " with demo data" : "") << "\n";
-    return 0;
+            throw;
+        }
+        std::cout << "Created " << file << (options.demo ? " with demo data" : "") << "\n";
+        return 0;
+    });
 }
 
 int createOnServer(const CreateOptions& options) {
-    std::string connectionString = options.database.connectionString();
-    try {
-        auto connection = openConnection(connectionString);
-        try {
-            createSchema(*connection, documentSchema(), demoFill(options.demo));
-        } catch (const std::exception& e) {
-            throw DatabaseError(std::string(e.what()) + "; the database is left as it was");
-        }
-    } catch (const std::exception& e) {
-        return reportFailure(hidePasswords(e.what(), connectionString));
-    }
-    std::cout << "Created the document tables" << (options.demo ? " with demo data" : "") << " in "
-              << options.database.describe() << "\n";
-    return 0;
+    return runOnDatabase(options.database, [&](Connection& connection) {
+        changeAllOrNothing([&] { createSchema(connection, documentSchema(), demoFill(options.demo)); });
+        std::cout << "Created the document tables" << (options.demo ? " with demo data" : "") << " in "
+                  << options.database.describe() << "\n";
+    });
 }
 
 } // namespace

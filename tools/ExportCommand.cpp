@@ -1,7 +1,7 @@
 // The export command: the workflow's register export into the file named.
 #include "tools/ExportCommand.h"
 
-#include "db/ConnectionFactory.h"
+#include "tools/CommandRun.h"
 #include "tools/DatabaseArgument.h"
 #include "tools/ReportOutput.h"
 #include "workflow/RegisterExport.h"
@@ -36,19 +36,14 @@ CommandRunner addExportCommand(CLI::App& tool) {
         options->output.requireFile("export");
         options->output.refuseDatabaseFile(options->database);
         bool incoming = options->side == "incoming";
-        std::string connectionString = options->database.connectionString();
-        try {
-            auto connection = openConnection(connectionString);
+        return runOnDatabase(options->database, [&](Connection& connection) {
             int64_t rows = options->output.write(
-                registerExport(*connection, incoming ? RegisterSide::incoming() : RegisterSide::outgoing(),
+                registerExport(connection, incoming ? RegisterSide::incoming() : RegisterSide::outgoing(),
                                options->notDone),
                 std::cout);
             std::cout << "Exported " << rows << (options->notDone ? " not-done" : "") << " documents of the "
                       << options->side << " register to " << options->output.file() << "\n";
-        } catch (const std::exception& e) {
-            return reportFailure(hidePasswords(e.what(), connectionString));
-        }
-        return 0;
+        });
     };
 }
 

@@ -2,6 +2,7 @@
 #include "tools/ImportCommand.h"
 
 #include "db/JetTableSource.h"
+#include "tools/CommandRun.h"
 #include "tools/DatabaseArgument.h"
 #include "tools/TransferRun.h"
 
@@ -32,10 +33,12 @@ CommandRunner addImportCommand(CLI::App& tool) {
     return [options] {
         options->target.requireOne("import");
         options->target.requireServerConnection("TARGET");
-        JetTableSource source(options->oldFile, options->encoding);
         TransferTarget target = options->target.onServer() ? TransferTarget{{}, options->target.connectionString()}
                                                            : TransferTarget{options->target.file(), {}};
-        return runTransfer(source, options->oldFile + " (" + source.formatName() + ")", target);
+        return runReporting([&] {
+            JetTableSource source(options->oldFile, options->encoding);
+            return runTransfer(source, options->oldFile + " (" + source.formatName() + ")", target);
+        });
     };
 }
 

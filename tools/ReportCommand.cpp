@@ -1,7 +1,7 @@
 // The report command: the workflow's reports, with the period of the load report.
 #include "tools/ReportCommand.h"
 
-#include "db/ConnectionFactory.h"
+#include "tools/CommandRun.h"
 #include "tools/DatabaseArgument.h"
 #include "tools/ReportOutput.h"
 #include "workflow/Clock.h"
@@ -66,10 +66,8 @@ CommandRunner addReportCommand(CLI::App& tool) {
             throw UsageError("--from and --to belong to the load report");
         DateTime today = systemClock().today();
         ReportPeriod period = load ? periodOf(*options, today) : ReportPeriod{};
-        std::string connectionString = options->database.connectionString();
-        try {
-            auto connection = openConnection(connectionString);
-            Report report = load ? executorLoadReport(*connection, today, period) : overdueReport(*connection, today);
+        return runOnDatabase(options->database, [&](Connection& connection) {
+            Report report = load ? executorLoadReport(connection, today, period) : overdueReport(connection, today);
             std::vector<std::string> notes = report.notes;
             int64_t rows = options->output.write(std::move(report), std::cout);
             if (options->output.toFile()) {
@@ -77,10 +75,7 @@ CommandRunner addReportCommand(CLI::App& tool) {
                 for (const std::string& note : notes)
                     std::cout << note << "\n";
             }
-        } catch (const std::exception& e) {
-            return reportFailure(hidePasswords(e.what(), connectionString));
-        }
-        return 0;
+        });
     };
 }
 

@@ -20,7 +20,4 @@ public:
     explicit UsageError(const std::string& message) : CLI::ParseError("UsageError", message, kUsageExitCode) {}
 };
 
-/// Prints "docreg-db: MESSAGE" on standard error and returns 1, the exit code of a failed command.
-int reportFailure(const std::string& message);
-
 } // namespace docreg::tool

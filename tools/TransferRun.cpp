@@ -1,16 +1,15 @@
 // The target of a transfer made or filled all or nothing, and the report printed at the end.
 #include "tools/TransferRun.h"
 
-#include "db/ConnectionFactory.h"
 #include "db/ConnectionString.h"
 #include "db/DatabaseError.h"
 #include "db/SqliteConnection.h"
 #include "db/Text.h"
 #include "sheets/OutputFile.h"
 #include "store/DocumentTransfer.h"
+#include "tools/CommandRun.h"
 #include "tools/DatabaseArgument.h"
 #include "tools/ProgressDisplay.h"
-#include "tools/ToolCommand.h"
 
 #include <filesystem>
 #include <iomanip>
@@ -49,12 +48,10 @@ TransferResult transferToFile(TableSource& source, const std::filesystem::path& 
 }
 
 TransferResult transferToServer(TableSource& source, const std::string& connectionString) {
-    auto connection = openConnection(connectionString);
-    try {
-        return transferWithProgress(source, *connection);
-    } catch (const std::exception& e) {
-        throw DatabaseError(std::string(e.what()) + "; the database is left as it was");
-    }
+    auto connection = openDatabase(connectionString);
+    TransferResult result;
+    changeAllOrNothing([&] { result = transferWithProgress(source, *connection); });
+    return result;
 }
 
 void printReport(const TransferResult& result, const std::string& sourceName, const TransferTarget& target) {
@@ -102,12 +99,15 @@ std::string TransferTarget::describe() const {
 
 int runTransfer(TableSource& source, const std::string& sourceName, const TransferTarget& target) {
     TransferResult result;
-    try {
-        result = target.file.empty() ? transferToServer(source, target.connectionString)
-                                     : transferToFile(source, target.file);
-    } catch (const std::exception& e) {
-        return reportFailure(hidePasswords("Nothing was copied: " + std::string(e.what()), target.connectionString));
-    }
+    int failed = runReporting(
+        [&] {
+            result = target.file.empty() ? transferToServer(source, target.connectionString)
+                                         : transferToFile(source, target.file);
+            return 0;
+        },
+        target.connectionString, "Nothing was copied: ");
+    if (failed)
+        return failed;
     printReport(result, sourceName, target);
     return 0;
 }

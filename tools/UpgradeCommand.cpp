@@ -1,9 +1,8 @@
 // The upgrade command: every missing schema step in one transaction, or none of them.
 #include "tools/UpgradeCommand.h"
 
-#include "db/ConnectionFactory.h"
-#include "db/DatabaseError.h"
 #include "store/SchemaUpgrade.h"
+#include "tools/CommandRun.h"
 #include "tools/DatabaseArgument.h"
 
 #include <iostream>
@@ -20,26 +19,17 @@ CommandRunner addUpgradeCommand(CLI::App& tool) {
     database->declare(*command, "FILE", "The SQLite database file to upgrade");
     return [database] {
         database->requireOne("upgrade");
-        std::string connectionString = database->connectionString();
-        std::vector<std::string> added;
-        try {
-            auto connection = openConnection(connectionString);
-            try {
-                added = upgradeSchema(*connection);
-            } catch (const std::exception& e) {
-                throw DatabaseError(std::string(e.what()) + "; the database is left as it was");
+        return runOnDatabase(*database, [&](Connection& connection) {
+            std::vector<std::string> added;
+            changeAllOrNothing([&] { added = upgradeSchema(connection); });
+            if (added.empty()) {
+                std::cout << database->describe() << " is up to date; nothing was changed\n";
+                return;
             }
-        } catch (const std::exception& e) {
-            return reportFailure(hidePasswords(e.what(), connectionString));
-        }
-        if (added.empty()) {
-            std::cout << database->describe() << " is up to date; nothing was changed\n";
-            return 0;
-        }
-        std::cout << "Upgraded " << database->describe() << ":\n";
-        for (const std::string& step : added)
-            std::cout << "  added " << step << "\n";
-        return 0;
+            std::cout << "Upgraded " << database->describe() << ":\n";
+            for (const std::string& step : added)
+                std::cout << "  added " << step << "\n";
+        });
     };
 }
 

@@ -1,8 +1,8 @@
 // The vacuum command: the change log loses its old entries; desks that had not read that far read whole once.
 #include "tools/VacuumCommand.h"
 
-#include "db/ConnectionFactory.h"
 #include "store/ChangeLogTrim.h"
+#include "tools/CommandRun.h"
 #include "tools/DatabaseArgument.h"
 
 #include <iostream>
@@ -17,17 +17,11 @@ struct VacuumOptions {
 };
 
 int vacuum(const VacuumOptions& options) {
-    std::string connectionString = options.database.connectionString();
-    int64_t removed = 0;
-    try {
-        auto connection = openConnection(connectionString);
-        removed = trimChangeLog(*connection, options.keepDays);
-    } catch (const std::exception& e) {
-        return reportFailure(hidePasswords(e.what(), connectionString));
-    }
-    std::cout << "Trimmed " << removed << " change log entries older than " << options.keepDays << " days from "
-              << options.database.describe() << "\n";
-    return 0;
+    return runOnDatabase(options.database, [&](Connection& connection) {
+        int64_t removed = trimChangeLog(connection, options.keepDays);
+        std::cout << "Trimmed " << removed << " change log entries older than " << options.keepDays << " days from "
+                  << options.database.describe() << "\n";
+    });
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // docreg-db, the database tool: its command line. Each command lives in a file of its own.
+#include "tools/CommandRun.h"
 #include "tools/CopyCommand.h"
 #include "tools/CreateCommand.h"
 #include "tools/ExportCommand.h"
@@ -8,17 +9,7 @@
 #include "tools/UpgradeCommand.h"
 #include "tools/VacuumCommand.h"
 
-#include <iostream>
 #include <map>
-
-namespace docreg::tool {
-
-int reportFailure(const std::string& message) {
-    std::cerr << "docreg-db: " << message << "\n";
-    return 1;
-}
-
-} // namespace docreg::tool
 
 int main(int argc, char** argv) {
     using namespace docreg::tool;
@@ -47,7 +38,7 @@ int main(int argc, char** argv) {
         int code = tool.exit(e);
         return code == 0 ? 0 : kUsageExitCode;
     } catch (const std::exception& e) {
-        return reportFailure(e.what());
+        return reportFailure(failureText(e));
     }
     return kUsageExitCode;
 }

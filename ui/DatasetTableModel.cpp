@@ -2,6 +2,7 @@
 #include "ui/DatasetTableModel.h"
 
 #include "ui/ErrorGuard.h"
+#include "ui/ErrorText.h"
 #include "ui/FieldFormat.h"
 #include "ui/Glyphs.h"
 
@@ -170,7 +171,7 @@ QVariant DatasetTableModel::data(const QModelIndex& index, int role) const {
     try {
         return cellData(index, role);
     } catch (const std::exception& e) {
-        reportReadFailure(QString::fromStdString(e.what()));
+        reportReadFailure(errorText(e));
         return {};
     }
 }

@@ -1,6 +1,7 @@
 // The error box and the guard around every handler.
 #include "ui/ErrorGuard.h"
 
+#include "ui/ErrorText.h"
 #include "ui/MessageBox.h"
 
 #include <QApplication>
@@ -21,7 +22,7 @@ bool guard(const std::function<void()>& action) noexcept {
         action();
         return true;
     } catch (const std::exception& error) {
-        showErrorBox(QString::fromStdString(error.what()));
+        showErrorBox(errorText(error));
     } catch (...) {
         showErrorBox(QStringLiteral("An unknown error occurred."));
     }

@@ -11,8 +11,8 @@ namespace docreg {
 /// A modal critical box with `message`, the application title as caption and one "OK" button.
 void showErrorBox(const QString& message);
 
-/// Runs `action`. An exception escaping it ends the action there and is shown in the error box, so it never
-/// unwinds through Qt's frames. Returns whether the action ran to its end.
+/// Runs `action`. An exception escaping it ends the action there and is shown in the error box in the words of
+/// errorText, so it never unwinds through Qt's frames. Returns whether the action ran to its end.
 bool guard(const std::function<void()>& action) noexcept;
 
 /// Connects `signal` of `sender` to the handler `handler` of `receiver`, run inside guard().

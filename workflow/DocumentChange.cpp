@@ -47,7 +47,7 @@ void changeDocument(TDM& dm, const RegisterSide& side, const std::function<void(
     Dataset& documents = side.registerDataset(dm);
     Connection* connection = dm.ADOConnection1.connection();
     if (!connection)
-        throw DatabaseError(documents.name() + ": Cannot perform this operation on a closed dataset");
+        throw DatabaseError::datasetClosed(documents.name());
     // No number (a document being inserted) leaves nothing to lock; the action's statement then fails by itself.
     const Value document = documents.fieldByName("number").value();
     DatasetWatch registerWatch(documents);
@@ -77,9 +77,11 @@ void changeDocument(TDM& dm, const RegisterSide& side, const std::function<void(
                 aftermath += "; the window could not be read again from the database: " + std::string(e.what());
             }
         }
-        if (!aftermath.empty())
-            throw DatabaseError(failure.what() + aftermath);
-        throw;
+        if (aftermath.empty())
+            throw;
+        if (auto* error = dynamic_cast<const DatabaseError*>(&failure))
+            throw error->withMessage(failure.what() + aftermath);
+        throw DatabaseError(failure.what() + aftermath);
     }
 }
 

@@ -1,7 +1,9 @@
-// Reading the message of the error an action throws, for tests that compare messages.
+// Reading the error an action throws, for tests that compare messages or an error's kind and data.
 #pragma once
 
 #include "db/DatabaseError.h"
+
+#include <gtest/gtest.h>
 
 #include <string>
 
@@ -16,6 +18,19 @@ std::string errorMessage(Action&& action) {
         return e.what();
     }
     return "(no error)";
+}
+
+/// The DatabaseError the action throws. Where it throws none, the test fails and an error saying "(no error)" is
+/// returned.
+template <typename Action>
+DatabaseError thrownError(Action&& action) {
+    try {
+        action();
+    } catch (const DatabaseError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no DatabaseError was thrown";
+    return DatabaseError("(no error)");
 }
 
 } // namespace docreg::test

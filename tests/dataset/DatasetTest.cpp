@@ -11,9 +11,8 @@
 namespace docreg::test {
 namespace {
 
-using ::testing::AllOf;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using ::testing::StartsWith;
 
 std::vector<std::string> fieldNames(Dataset& dataset) {
     std::vector<std::string> names;
@@ -358,7 +357,10 @@ TEST_P(DatasetTest, SaveNeverOverwritesAnotherSeatsChange) {
     other->execute("UPDATE vhod SET tema = 'Чужая правка' WHERE number = 1");
     vhod.edit();
     vhod.fieldByName("tema").setString("Моя правка");
-    EXPECT_THAT(errorMessage([&] { vhod.post(); }), AllOf(StartsWith(locateError), HasSubstr("Поле «Тема»")));
+    DatabaseError changed = thrownError([&] { vhod.post(); });
+    EXPECT_EQ(changed.kind(), DatabaseErrorKind::RowChangedElsewhere);
+    EXPECT_EQ(changed.what(), locateError);
+    EXPECT_THAT(changed.fieldsChangedOnBothSides(), ElementsAre("Тема"));
     EXPECT_EQ(vhod.state(), DatasetState::Edit);
     EXPECT_EQ(vhod.fieldByName("tema").asString(), "Моя правка");
     EXPECT_EQ(stored(*other, "SELECT tema FROM vhod WHERE number = 1"), "Чужая правка");
@@ -377,7 +379,9 @@ TEST_P(DatasetTest, SaveNeverOverwritesAnotherSeatsChange) {
     other->execute("DELETE FROM vhod WHERE number = 3");
     vhod.edit();
     vhod.fieldByName("tema").setString("Поздно");
-    EXPECT_THAT(errorMessage([&] { vhod.post(); }), AllOf(StartsWith(locateError), HasSubstr("удалил")));
+    DatabaseError deleted = thrownError([&] { vhod.post(); });
+    EXPECT_EQ(deleted.kind(), DatabaseErrorKind::RowDeletedElsewhere);
+    EXPECT_EQ(deleted.what(), locateError);
     EXPECT_EQ(stored(*other, "SELECT count(*) FROM vhod"), "3");
 }
 
@@ -391,10 +395,10 @@ TEST_P(DatasetTest, ARefreshAfterARefusedSaveKeepsWhatWasTypedWhereTheOtherSeatL
     // Meanwhile another seat changes the content, the reference and the sender, the last to what was typed here.
     other->execute("UPDATE vhod SET descr = 'Чужое содержание', on_vihod = 'Исх. 7', id_source = 2 WHERE number = 1");
 
-    std::string refusal = errorMessage([&] { vhod.post(); });
-    EXPECT_THAT(refusal, AllOf(HasSubstr("«Обновить»"), HasSubstr("Поле «На исходящее» изменили вы оба")));
-    EXPECT_THAT(refusal, ::testing::Not(HasSubstr("«Тема»"))) << "only this seat changed the subject";
-    EXPECT_THAT(refusal, ::testing::Not(HasSubstr("«Отправитель»"))) << "both chose the same sender";
+    DatabaseError refusal = thrownError([&] { vhod.post(); });
+    EXPECT_EQ(refusal.kind(), DatabaseErrorKind::RowChangedElsewhere);
+    // Not the subject, which only this seat changed, nor the sender, which both set alike.
+    EXPECT_THAT(refusal.fieldsChangedOnBothSides(), ElementsAre("На исходящее"));
 
     vhod.refresh();
     EXPECT_EQ(vhod.state(), DatasetState::Edit);
@@ -413,7 +417,7 @@ TEST_P(DatasetTest, ARefreshAfterARefusedSaveKeepsWhatWasTypedWhereTheOtherSeatL
     vhod.edit();
     vhod.fieldByName("tema").setString("Поздно");
     other->execute("DELETE FROM vhod WHERE number = 3");
-    EXPECT_THAT(errorMessage([&] { vhod.post(); }), HasSubstr("удалил"));
+    EXPECT_EQ(thrownError([&] { vhod.post(); }).kind(), DatabaseErrorKind::RowDeletedElsewhere);
     vhod.refresh();
     EXPECT_EQ(vhod.state(), DatasetState::Browse);
     EXPECT_FALSE(vhod.locate("number", "3"));

@@ -3,6 +3,7 @@
 #include "db/SqliteConnection.h"
 #include "db/ConnectionFactory.h"
 #include "db/DatabaseError.h"
+#include "db/JetFile.h"
 #include "tests/common/ErrorMessage.h"
 #include "tests/common/OrdinaryUser.h"
 #include "tests/common/TestDatabase.h"
@@ -25,17 +26,67 @@ TEST(SqliteConnection, MissingFileIsAnErrorNamingThePathAndNothingIsCreated) {
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
-TEST(SqliteConnection, JetFileGetsItsOwnMessage) {
-    test::TempDir dir;
-    auto file = dir.path() / "docs.mdb";
+/// "kind: reason path" of the error, for errors that a child process reports as a message.
+std::string kindAndPath(const DatabaseError& error) {
+    // In the order of NotADatabaseReason.
+    const char* const reasons[] = {"missing", "a folder", "empty", "other content", "a Jet file"};
+    switch (error.kind()) {
+    case DatabaseErrorKind::NotADatabase:
+        return std::string("not a database: ") + reasons[static_cast<int>(error.notADatabaseReason())] + " " +
+               error.path();
+    case DatabaseErrorKind::ReadOnly:
+        return "read-only " + error.path();
+    default:
+        return "other " + error.path();
+    }
+}
+
+void writeJetHeader(const std::filesystem::path& file) {
     std::string header(4, '\0');
     header[1] = 1;
     header += "Standard Jet DB";
     header += std::string(2000, '\0');
     std::ofstream(file, std::ios::binary) << header;
-    std::string message = errorMessage([&] { SqliteConnection connection(file); });
-    EXPECT_NE(message.find("old format (Microsoft Jet)"), std::string::npos) << message;
-    EXPECT_NE(message.find("docreg-db import"), std::string::npos) << message;
+}
+
+// The engine says what it found; only where a connection is opened is a Jet file told from any other file.
+TEST(SqliteConnection, AFileThatCannotServeIsRefusedWithWhyAndItsPath) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path& file)> prepare;
+        bool readOnly;
+        const char* refused;    ///< by the engine
+        const char* recognised; ///< once the opener looked for a Jet file
+    };
+    const auto text = [](const std::filesystem::path& file) { std::ofstream(file) << std::string(4096, 'x'); };
+    const Case cases[] = {
+        {"nothing", [](const auto&) {}, false, "not a database: missing", "not a database: missing"},
+        {"a folder", [](const auto& file) { std::filesystem::create_directory(file); }, false,
+         "not a database: a folder", "not a database: a folder"},
+        {"an empty file", [](const auto& file) { std::ofstream{file}; }, false, "not a database: empty",
+         "not a database: empty"},
+        {"text", text, false, "not a database: other content", "not a database: other content"},
+        {"a Jet file", writeJetHeader, false, "not a database: other content", "not a database: a Jet file"},
+        {"a read-only Jet file", writeJetHeader, true, "read-only", "not a database: a Jet file"},
+        {"a read-only text file", text, true, "read-only", "read-only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const auto file = dir.path() / "docs.mdb";
+        c.prepare(file);
+        test::openToEveryone(dir.path());
+        if (c.readOnly)
+            std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                                   std::filesystem::perms::others_read);
+        std::string refused = test::errorMessageAsOrdinaryUser([&] {
+            DatabaseError error = test::thrownError([&] { SqliteConnection connection(file); });
+            bool namesTheTool = std::string(error.what()).find("docreg-db import") != std::string::npos;
+            throw DatabaseError(kindAndPath(error) + " | " + kindAndPath(recogniseJetFile(error)) +
+                                (namesTheTool ? " | names docreg-db import" : ""));
+        });
+        EXPECT_EQ(refused, std::string(c.refused) + " " + file.string() + " | " + c.recognised + " " + file.string());
+    }
 }
 
 TEST(SqliteConnection, FileThatIsNoDatabaseIsAnError) {

@@ -1,6 +1,5 @@
 // A reference list's entry that documents still use is not deleted, on any engine and whatever another seat did
 // since this one read the list; an unused one is.
-#include "store/EntryInUse.h"
 #include "tests/common/ErrorMessage.h"
 #include "tests/common/StoreFixture.h"
 #include "tests/common/TestDatabase.h"
@@ -9,8 +8,6 @@
 
 namespace docreg::test {
 namespace {
-
-using ::testing::HasSubstr;
 
 using ReferenceListTest = StoreTest;
 
@@ -23,22 +20,23 @@ TEST_P(ReferenceListTest, AnEntryInUseStaysAndTheRefusalSaysHowManyDocumentsUseI
         Dataset* list;
         const char* table;
         int64_t entry;
-        const char* documents; ///< as the refusal says it
+        int64_t documents; ///< using the entry
     };
     const Case cases[] = {
-        {&dm.ADOTableNosit, "nosit", 2, "в 2 документах"},      // a medium: both registers
-        {&dm.ADOTableTypeDoc, "type_doc", 1, "в 2 документах"}, // a document type
-        {&dm.ADOTableSource, "source", 1, "в 2 документах"},    // a sender
-        {&dm.ADOTablePlace, "place", 1, "в 4 документах"},      // a place of originals
-        {&dm.ADOTableMakers, "makers", 1, "в 2 документах"},    // an executor, through the assignments
-        {&dm.ADOTableMakers, "makers", 2, "в 4 документах"},
+        {&dm.ADOTableNosit, "nosit", 2, 2},      // a medium: both registers
+        {&dm.ADOTableTypeDoc, "type_doc", 1, 2}, // a document type
+        {&dm.ADOTableSource, "source", 1, 2},    // a sender
+        {&dm.ADOTablePlace, "place", 1, 4},      // a place of originals
+        {&dm.ADOTableMakers, "makers", 1, 2},    // an executor, through the assignments
+        {&dm.ADOTableMakers, "makers", 2, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.table) + " " + std::to_string(c.entry));
         ASSERT_TRUE(c.list->locate("number", std::to_string(c.entry)));
         const int shown = c.list->recordCount();
-        std::string refusal = errorMessage([&] { c.list->deleteRecord(); });
-        EXPECT_THAT(refusal, HasSubstr(c.documents));
+        DatabaseError refusal = thrownError([&] { c.list->deleteRecord(); });
+        EXPECT_EQ(refusal.kind(), DatabaseErrorKind::EntryInUse);
+        EXPECT_EQ(refusal.documents(), c.documents);
         EXPECT_EQ(c.list->recordCount(), shown);
         EXPECT_EQ(c.list->fieldByName("number").asInteger(), c.entry) << "still current";
         EXPECT_EQ(integerOf(*other, "SELECT COUNT(*) FROM " + std::string(c.table) +
@@ -46,9 +44,10 @@ TEST_P(ReferenceListTest, AnEntryInUseStaysAndTheRefusalSaysHowManyDocumentsUseI
                   1);
     }
     ASSERT_TRUE(dm.ADOTableSource.locate("number", "1"));
-    EXPECT_EQ(errorMessage([&] { dm.ADOTableSource.deleteRecord(); }),
-              "Запись «ООО «Вектор»» нельзя удалить: она указана в 2 документах. Сначала выберите в этих документах "
-              "другое значение или удалите их.");
+    DatabaseError refusal = thrownError([&] { dm.ADOTableSource.deleteRecord(); });
+    EXPECT_EQ(refusal.kind(), DatabaseErrorKind::EntryInUse);
+    EXPECT_EQ(refusal.entry(), "ООО «Вектор»");
+    EXPECT_EQ(refusal.documents(), 2);
 }
 
 TEST_P(ReferenceListTest, AUseAnotherSeatAddedAfterTheListWasReadStillStopsTheDelete) {
@@ -58,8 +57,10 @@ TEST_P(ReferenceListTest, AUseAnotherSeatAddedAfterTheListWasReadStillStopsTheDe
     ASSERT_TRUE(senders.locate("number", std::to_string(sender)));
     // This seat's registers do not show it yet; the database does.
     int64_t document = insertRow(*other, "vihod", "tema, id_source", {Value::text("Чужой"), Value::integer(sender)});
-    EXPECT_THAT(errorMessage([&] { senders.deleteRecord(); }),
-                HasSubstr("«ЗАО «Новый»» нельзя удалить: она указана в 1 документе"));
+    DatabaseError refusal = thrownError([&] { senders.deleteRecord(); });
+    EXPECT_EQ(refusal.kind(), DatabaseErrorKind::EntryInUse);
+    EXPECT_EQ(refusal.entry(), "ЗАО «Новый»");
+    EXPECT_EQ(refusal.documents(), 1);
     EXPECT_EQ(integerOf(*other, "SELECT COUNT(*) FROM source WHERE number = " + std::to_string(sender)), 1);
 
     // Once no document uses it, it goes.
@@ -83,16 +84,6 @@ TEST_P(ReferenceListTest, AnUnusedEntryOrOneAnotherSeatDeletedGoesWithoutAWord) 
     }
     EXPECT_EQ(media.recordCount(), shown - 2);
     EXPECT_EQ(integerOf(*other, "SELECT COUNT(*) FROM nosit"), shown - 2);
-}
-
-TEST(EntryInUseMessage, CountsDocumentsInRussian) {
-    struct Case {
-        int64_t documents;
-        const char* said;
-    };
-    for (Case c : {Case{1, "в 1 документе."}, Case{2, "в 2 документах."}, Case{5, "в 5 документах."},
-                   Case{11, "в 11 документах."}, Case{21, "в 21 документе."}, Case{111, "в 111 документах."}})
-        EXPECT_THAT(entryInUseMessage("Факс", c.documents), HasSubstr(c.said)) << c.documents;
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReferenceListTest, ::testing::ValuesIn(testEngines()), engineTestName);

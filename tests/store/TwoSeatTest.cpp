@@ -10,15 +10,16 @@
 namespace docreg::test {
 namespace {
 
-using ::testing::AllOf;
-using ::testing::HasSubstr;
-using ::testing::StartsWith;
+using ::testing::ElementsAre;
 
 const std::string kRowChanged =
     "Row cannot be located for updating. Some values may have been changed since it was last read.";
-/// The refusal of a save whose row the other seat changed: the first sentence, then what to do.
-const auto kChangedMeanwhile = AllOf(StartsWith(kRowChanged), HasSubstr("изменил эту запись"));
-const auto kDeletedMeanwhile = AllOf(StartsWith(kRowChanged), HasSubstr("удалил другой пользователь"));
+
+/// The refusal of a save whose row the other seat deleted.
+void expectDeletedMeanwhile(const DatabaseError& refusal) {
+    EXPECT_EQ(refusal.kind(), DatabaseErrorKind::RowDeletedElsewhere);
+    EXPECT_EQ(refusal.what(), kRowChanged);
+}
 
 void reopen(Dataset& dataset) {
     dataset.close();
@@ -68,7 +69,10 @@ TEST_P(TwoSeatTest, SameDocument) {
     theirs.edit();
     theirs.fieldByName("tema").setString("Правка второго места");
     mine.post();
-    EXPECT_THAT(errorMessage([&] { theirs.post(); }), AllOf(kChangedMeanwhile, HasSubstr("Поле «Тема»")));
+    DatabaseError changed = thrownError([&] { theirs.post(); });
+    EXPECT_EQ(changed.kind(), DatabaseErrorKind::RowChangedElsewhere);
+    EXPECT_EQ(changed.what(), kRowChanged);
+    EXPECT_THAT(changed.fieldsChangedOnBothSides(), ElementsAre("Тема"));
     EXPECT_EQ(theirs.state(), DatasetState::Edit);
     EXPECT_EQ(theirs.fieldByName("tema").asString(), "Правка второго места");
     EXPECT_EQ(stored("tema", 1), "Правка первого места");
@@ -96,7 +100,7 @@ TEST_P(TwoSeatTest, SameDocument) {
     mine.deleteRecord();
     theirs.edit();
     theirs.fieldByName("tema").setString("Поздно");
-    EXPECT_THAT(errorMessage([&] { theirs.post(); }), kDeletedMeanwhile);
+    expectDeletedMeanwhile(thrownError([&] { theirs.post(); }));
     EXPECT_EQ(stored("tema", 2), "(no row)");
     theirs.cancel();
     reopen(theirs);
@@ -177,7 +181,7 @@ TEST_P(TwoSeatTest, AssignmentsAndDoneMarks) {
     theirAssignments.deleteRecord();
     myAssignments.edit();
     myAssignments.fieldByName("IsDO").setBoolean(true);
-    EXPECT_THAT(errorMessage([&] { myAssignments.post(); }), kDeletedMeanwhile);
+    expectDeletedMeanwhile(thrownError([&] { myAssignments.post(); }));
     myAssignments.cancel();
 }
 

@@ -110,21 +110,32 @@ TEST(TransferTool, AFailedCopyLeavesNoFileBehind) {
     EXPECT_THAT(filesIn(dir.path()), ElementsAre("demo.db"));
 }
 
-TEST(TransferTool, TheProgramNamesTheCommandThatConvertsAnOldJetFile) {
+TEST(TransferTool, TheProgramAndTheToolNameTheCommandThatConvertsAnOldJetFile) {
     TempDir dir;
     WorkingDirectory cwd(dir.path());
     std::filesystem::copy_file(kFixtures / "DateTestDatabase.mdb", "docs.mdb");
     TDM dm;
-    std::string message = errorMessage([&] { dm.DataModuleCreate(); });
+    DatabaseError refusal = thrownError([&] { dm.DataModuleCreate(); });
     std::string old = (dir.path() / "docs.mdb").string();
     std::string converted = (dir.path() / "docs.sqlite").string();
-    EXPECT_EQ(message, "'" + old +
-                           "' is a database of the old format (Microsoft Jet), which this program does not open. "
-                           "Convert it once with\n    docreg-db import \"" +
-                           old + "\" \"" + converted +
-                           "\"\nand name the new file in options.ini:\n    "
-                           "ConnectionString=Provider=SQLite;Data Source=" +
-                           converted);
+    EXPECT_EQ(refusal.kind(), DatabaseErrorKind::NotADatabase);
+    EXPECT_EQ(refusal.notADatabaseReason(), NotADatabaseReason::JetFile);
+    EXPECT_EQ(refusal.path(), old);
+
+    // The tool, given it where a database of the program belongs, says so in the words the error box uses.
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"upgrade", old}, std::vector<std::string>{"copy", old, converted}}) {
+        ProgramRun refused = runTool(command);
+        EXPECT_EQ(refused.exitCode, 1) << command[0];
+        EXPECT_EQ(refused.output, "docreg-db: '" + old +
+                                      "' is a database of the old format (Microsoft Jet), which this program does "
+                                      "not open. Convert it once with\n    docreg-db import \"" +
+                                      old + "\" \"" + converted +
+                                      "\"\nand name the new file in options.ini:\n    "
+                                      "ConnectionString=Provider=SQLite;Data Source=" +
+                                      converted + "\n")
+            << command[0];
+    }
 
     // The command runs as given: this test file holds no registers, so it is refused, naming what is missing.
     ProgramRun run = runTool({"import", old, converted});

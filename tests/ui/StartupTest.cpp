@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <fstream>
+
 namespace docreg::test {
 namespace {
 
@@ -67,6 +69,29 @@ TEST(StartupWithoutDatabase, ShowsOneErrorBoxThenTheMainWindowWithEmptyGrids) {
     EXPECT_EQ(Form1->DBGrid1->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Номер"));
     for (int i = 0; i < DBNavigator::kButtonCount; ++i)
         EXPECT_FALSE(Form1->DBNavigator1->button(static_cast<DBNavigator::Button>(i))->isEnabled()) << i;
+}
+
+TEST(StartupOnAJetFile, TheErrorBoxGivesTheCommandThatConvertsIt) {
+    BoxRecorder boxes;
+    TempDir folder;
+    WorkingDirectory cwd(folder.path());
+    // What the program recognises an old Jet file by: its signature.
+    std::string header(4, '\0');
+    header += "Standard Jet DB";
+    std::ofstream("docs.mdb", std::ios::binary) << header << std::string(2000, '\0');
+    Program program;
+
+    const std::string old = (folder.path() / "docs.mdb").string();
+    const std::string converted = (folder.path() / "docs.sqlite").string();
+    ASSERT_EQ(boxes.errors().size(), 1u);
+    EXPECT_EQ(boxes.errors()[0].toStdString(),
+              "'" + old +
+                  "' is a database of the old format (Microsoft Jet), which this program does not open. "
+                  "Convert it once with\n    docreg-db import \"" +
+                  old + "\" \"" + converted +
+                  "\"\nand name the new file in options.ini:\n    "
+                  "ConnectionString=Provider=SQLite;Data Source=" +
+                  converted);
 }
 
 TEST_F(ProgramTest, AMissingTableStopsOpeningThereWithOneErrorBox) {

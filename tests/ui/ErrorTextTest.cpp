@@ -1,0 +1,87 @@
+// The error box's words for each kind of error: what the clerk reads and what to do, from the error's data.
+#include "ui/ErrorText.h"
+#include "db/DatabaseError.h"
+
+#include <gmock/gmock.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace docreg {
+namespace {
+
+const std::string kRowChanged =
+    "Row cannot be located for updating. Some values may have been changed since it was last read.";
+const std::string kRefresh =
+    " Другой пользователь изменил эту запись, пока вы её правили. Чтобы не потерять свою правку, нажмите под "
+    "таблицей кнопку «Обновить» (круговая стрелка): запись покажет его изменения вместе с вашими, и её можно "
+    "будет сохранить снова.";
+
+std::string textOf(const std::exception& error) {
+    return errorText(error).toStdString();
+}
+
+TEST(ErrorText, SaysEachKindWithItsData) {
+    struct Case {
+        const char* what;
+        DatabaseError error;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"changed elsewhere, no field at both", DatabaseError::rowChangedElsewhere({}), kRowChanged + kRefresh},
+        {"one field changed at both", DatabaseError::rowChangedElsewhere({"Тема"}),
+         kRowChanged + kRefresh + " Поле «Тема» изменили вы оба: в нём останется значение другого пользователя."},
+        {"two fields", DatabaseError::rowChangedElsewhere({"Тема", "Отправитель"}),
+         kRowChanged + kRefresh +
+             " Поля «Тема» и «Отправитель» изменили вы оба: в них останутся значения другого пользователя."},
+        {"three fields", DatabaseError::rowChangedElsewhere({"Тема", "На исходящее", "Отправитель"}),
+         kRowChanged + kRefresh +
+             " Поля «Тема», «На исходящее» и «Отправитель» изменили вы оба: в них останутся значения другого "
+             "пользователя."},
+        {"deleted elsewhere", DatabaseError::rowDeletedElsewhere(),
+         kRowChanged + " Эту запись удалил другой пользователь, поэтому сохранить правку нельзя: отмените её."},
+        {"entry in use", DatabaseError::entryInUse("ADOTableSource", "ООО «Вектор»", 2),
+         "Запись «ООО «Вектор»» нельзя удалить: она указана в 2 документах. Сначала выберите в этих документах "
+         "другое значение или удалите их."},
+        {"a Jet file",
+         DatabaseError::notADatabase("/srv/office/docs.mdb", NotADatabaseReason::JetFile,
+                                     "/srv/office/docs.mdb: file is not a database"),
+         "'/srv/office/docs.mdb' is a database of the old format (Microsoft Jet), which this program does not open. "
+         "Convert it once with\n    docreg-db import \"/srv/office/docs.mdb\" \"/srv/office/docs.sqlite\"\nand "
+         "name the new file in options.ini:\n    ConnectionString=Provider=SQLite;Data "
+         "Source=/srv/office/docs.sqlite"},
+        {"another file that is no database",
+         DatabaseError::notADatabase("/srv/office/docs.mdb", NotADatabaseReason::OtherContent,
+                                     "/srv/office/docs.mdb: file is not a database"),
+         "/srv/office/docs.mdb: file is not a database"},
+        {"a closed dataset", DatabaseError::datasetClosed("ADOTableVhod"),
+         "ADOTableVhod: Cannot perform this operation on a closed dataset"},
+        {"a failure without data", DatabaseError("database or disk is full"), "database or disk is full"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(textOf(c.error), c.text) << c.what;
+    EXPECT_EQ(textOf(std::runtime_error("Нет соединения")), "Нет соединения") << "not a DatabaseError";
+}
+
+TEST(ErrorText, KeepsTheKindsWordsWhenTheMessageGrows) {
+    DatabaseError error =
+        DatabaseError::rowDeletedElsewhere().withMessage(kRowChanged + "; the window could not be read again");
+    EXPECT_EQ(textOf(error), kRowChanged +
+                                 "; the window could not be read again Эту запись удалил другой пользователь, "
+                                 "поэтому сохранить правку нельзя: отмените её.");
+}
+
+TEST(ErrorText, CountsTheDocumentsUsingAnEntryInRussian) {
+    struct Case {
+        int64_t documents;
+        const char* said;
+    };
+    for (Case c : {Case{1, "в 1 документе."}, Case{2, "в 2 документах."}, Case{5, "в 5 документах."},
+                   Case{11, "в 11 документах."}, Case{21, "в 21 документе."}, Case{111, "в 111 документах."}})
+        EXPECT_THAT(textOf(DatabaseError::entryInUse("ADOTableNosit", "Факс", c.documents)),
+                    ::testing::HasSubstr(c.said))
+            << c.documents;
+}
+
+} // namespace
+} // namespace docreg

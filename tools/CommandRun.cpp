@@ -1,0 +1,60 @@
+// The commands' shared prologue and error tail, and the one place that words the tool's errors.
+#include "tools/CommandRun.h"
+
+#include "db/ConnectionFactory.h"
+#include "db/DatabaseError.h"
+#include "db/JetFile.h"
+#include "store/JetFileAdvice.h"
+
+#include <iostream>
+
+namespace docreg::tool {
+
+std::string failureText(const std::exception& error) {
+    auto* databaseError = dynamic_cast<const DatabaseError*>(&error);
+    if (databaseError && databaseError->kind() == DatabaseErrorKind::NotADatabase &&
+        databaseError->notADatabaseReason() == NotADatabaseReason::JetFile)
+        return jetFileAdvice(databaseError->path());
+    return error.what();
+}
+
+int reportFailure(const std::string& message) {
+    std::cerr << "docreg-db: " << message << "\n";
+    return 1;
+}
+
+std::unique_ptr<Connection> openDatabase(const std::string& connectionString) {
+    try {
+        return openConnection(connectionString);
+    } catch (const DatabaseError& e) {
+        throw recogniseJetFile(e);
+    }
+}
+
+int runReporting(const std::function<int()>& work, const std::string& connectionString, const std::string& context) {
+    try {
+        return work();
+    } catch (const std::exception& e) {
+        return reportFailure(hidePasswords(context + failureText(e), connectionString));
+    }
+}
+
+int runOnDatabase(const DatabaseArgument& database, const std::function<void(Connection&)>& work) {
+    std::string connectionString = database.connectionString();
+    return runReporting(
+        [&] {
+            work(*openDatabase(connectionString));
+            return 0;
+        },
+        connectionString);
+}
+
+void changeAllOrNothing(const std::function<void()>& change) {
+    try {
+        change();
+    } catch (const std::exception& e) {
+        throw DatabaseError(std::string(e.what()) + "; the database is left as it was");
+    }
+}
+
+} // namespace docreg::tool

@@ -1,0 +1,36 @@
+// What every docreg-db command does around its own work: the database opened, and a failure printed in the tool's
+// words with the exit code 1.
+#pragma once
+
+#include "db/Connection.h"
+#include "tools/DatabaseArgument.h"
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace docreg::tool {
+
+/// The tool's words for a failure: an old Jet file is said with the command that converts it, any other error by
+/// its what().
+std::string failureText(const std::exception& error);
+
+/// Prints "docreg-db: MESSAGE" on standard error and returns 1, the exit code of a failed command.
+int reportFailure(const std::string& message);
+
+/// Opens the database a command names; an old Jet file is refused as one (see failureText).
+std::unique_ptr<Connection> openDatabase(const std::string& connectionString);
+
+/// Runs `work` and returns its exit code; a failure escaping it is printed after `context` in the tool's words,
+/// without any password of `connectionString`, and returns 1.
+int runReporting(const std::function<int()>& work, const std::string& connectionString = {},
+                 const std::string& context = {});
+
+/// Opens `database`, runs `work` on it and returns 0; a failure of either is printed and returns 1.
+int runOnDatabase(const DatabaseArgument& database, const std::function<void(Connection&)>& work);
+
+/// Runs `change`, which changes a database all or nothing: its failure says that the database is left as it was.
+void changeAllOrNothing(const std::function<void()>& change);
+
+} // namespace docreg::tool
