@@ -2,7 +2,6 @@
 #include "app/Program.h"
 
 #include "store/Unit3.h"
-#include "ui/DataLink.h"
 #include "ui/ErrorGuard.h"
 #include "ui/LiveRefresh.h"
 #include "ui/ReadProgressDialog.h"
@@ -15,42 +14,34 @@
 namespace docreg {
 
 Program::Program() {
-    form1_ = std::make_unique<TForm1>();
+    // The windows are made over the data module, which connects and opens once they exist.
+    dm_ = std::make_unique<TDM>();
+    form1_ = std::make_unique<TForm1>(*dm_);
     Form1 = form1_.get();
-    spravForm_ = std::make_unique<TSpravForm>();
+    spravForm_ = std::make_unique<TSpravForm>(*dm_);
     SpravForm = spravForm_.get();
     readProgress_ = std::make_unique<ReadProgressDialog>();
-    dm_ = std::make_unique<TDM>();
     dm_->setReadProgress(readProgress_.get());
     DM = dm_.get();
-    DataLink::setDataModule(DM);
-    guard([] { DM->DataModuleCreate(); });
+    guard([this] { dm_->DataModuleCreate(); });
     selectDateForm_ = std::make_unique<TSelectDateForm>();
     SelectDateForm = selectDateForm_.get();
-    if (DM->ADOConnection1.connected())
+    if (dm_->ADOConnection1.connected())
         guard([this] {
             if (readLiveRefresh())
-                liveRefresh_ = std::make_unique<LiveRefresh>(*DM, *Form1);
+                liveRefresh_ = std::make_unique<LiveRefresh>(*dm_, *form1_);
         });
 }
 
 Program::~Program() {
-    liveRefresh_.reset();
     SelectDateForm = nullptr;
-    selectDateForm_.reset();
-    // The windows' controls let go of the data sources before the module and its datasets go.
-    DataLink::setDataModule(nullptr);
     DM = nullptr;
-    dm_.reset();
-    readProgress_.reset();
     SpravForm = nullptr;
-    spravForm_.reset();
     Form1 = nullptr;
-    form1_.reset();
 }
 
 int Program::run() {
-    Form1->show();
+    form1_->show();
     return QApplication::exec();
 }
 

@@ -12,11 +12,11 @@ class TForm1;
 class TSelectDateForm;
 class TSpravForm;
 
-/// Creates Form1, SpravForm, DM (connecting and opening the datasets) and SelectDateForm, in this order, and
-/// sets their globals. The windows made before DM bind to its data sources as soon as it exists. A failure to
-/// open the database is shown in the error box and start-up goes on with what stayed closed left empty. With
-/// `LiveRefresh=1` in options.ini, other desks' changes then show in the open window without a reopen; without
-/// it nothing watches the database, and they show when a dataset reopens. Needs a running QApplication.
+/// Makes the data module DM, then Form1 and SpravForm over it, connects DM and opens its datasets, then makes
+/// SelectDateForm, and sets the four globals. A failure to open the database is shown in the error box and start-up
+/// goes on with what stayed closed left empty. With `LiveRefresh=1` in options.ini, other desks' changes then show
+/// in the open window without a reopen; without it nothing watches the database, and they show when a dataset
+/// reopens. Needs a running QApplication.
 class Program {
 public:
     Program();
@@ -29,10 +29,12 @@ public:
     int run();
 
 private:
-    std::unique_ptr<TForm1> form1_;
-    std::unique_ptr<TSpravForm> spravForm_;
+    // Destroyed in the reverse order: the windows' controls let go of the data sources before the module goes,
+    // and the module stops telling its read progress before the dialog goes.
     std::unique_ptr<ReadProgressDialog> readProgress_;
     std::unique_ptr<TDM> dm_;
+    std::unique_ptr<TForm1> form1_;
+    std::unique_ptr<TSpravForm> spravForm_;
     std::unique_ptr<TSelectDateForm> selectDateForm_;
     std::unique_ptr<LiveRefresh> liveRefresh_;
 };

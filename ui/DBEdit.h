@@ -17,7 +17,7 @@ class DBEdit : public QLineEdit {
 public:
     explicit DBEdit(QWidget* parent = nullptr);
 
-    void setDataSourceName(const std::string& name) { link_.setDataSourceName(name); }
+    void setDataSource(DataSource* source) { link_.setDataSource(source); }
     void setDataField(const std::string& name) { link_.setFieldName(name); }
 
 private:

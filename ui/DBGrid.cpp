@@ -105,8 +105,8 @@ DBGrid::~DBGrid() {
     disconnect(focusWatch_);
 }
 
-void DBGrid::setDataSourceName(const std::string& name) {
-    model_->setDataSourceName(name);
+void DBGrid::setDataSource(DataSource* source) {
+    model_->setDataSource(source);
 }
 
 void DBGrid::setColumns(std::vector<GridColumn> columns) {

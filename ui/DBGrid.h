@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QTableView>
 
-#include <string>
 #include <vector>
 
 namespace docreg {
@@ -26,7 +25,7 @@ public:
     explicit DBGrid(QWidget* parent = nullptr);
     ~DBGrid() override;
 
-    void setDataSourceName(const std::string& name);
+    void setDataSource(DataSource* source);
     void setColumns(std::vector<GridColumn> columns);
     void setRowSelect(bool rowSelect);
     bool rowSelect() const { return rowSelect_; }

@@ -16,7 +16,7 @@ class DBMemo : public QPlainTextEdit {
 public:
     explicit DBMemo(QWidget* parent = nullptr);
 
-    void setDataSourceName(const std::string& name) { link_.setDataSourceName(name); }
+    void setDataSource(DataSource* source) { link_.setDataSource(source); }
     void setDataField(const std::string& name) { link_.setFieldName(name); }
 
 private:

@@ -42,8 +42,8 @@ DBNavigator::DBNavigator(QWidget* parent) : QWidget(parent) {
     updateButtons();
 }
 
-void DBNavigator::setDataSourceName(const std::string& name) {
-    link_.setDataSourceName(name);
+void DBNavigator::setDataSource(DataSource* source) {
+    link_.setDataSource(source);
     updateButtons();
 }
 
@@ -69,9 +69,10 @@ void DBNavigator::click(Button which) {
 }
 
 void DBNavigator::act(Button which) {
-    Dataset& data = *dataset();
+    DataSource& source = *link_.dataSource();
+    Dataset& data = source.dataset();
     // A cell being typed in is part of the row: saved or moved off with it, but not kept by cancel or delete.
-    if (which != Cancel && which != Delete && !DataLink::updateRecord(data))
+    if (which != Cancel && which != Delete && !source.updateRecord())
         return;
     switch (which) {
     case First:
@@ -84,14 +85,14 @@ void DBNavigator::act(Button which) {
         return data.last();
     case Insert:
         data.insert();
-        return DataLink::giveInput(data);
+        return source.giveInput();
     case Delete:
         if (MessageBox::confirmDelete(this))
             data.deleteRecord();
         return;
     case Edit:
         data.edit();
-        return DataLink::giveInput(data);
+        return source.giveInput();
     case Post:
         return data.post();
     case Cancel:

@@ -6,7 +6,6 @@
 #include <QWidget>
 
 #include <array>
-#include <string>
 
 class QToolButton;
 
@@ -14,7 +13,8 @@ namespace docreg {
 
 /// first, prior, next, last, insert, delete, edit, post, cancel, refresh, in this order and without tool tips.
 /// Each button is enabled when the dataset's state allows its action; delete asks "Delete record?" first; after
-/// insert and edit the grid of the data source takes the keyboard, so that typing goes into the row.
+/// insert and edit the first control of the data source that can (an editable grid on the screen) takes the
+/// keyboard, so that typing goes into the row.
 /// One stop in the focus chain: Left and Right pick a button, Space presses it.
 class DBNavigator : public QWidget {
     Q_OBJECT
@@ -24,7 +24,7 @@ public:
 
     explicit DBNavigator(QWidget* parent = nullptr);
 
-    void setDataSourceName(const std::string& name);
+    void setDataSource(DataSource* source);
     Dataset* dataset() const { return link_.dataset(); }
     QToolButton* button(Button which) const { return buttons_[which]; }
 

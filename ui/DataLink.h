@@ -1,59 +1,50 @@
-// The link from a data-aware control to a data source of the data module, named like "DataSourceVhod".
+// The link from a data-aware control to the data source it is given.
 #pragma once
 
+#include "dataset/DataSource.h"
 #include "dataset/Dataset.h"
 
 #include <functional>
-#include <string>
 
 namespace docreg {
 
-class TDM;
-
-/// A control names its data source; the link binds to it as soon as a data module is set, so controls made
-/// before the module exists fill when it comes. While bound, the handler hears every event of the dataset.
-/// Binding reports Opened (or Closed when the dataset is not open), unbinding Closed. The handler must not
-/// throw: it runs inside the dataset's own operations.
-class DataLink {
+/// While bound, the handler hears every event of the source's dataset. Binding reports Opened (or Closed when the
+/// dataset is not open), unbinding Closed. The link joins its source's clients when bound, after those bound before
+/// it, and leaves them when unbound or destroyed, which must happen before the source goes. The handlers must not
+/// throw: they run inside the dataset's own operations.
+class DataLink final : private DataSourceClient {
 public:
     using Handler = std::function<void(DatasetEvent)>;
 
-    DataLink();
+    DataLink() = default;
     ~DataLink();
     DataLink(const DataLink&) = delete;
     DataLink& operator=(const DataLink&) = delete;
 
     void setHandler(Handler handler) { handler_ = std::move(handler); }
     /// Writes what the control holds but has not yet written into the dataset (an open cell editor); returns
-    /// false when that failed, its error already shown. Must not throw.
+    /// false when that failed, its error already shown. See DataSource::updateRecord.
     void setUpdateHandler(std::function<bool()> handler) { updateHandler_ = std::move(handler); }
     /// Takes the keyboard for the dataset's current row when the control can (an editable grid on the screen puts its
-    /// current cell on it); returns whether it did. Must not throw.
+    /// current cell on it); returns whether it did. See DataSource::giveInput.
     void setInputHandler(std::function<bool()> handler) { inputHandler_ = std::move(handler); }
-    void setDataSourceName(std::string name);
+    /// Binds to `source`, or unbinds with null.
+    void setDataSource(DataSource* source);
 
+    /// Null while unbound.
+    DataSource* dataSource() const { return source_; }
     /// The dataset of the bound data source; null while unbound.
-    Dataset* dataset() const { return dataset_; }
+    Dataset* dataset() const { return source_ ? &source_->dataset() : nullptr; }
     /// Bound to an open dataset.
-    bool active() const { return dataset_ && dataset_->active(); }
-
-    /// Binds every link to `module`'s data sources by name; null unbinds them all (before the module goes).
-    static void setDataModule(TDM* module);
-    /// Before acting on `dataset` from elsewhere (a navigator button), every control bound to it writes what is
-    /// typed in it but not yet written, so the action sees it. False when a control could not write; the action
-    /// should then not run.
-    static bool updateRecord(const Dataset& dataset);
-    /// After another control started a row of `dataset` (the navigator's insert or edit), the first bound control
-    /// that can takes the keyboard for it, so that typing goes into the row.
-    static void giveInput(const Dataset& dataset);
+    bool active() const { return source_ && source_->dataset().active(); }
 
 private:
-    void bind();
+    bool updateRecord() override;
+    bool takeInput() override;
     void unbind();
     void notify(DatasetEvent event);
 
-    std::string dataSourceName_;
-    Dataset* dataset_ = nullptr;
+    DataSource* source_ = nullptr;
     int listener_ = -1;
     Handler handler_;
     std::function<bool()> updateHandler_;

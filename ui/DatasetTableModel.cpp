@@ -42,8 +42,8 @@ DatasetTableModel::DatasetTableModel(QObject* parent)
     link_.setHandler([this](DatasetEvent event) { onDatasetEvent(event); });
 }
 
-void DatasetTableModel::setDataSourceName(const std::string& name) {
-    link_.setDataSourceName(name);
+void DatasetTableModel::setDataSource(DataSource* source) {
+    link_.setDataSource(source);
 }
 
 void DatasetTableModel::setColumns(std::vector<GridColumn> columns) {

@@ -49,8 +49,8 @@ public:
 
     explicit DatasetTableModel(QObject* parent = nullptr);
 
-    /// Binds to the data source of that name (now, or once the data module exists).
-    void setDataSourceName(const std::string& name);
+    /// Binds to `source`, or unbinds with null.
+    void setDataSource(DataSource* source);
     Dataset* dataset() const { return link_.dataset(); }
     bool active() const { return link_.active(); }
 

@@ -13,8 +13,8 @@ FieldDataLink::FieldDataLink() {
     });
 }
 
-void FieldDataLink::setDataSourceName(std::string name) {
-    link_.setDataSourceName(std::move(name));
+void FieldDataLink::setDataSource(DataSource* source) {
+    link_.setDataSource(source);
     resolve();
     notify();
 }

@@ -19,7 +19,8 @@ public:
     FieldDataLink();
 
     void setHandler(Handler handler) { handler_ = std::move(handler); }
-    void setDataSourceName(std::string name);
+    /// Binds to `source`, or unbinds with null.
+    void setDataSource(DataSource* source);
     void setFieldName(std::string name);
 
     Dataset* dataset() const { return link_.dataset(); }

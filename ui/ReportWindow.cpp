@@ -41,15 +41,15 @@ QDate toQDate(const DateTime& date) {
 
 } // namespace
 
-Connection& reportConnection() {
-    Connection* connection = DM ? DM->ADOConnection1.connection() : nullptr;
+Connection& reportConnection(TDM& dm) {
+    Connection* connection = dm.ADOConnection1.connection();
     if (!connection)
         throw DatabaseError("Нет соединения с базой данных, отчёт построить нельзя.");
     return *connection;
 }
 
-ReportWindow::ReportWindow(QWidget* parent, const QString& objectName, std::function<DateTime()> today)
-    : QDialog(parent), today_(std::move(today)), model_(new ReportTableModel(this)) {
+ReportWindow::ReportWindow(TDM& dm, QWidget* parent, const QString& objectName, std::function<DateTime()> today)
+    : QDialog(parent), dm_(dm), today_(std::move(today)), model_(new ReportTableModel(this)) {
     setObjectName(objectName);
     setFont(formFont());
     resize(kWindowSize);
@@ -146,15 +146,15 @@ void ReportWindow::saveReport() {
     writeSheetFile(rows, answer.file.toStdString(), sheetFormatOfFilter(answer.filter));
 }
 
-OverdueReportWindow::OverdueReportWindow(QWidget* parent, std::function<DateTime()> today)
-    : ReportWindow(parent, QStringLiteral("OverdueReportWindow"), std::move(today)) {}
+OverdueReportWindow::OverdueReportWindow(TDM& dm, QWidget* parent, std::function<DateTime()> today)
+    : ReportWindow(dm, parent, QStringLiteral("OverdueReportWindow"), std::move(today)) {}
 
 Report OverdueReportWindow::buildReport(const DateTime& today) {
-    return overdueReport(reportConnection(), today);
+    return overdueReport(reportConnection(dm_), today);
 }
 
-ExecutorLoadWindow::ExecutorLoadWindow(QWidget* parent, std::function<DateTime()> today)
-    : ReportWindow(parent, QStringLiteral("ExecutorLoadWindow"), std::move(today)) {
+ExecutorLoadWindow::ExecutorLoadWindow(TDM& dm, QWidget* parent, std::function<DateTime()> today)
+    : ReportWindow(dm, parent, QStringLiteral("ExecutorLoadWindow"), std::move(today)) {
     auto* row = static_cast<QHBoxLayout*>(controlsArea()->layout());
     auto addDate = [&](const QString& caption, const char* name) {
         auto* edit = new QDateEdit(controlsArea());
@@ -186,7 +186,7 @@ void ExecutorLoadWindow::showThisMonth(const DateTime& today) {
 Report ExecutorLoadWindow::buildReport(const DateTime& today) {
     if (!periodChosen_)
         showThisMonth(today);
-    return executorLoadReport(reportConnection(), today, {fromQDate(fromDate->date()), fromQDate(toDate->date())});
+    return executorLoadReport(reportConnection(dm_), today, {fromQDate(fromDate->date()), fromQDate(toDate->date())});
 }
 
 } // namespace docreg

@@ -19,9 +19,10 @@ namespace docreg {
 
 class Connection;
 class ReportTableModel;
+class TDM;
 
-/// The database the reports read: the data module's connection; an error when it is not connected.
-Connection& reportConnection();
+/// The database the reports read: `dm`'s connection; an error when it is not connected.
+Connection& reportConnection(TDM& dm);
 
 /// A window that shows one report, computed afresh each time it is refreshed. An error while computing shows in
 /// the error box and leaves the window empty.
@@ -44,11 +45,13 @@ public:
     QPushButton* closeButton;
 
 protected:
-    /// `today` gives the day the report is made on.
-    ReportWindow(QWidget* parent, const QString& objectName, std::function<DateTime()> today);
+    /// The report reads `dm`'s database, which must outlive the window; `today` gives the day it is made on.
+    ReportWindow(TDM& dm, QWidget* parent, const QString& objectName, std::function<DateTime()> today);
     virtual Report buildReport(const DateTime& today) = 0;
     /// Where a window puts controls of its own, above the table.
     QWidget* controlsArea() const { return controls_; }
+
+    TDM& dm_;
 
 private:
     void paintPreview(QPrinter* printer);
@@ -62,7 +65,7 @@ private:
 class OverdueReportWindow : public ReportWindow {
     Q_OBJECT
 public:
-    OverdueReportWindow(QWidget* parent, std::function<DateTime()> today);
+    OverdueReportWindow(TDM& dm, QWidget* parent, std::function<DateTime()> today);
 
 protected:
     Report buildReport(const DateTime& today) override;
@@ -72,7 +75,7 @@ protected:
 class ExecutorLoadWindow : public ReportWindow {
     Q_OBJECT
 public:
-    ExecutorLoadWindow(QWidget* parent, std::function<DateTime()> today);
+    ExecutorLoadWindow(TDM& dm, QWidget* parent, std::function<DateTime()> today);
     /// Sets the period to the month of today; done when the window opens for the first time.
     void showThisMonth(const DateTime& today);
 

@@ -27,9 +27,9 @@ void showWindow(ReportWindow* window) {
 
 } // namespace
 
-ReportsMenu::ReportsMenu(QMainWindow* window, QAction* before, std::function<DateTime()> today,
+ReportsMenu::ReportsMenu(TDM& dm, QMainWindow* window, QAction* before, std::function<DateTime()> today,
                          std::function<const RegisterSide&()> activeSide)
-    : QObject(window), window_(window), today_(std::move(today)), activeSide_(std::move(activeSide)) {
+    : QObject(window), dm_(dm), window_(window), today_(std::move(today)), activeSide_(std::move(activeSide)) {
     menu = new QMenu(QStringLiteral("&Отчёты"), window);
     menu->setObjectName(QStringLiteral("ReportsMenu"));
     window->menuBar()->insertMenu(before, menu);
@@ -47,19 +47,19 @@ ReportsMenu::ReportsMenu(QMainWindow* window, QAction* before, std::function<Dat
 
 void ReportsMenu::showOverdueReport() {
     if (!overdueWindow)
-        overdueWindow = new OverdueReportWindow(window_, today_);
+        overdueWindow = new OverdueReportWindow(dm_, window_, today_);
     showWindow(overdueWindow);
 }
 
 void ReportsMenu::showLoadReport() {
     if (!loadWindow)
-        loadWindow = new ExecutorLoadWindow(window_, today_);
+        loadWindow = new ExecutorLoadWindow(dm_, window_, today_);
     showWindow(loadWindow);
 }
 
 void ReportsMenu::exportRegister() {
     const RegisterSide& side = activeSide_();
-    Dataset& documents = side.registerDataset(*DM);
+    Dataset& documents = side.registerDataset(dm_);
     // The not-done filter is the only text the register's filter takes.
     bool notDoneOnly = !documents.filterText().empty();
     QString name = side.isIncoming() ? QStringLiteral("Входящие") : QStringLiteral("Исходящие");
@@ -72,7 +72,7 @@ void ReportsMenu::exportRegister() {
     int64_t rows = 0;
     {
         WaitCursor wait;
-        Report report = registerExport(reportConnection(), side, notDoneOnly);
+        Report report = registerExport(reportConnection(dm_), side, notDoneOnly);
         rows = writeSheetFile(report, answer.file.toStdString(), sheetFormatOfFilter(answer.filter));
     }
     MessageBox::show(window_,

@@ -16,13 +16,14 @@ namespace docreg {
 
 class ExecutorLoadWindow;
 class OverdueReportWindow;
+class TDM;
 
 class ReportsMenu : public QObject {
     Q_OBJECT
 public:
-    /// Puts the menu into `window`'s menu bar before `before`. `today` gives the reports' day; `activeSide` the
-    /// register of the active tab.
-    ReportsMenu(QMainWindow* window, QAction* before, std::function<DateTime()> today,
+    /// Puts the menu into `window`'s menu bar before `before`. The reports read `dm`, which must outlive the menu;
+    /// `today` gives the reports' day; `activeSide` the register of the active tab.
+    ReportsMenu(TDM& dm, QMainWindow* window, QAction* before, std::function<DateTime()> today,
                 std::function<const RegisterSide&()> activeSide);
 
     /// "Просроченные документы": the window, computed afresh.
@@ -42,6 +43,7 @@ public:
     ExecutorLoadWindow* loadWindow = nullptr;
 
 private:
+    TDM& dm_;
     QMainWindow* window_;
     std::function<DateTime()> today_;
     std::function<const RegisterSide&()> activeSide_;

@@ -117,18 +117,19 @@ QPushButton* placeButton(QWidget* parent, const char* name, const QString& capti
     return place(new QPushButton(caption, parent), name, geometry);
 }
 
-RegisterTab buildRegisterTab(QTabWidget* pages, const RegisterTabDesign& design, QMenu* assignmentMenu) {
+RegisterTab buildRegisterTab(TDM& dm, QTabWidget* pages, const RegisterTabDesign& design, QMenu* assignmentMenu) {
     RegisterTab tab{};
     tab.sheet = new QWidget;
     tab.sheet->setObjectName(QLatin1String(design.sheet));
     pages->addTab(tab.sheet, design.caption);
     QWidget* sheet = tab.sheet;
+    DataSource* documents = dm.findDataSource(design.registerSource);
 
     tab.grid = place(new DBGrid(sheet), design.grid, {2, 8, 1063, 409});
     tab.grid->setColumns(documentColumns(design));
-    tab.grid->setDataSourceName(design.registerSource);
+    tab.grid->setDataSource(documents);
     tab.navigator = place(new DBNavigator(sheet), design.navigator, {403, 432, 240, 25});
-    tab.navigator->setDataSourceName(design.registerSource);
+    tab.navigator->setDataSource(documents);
 
     tab.numberBox = place(new QLineEdit(sheet), design.numberBox, {914, 424, 95, 21});
     tab.numberLabel =
@@ -142,12 +143,12 @@ RegisterTab buildRegisterTab(QTabWidget* pages, const RegisterTabDesign& design,
     tab.detailGroup =
         place(new QGroupBox(QStringLiteral("Подробная информация"), sheet), design.detailGroup, {8, 472, 489, 273});
     tab.subjectBox = place(new DBEdit(tab.detailGroup), design.subjectBox, {86, 25, 387, 21});
-    tab.subjectBox->setDataSourceName(design.registerSource);
+    tab.subjectBox->setDataSource(documents);
     tab.subjectBox->setDataField("tema");
     tab.subjectLabel =
         placeLabel(tab.detailGroup, design.subjectLabel, QStringLiteral("&Тема:"), {51, 28, 30, 13}, tab.subjectBox);
     tab.contentBox = place(new DBMemo(tab.detailGroup), design.contentBox, {86, 56, 387, 201});
-    tab.contentBox->setDataSourceName(design.registerSource);
+    tab.contentBox->setDataSource(documents);
     tab.contentBox->setDataField("descr");
     // Alt+С belongs to the menu's "Справочники".
     tab.contentLabel = placeLabel(tab.detailGroup, design.contentLabel, QStringLiteral("Со&держание:"),
@@ -161,7 +162,7 @@ RegisterTab buildRegisterTab(QTabWidget* pages, const RegisterTabDesign& design,
     tab.assignmentGrid->setColumns({schemaColumn(design.assignmentTable, "MakersFIO"),
                                     schemaColumn(design.assignmentTable, "date2", 60),
                                     schemaColumn(design.assignmentTable, "IsDo", 64)});
-    tab.assignmentGrid->setDataSourceName(design.assignmentSource);
+    tab.assignmentGrid->setDataSource(dm.findDataSource(design.assignmentSource));
     tab.assignmentGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     DBGrid* assignments = tab.assignmentGrid;
     QObject::connect(assignments, &QWidget::customContextMenuRequested, assignmentMenu,
@@ -175,7 +176,7 @@ RegisterTab buildRegisterTab(QTabWidget* pages, const RegisterTabDesign& design,
     tab.executorList = place(new DBGrid(executors), design.executorList, {352, 24, 185, 233});
     tab.executorList->setRowSelect(true);
     tab.executorList->setColumns({schemaColumn("makers", "FIO", 200)});
-    tab.executorList->setDataSourceName("DataSourceMakers");
+    tab.executorList->setDataSource(&dm.DataSourceMakers);
 
     QWidget* focusOrder[] = {tab.grid,         tab.navigator,      tab.subjectBox,   tab.contentBox,
                              tab.executorList, tab.assignmentGrid, tab.removeButton, tab.addButton,
@@ -187,7 +188,7 @@ RegisterTab buildRegisterTab(QTabWidget* pages, const RegisterTabDesign& design,
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent), clock_(&systemClock()) {
+TForm1::TForm1(TDM& dm, QWidget* parent) : QMainWindow(parent), dm_(dm), clock_(&systemClock()) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Документооборот"));
     setFont(formFont());
@@ -206,7 +207,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), clock_(&systemClock()) {
     PageControl1->setFixedSize(kClientSize);
     setCentralWidget(PageControl1);
 
-    RegisterTab incoming = buildRegisterTab(PageControl1,
+    RegisterTab incoming = buildRegisterTab(dm_, PageControl1,
                                             {.sheet = "TabSheet1",
                                              .caption = QStringLiteral("Входящие"),
                                              .grid = "DBGrid1",
@@ -252,7 +253,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), clock_(&systemClock()) {
     Button1 = incoming.removeButton;
     DBGrid2 = incoming.executorList;
 
-    RegisterTab outgoing = buildRegisterTab(PageControl1,
+    RegisterTab outgoing = buildRegisterTab(dm_, PageControl1,
                                             {.sheet = "TabSheet2",
                                              .caption = QStringLiteral("Исходящие"),
                                              .grid = "DBGrid4",
@@ -302,7 +303,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), clock_(&systemClock()) {
     controlDateColours->watch(DBGrid1);
     controlDateColours->watch(DBGrid4);
     reportsMenu = new ReportsMenu(
-        this, N1, [this] { return clock_->today(); },
+        dm_, this, N1, [this] { return clock_->today(); },
         [this]() -> const RegisterSide& { return sideOfTab(PageControl1->currentIndex()); });
 
     PageControl1->setCurrentWidget(TabSheet1);
@@ -331,35 +332,35 @@ void TForm1::connectHandlers() {
 
 // Each assignment action ends in RecalcIsDo for its side, inside the action's transaction.
 void TForm1::Button1Click() {
-    removeAssignment(*DM, RegisterSide::incoming(), [this] { RecalcIsDo(true); });
+    removeAssignment(dm_, RegisterSide::incoming(), [this] { RecalcIsDo(true); });
 }
 void TForm1::Button2Click() {
-    addAssignment(*DM, RegisterSide::incoming(), dialogDates, [this] { RecalcIsDo(true); });
+    addAssignment(dm_, RegisterSide::incoming(), dialogDates, [this] { RecalcIsDo(true); });
 }
 void TForm1::Button3Click() {
-    removeAssignment(*DM, RegisterSide::outgoing(), [this] { RecalcIsDo(false); });
+    removeAssignment(dm_, RegisterSide::outgoing(), [this] { RecalcIsDo(false); });
 }
 void TForm1::Button4Click() {
-    addAssignment(*DM, RegisterSide::outgoing(), dialogDates, [this] { RecalcIsDo(false); });
+    addAssignment(dm_, RegisterSide::outgoing(), dialogDates, [this] { RecalcIsDo(false); });
 }
 void TForm1::Button5Click() {
-    findByNumber(*DM, RegisterSide::incoming(), Edit1->text().toStdString());
+    findByNumber(dm_, RegisterSide::incoming(), Edit1->text().toStdString());
 }
 void TForm1::Button6Click() {
-    findByNumber(*DM, RegisterSide::outgoing(), Edit2->text().toStdString());
+    findByNumber(dm_, RegisterSide::outgoing(), Edit2->text().toStdString());
 }
 void TForm1::CheckBox1Click() {
-    toggleNotDoneFilter(*DM, RegisterSide::outgoing());
+    toggleNotDoneFilter(dm_, RegisterSide::outgoing());
 }
 void TForm1::CheckBox2Click() {
-    toggleNotDoneFilter(*DM, RegisterSide::incoming());
+    toggleNotDoneFilter(dm_, RegisterSide::incoming());
 }
 void TForm1::Naam2Click() {
     const RegisterSide& side = sideOfTab(PageControl1->currentIndex());
-    markDone(*DM, side, [this, &side] { RecalcIsDo(side.isIncoming()); });
+    markDone(dm_, side, [this, &side] { RecalcIsDo(side.isIncoming()); });
 }
 void TForm1::RecalcIsDo(bool Incoming) {
-    docreg::RecalcIsDo(*DM, RegisterSide::of(Incoming));
+    docreg::RecalcIsDo(dm_, RegisterSide::of(Incoming));
 }
 
 void TForm1::N1Click() {

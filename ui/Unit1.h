@@ -22,11 +22,13 @@ class DBGrid;
 class DBMemo;
 class DBNavigator;
 class ReportsMenu;
+class TDM;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget* parent = nullptr);
+    /// Its controls show `dm`'s datasets, and its actions act on them; `dm` must outlive the window.
+    explicit TForm1(TDM& dm, QWidget* parent = nullptr);
 
     // Handlers, each connected to its control and run inside the error guard.
     void Button1Click();   ///< ">>" on "Входящие": remove the assignment
@@ -98,6 +100,7 @@ public:
 private:
     void connectHandlers();
 
+    TDM& dm_;
     const Clock* clock_;
     /// Recomputes the done flag of the current document of the incoming (true) or outgoing (false) register.
     void RecalcIsDo(bool Incoming);

@@ -1,6 +1,7 @@
 // The reference lists window: a tab per list, each with its grid and navigator.
 #include "ui/Unit2.h"
 
+#include "store/Unit3.h"
 #include "ui/DBGrid.h"
 #include "ui/DBNavigator.h"
 #include "ui/ErrorGuard.h"
@@ -37,7 +38,7 @@ struct ListTab {
     DBNavigator* navigator;
 };
 
-ListTab buildListTab(QTabWidget* pages, const ListTabDesign& design) {
+ListTab buildListTab(TDM& dm, QTabWidget* pages, const ListTabDesign& design) {
     ListTab tab{};
     tab.sheet = new QWidget;
     tab.sheet->setObjectName(QLatin1String(design.sheet));
@@ -45,16 +46,17 @@ ListTab buildListTab(QTabWidget* pages, const ListTabDesign& design) {
     // The key column is the database's to assign, so it is not shown.
     tab.grid = place(new DBGrid(tab.sheet), design.grid, {9, 8, 585, 273});
     tab.grid->setColumns({schemaColumn(design.table, design.nameField, kNameColumnWidth)});
-    tab.grid->setDataSourceName(design.dataSource);
+    DataSource* list = dm.findDataSource(design.dataSource);
+    tab.grid->setDataSource(list);
     tab.navigator = place(new DBNavigator(tab.sheet), design.navigator, {182, 296, 240, 25});
-    tab.navigator->setDataSourceName(design.dataSource);
+    tab.navigator->setDataSource(list);
     QWidget::setTabOrder(tab.grid, tab.navigator);
     return tab;
 }
 
 } // namespace
 
-TSpravForm::TSpravForm(QWidget* parent) : QDialog(parent) {
+TSpravForm::TSpravForm(TDM& dm, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("SpravForm"));
     setWindowTitle(QStringLiteral("Справочники"));
     setFont(formFont());
@@ -102,7 +104,7 @@ TSpravForm::TSpravForm(QWidget* parent) : QDialog(parent) {
     DBGrid** grids[] = {&DBGrid1, &DBGrid2, &DBGrid3, &DBGrid4, &DBGrid5};
     DBNavigator** navigators[] = {&DBNavigator1, &DBNavigator2, &DBNavigator3, &DBNavigator4, &DBNavigator5};
     for (size_t i = 0; i < std::size(designs); ++i) {
-        ListTab tab = buildListTab(PageControl1, designs[i]);
+        ListTab tab = buildListTab(dm, PageControl1, designs[i]);
         *sheets[i] = tab.sheet;
         *grids[i] = tab.grid;
         *navigators[i] = tab.navigator;

@@ -10,13 +10,15 @@ namespace docreg {
 
 class DBGrid;
 class DBNavigator;
+class TDM;
 
 /// Shown modally from the main menu, hidden between uses; each showing opens on the tab last active. Its grids
 /// share the data module's reference datasets with the main window, so what is entered here shows there at once.
 class TSpravForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TSpravForm(QWidget* parent = nullptr);
+    /// Its grids show `dm`'s reference lists; `dm` must outlive the window.
+    explicit TSpravForm(TDM& dm, QWidget* parent = nullptr);
 
     void Button1Click(); ///< "Выход": close the window
 

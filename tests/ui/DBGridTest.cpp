@@ -96,7 +96,7 @@ TEST_F(DBGridTest, MovingOffASavedRowOfAReferenceListGoesToTheRowClicked) {
         SCOPED_TRACE(c.name);
         DBGrid list;
         list.setColumns({{"name", QStringLiteral("Носитель")}});
-        list.setDataSourceName("DataSourceNosit");
+        list.setDataSource(&DM->DataSourceNosit);
         showActive(&list);
         Dataset& nosit = DM->ADOTableNosit;
         nosit.first();

@@ -4,7 +4,6 @@
 
 #include "store/Unit3.h"
 #include "ui/DBGrid.h"
-#include "ui/DataLink.h"
 #include "ui/DatasetTableModel.h"
 
 #include <QAbstractItemModelTester>
@@ -16,24 +15,7 @@
 namespace docreg::test {
 namespace {
 
-class DatasetTableModelTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        database = std::make_unique<DocumentDatabase>(Engine::Sqlite);
-        seat = database->connect();
-        cwd = std::make_unique<WorkingDirectory>(database->dir());
-    }
-    void openModule() {
-        dm.DataModuleCreate();
-        DataLink::setDataModule(&dm);
-    }
-    void TearDown() override { DataLink::setDataModule(nullptr); }
-
-    std::unique_ptr<DocumentDatabase> database;
-    std::unique_ptr<Connection> seat;
-    std::unique_ptr<WorkingDirectory> cwd;
-    TDM dm;
-};
+class DatasetTableModelTest : public ModuleTest {};
 
 std::vector<GridColumn> registerColumns() {
     return {{"number", "Номер"}, {"tema", "Тема"}, {"Source", "Отправитель"}, {"date_control", "Дата контроля"}};
@@ -43,10 +25,10 @@ TEST_F(DatasetTableModelTest, PassesQtsModelChecksThroughEveryKindOfChange) {
     openModule();
     DatasetTableModel documents;
     documents.setColumns(registerColumns());
-    documents.setDataSourceName("DataSourceVhod");
+    documents.setDataSource(&dm.DataSourceVhod);
     DatasetTableModel assignments;
     assignments.setColumns({{"MakersFIO", "ФИО"}, {"IsDo", "Выполнено"}});
-    assignments.setDataSourceName("DataSourceVhodMakers");
+    assignments.setDataSource(&dm.DataSourceVhodMakers);
     QAbstractItemModelTester documentsTester(&documents, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QAbstractItemModelTester assignmentsTester(&assignments, QAbstractItemModelTester::FailureReportingMode::Fatal);
 
@@ -88,14 +70,14 @@ TEST_F(DatasetTableModelTest, PassesQtsModelChecksThroughEveryKindOfChange) {
     expectRows(kSeededDocuments + 1, "merged");
     EXPECT_EQ(documents.index(1, 1).data().toString(), QStringLiteral("Правка соседа"));
     EXPECT_EQ(documents.index(4, 1).data().toString(), QStringLiteral("Шестой"));
-    DataLink::setDataModule(nullptr);
+    documents.setDataSource(nullptr);
     EXPECT_EQ(documents.rowCount(), 0) << "unbound";
 }
 
 TEST_F(DatasetTableModelTest, ColumnsAreFieldsFoundByNameWithTheirTitles) {
     openModule();
     DatasetTableModel model;
-    model.setDataSourceName("DataSourceVhod");
+    model.setDataSource(&dm.DataSourceVhod);
     model.setColumns({{"Source", "Отправитель"}, {"NoSuchField", "Нет"}, {"NUMBER", "Номер"}});
     ASSERT_EQ(model.columnCount(), 3);
     EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Отправитель"));
@@ -111,18 +93,18 @@ TEST_F(DatasetTableModelTest, ColumnsAreFieldsFoundByNameWithTheirTitles) {
 TEST_F(DatasetTableModelTest, ColumnsOfAClosedDatasetShowTheirTitlesAndNoRows) {
     DatasetTableModel model;
     model.setColumns(registerColumns());
-    model.setDataSourceName("DataSourceVhod");
+    model.setDataSource(&dm.DataSourceVhod);
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Тема"));
     openModule();
-    EXPECT_EQ(model.rowCount(), kSeededDocuments) << "binds once the data module is set, fills once the dataset opens";
+    EXPECT_EQ(model.rowCount(), kSeededDocuments) << "fills once the dataset opens";
 }
 
 TEST_F(DatasetTableModelTest, RowIndicatorMarksTheCurrentRowAndFollowsIt) {
     openModule();
     DatasetTableModel model;
     model.setColumns(registerColumns());
-    model.setDataSourceName("DataSourceVhod");
+    model.setDataSource(&dm.DataSourceVhod);
     auto marked = [&] {
         std::vector<int> rows;
         for (int row = 0; row < model.rowCount(); ++row)
@@ -148,7 +130,7 @@ TEST_F(DatasetTableModelTest, AViewOfAMillionDocumentsReadsOnlyTheRowsItShows) {
     openModule();
     DatasetTableModel model;
     model.setColumns(registerColumns());
-    model.setDataSourceName("DataSourceVhod");
+    model.setDataSource(&dm.DataSourceVhod);
     ASSERT_EQ(model.rowCount(), documents);
 
     ShownRows recorder;
@@ -173,7 +155,7 @@ TEST_F(DatasetTableModelTest, AViewOfAMillionDocumentsReadsOnlyTheRowsItShows) {
     // The program's grid over the same register moves the dataset to the last row as directly.
     DBGrid grid;
     grid.setColumns(registerColumns());
-    grid.setDataSourceName("DataSourceVhod");
+    grid.setDataSource(&dm.DataSourceVhod);
     grid.resize(600, 400);
     showActive(&grid);
     grid.scrollToBottom();

@@ -33,7 +33,7 @@ TEST_F(ProgramTest, StartsWithTheFourObjectsAndFilledGridsAndClearsThemAtExit) {
     EXPECT_TRUE(Form1->isVisible());
     EXPECT_FALSE(SpravForm->isVisible());
     EXPECT_FALSE(SelectDateForm->isVisible());
-    // The main window existed before the data module, and its controls are bound all the same.
+    // The main window was made before the data module opened, and its controls fill all the same.
     EXPECT_EQ(Form1->DBGrid1->dataset(), &DM->ADOTableVhod);
     EXPECT_EQ(Form1->DBGrid1->model()->rowCount(), kSeededDocuments);
     EXPECT_EQ(Form1->DBGrid3->model()->rowCount(), 2);

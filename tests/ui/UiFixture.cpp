@@ -50,6 +50,12 @@ int BoxRecorder::questionCount() const {
     return count;
 }
 
+void ModuleTest::SetUp() {
+    database = std::make_unique<DocumentDatabase>(Engine::Sqlite);
+    seat = database->connect();
+    cwd = std::make_unique<WorkingDirectory>(database->dir());
+}
+
 void ProgramTest::SetUp() {
     database = std::make_unique<DocumentDatabase>(engine());
     // SQLite's file is docs.mdb in the folder, which the default connection string opens.

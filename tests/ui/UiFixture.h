@@ -1,7 +1,9 @@
-// What the widget tests share: answered message boxes, a seeded database and the running program.
+// What the widget tests share: answered message boxes, a seeded database, a data module alone or the running
+// program.
 #pragma once
 
 #include "app/Program.h"
+#include "store/Unit3.h"
 #include "tests/common/DocumentDatabase.h"
 #include "tests/common/SeedData.h"
 #include "ui/MessageBox.h"
@@ -47,6 +49,19 @@ private:
     std::vector<MessageBox::Request> boxes_;
     std::deque<QMessageBox::StandardButton> answers_;
     bool showing_ = false;
+};
+
+/// A data module of the test's own on the seed data set (SQLite), in the database's folder, without the program's
+/// windows; it connects and opens its datasets in openModule.
+class ModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void openModule() { dm.DataModuleCreate(); }
+
+    std::unique_ptr<DocumentDatabase> database;
+    std::unique_ptr<Connection> seat; ///< a connection of the test's own, to seed and to check
+    std::unique_ptr<WorkingDirectory> cwd;
+    TDM dm;
 };
 
 /// The program started on the seed data set (tests/common/SeedData.h), in the database's folder, its main window shown
