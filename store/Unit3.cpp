@@ -6,6 +6,7 @@
 #include "store/EntryInUse.h"
 #include "store/IniFile.h"
 #include "store/Schema.h"
+#include "store/SchemaVersion.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -17,8 +18,10 @@ TDM* DM = nullptr;
 
 void ADOConnection::open() {
     close();
-    connection_ = openConnection(connectionString_);
-    changeLog_ = std::make_unique<ChangeLog>(*connection_);
+    std::unique_ptr<Connection> connection = openConnection(connectionString_);
+    requireCurrentSchema(*connection, connectionString_);
+    connection_ = std::move(connection);
+    changeLog_ = ChangeLog::forEngine(*connection_);
     rowCounts_ = std::make_unique<RowCounts>(*connection_);
 }
 

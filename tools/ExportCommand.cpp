@@ -2,6 +2,7 @@
 #include "tools/ExportCommand.h"
 
 #include "db/ConnectionFactory.h"
+#include "store/SchemaVersion.h"
 #include "tools/DatabaseArgument.h"
 #include "tools/ReportOutput.h"
 #include "workflow/RegisterExport.h"
@@ -39,6 +40,7 @@ CommandRunner addExportCommand(CLI::App& tool) {
         std::string connectionString = options->database.connectionString();
         try {
             auto connection = openConnection(connectionString);
+            requireCurrentSchema(*connection, connectionString);
             int64_t rows = options->output.write(
                 registerExport(*connection, incoming ? RegisterSide::incoming() : RegisterSide::outgoing(),
                                options->notDone),

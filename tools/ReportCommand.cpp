@@ -2,6 +2,7 @@
 #include "tools/ReportCommand.h"
 
 #include "db/ConnectionFactory.h"
+#include "store/SchemaVersion.h"
 #include "tools/DatabaseArgument.h"
 #include "tools/ReportOutput.h"
 #include "workflow/Clock.h"
@@ -69,6 +70,7 @@ CommandRunner addReportCommand(CLI::App& tool) {
         std::string connectionString = options->database.connectionString();
         try {
             auto connection = openConnection(connectionString);
+            requireCurrentSchema(*connection, connectionString);
             Report report = load ? executorLoadReport(*connection, today, period) : overdueReport(*connection, today);
             std::vector<std::string> notes = report.notes;
             int64_t rows = options->output.write(std::move(report), std::cout);
