@@ -85,8 +85,8 @@ SchemaUpgradeResult upgradeSchema(Connection& connection) {
         result.fromVersion = readSchemaVersion(connection);
         if (result.fromVersion > kSchemaVersion)
             throw DatabaseError("The database has the schema version " + std::to_string(result.fromVersion) +
-                                ", newer than this version of docreg-db knows (" + std::to_string(kSchemaVersion) +
-                                "); upgrade it with a newer docreg-db.");
+                                " of a newer docreg; this docreg-db knows the versions up to " +
+                                std::to_string(kSchemaVersion));
         for (const SchemaUpgradeStep& step : schemaUpgradeSteps()) {
             bool present = result.fromVersion == 0 ? step.foundUnmarked && step.foundUnmarked(connection)
                                                    : step.version <= result.fromVersion;

@@ -165,8 +165,7 @@ TEST_P(SchemaUpgradeTest, ANewerDatabaseIsRefusedNamingBothVersions) {
     writeSchemaVersion(*seat, kSchemaVersion + 1);
     EXPECT_EQ(errorMessage([&] { upgradeSchema(*seat); }),
               "The database has the schema version " + std::to_string(kSchemaVersion + 1) +
-                  ", newer than this version of docreg-db knows (" + std::to_string(kSchemaVersion) +
-                  "); upgrade it with a newer docreg-db.");
+                  " of a newer docreg; this docreg-db knows the versions up to " + std::to_string(kSchemaVersion));
     EXPECT_EQ(storedSchemaVersion(*seat), kSchemaVersion + 1);
 }
 
