@@ -144,29 +144,16 @@ TEST_P(DbToolTest, UpgradeOnlyRecordsTheVersionOfADatabaseThatHasEverythingElse)
     EXPECT_EQ(storedSchemaVersion(*database.connect()), kSchemaVersion);
 }
 
-/// The words of the docreg-db command a message gives on its line of its own, as a shell splits them.
-std::vector<std::string> commandIn(const std::string& message) {
+/// Runs the docreg-db command that a message gives on a line of its own through the shell, as a user pasting it
+/// would; the tool's name stands for the one built.
+ProgramRun runCommandIn(const std::string& message) {
     const std::string start = "\n    docreg-db ";
     size_t at = message.find(start);
     if (at == std::string::npos)
-        return {};
-    std::vector<std::string> words;
-    std::string word;
-    bool quoted = false;
-    for (size_t i = at + start.size(); i < message.size() && (quoted || message[i] != '\n'); ++i) {
-        char c = message[i];
-        if (c == '"')
-            quoted = !quoted;
-        else if (c == '\\' && quoted && i + 1 < message.size())
-            word += message[++i];
-        else if (c == ' ' && !quoted) {
-            words.push_back(word);
-            word.clear();
-        } else
-            word += c;
-    }
-    words.push_back(word);
-    return words;
+        return {-1, "no docreg-db command in: " + message};
+    at += start.size();
+    std::string line = message.substr(at, message.find('\n', at) - at);
+    return runProgram({"/bin/sh", "-c", "'" + std::string(DOCREG_DB_TOOL) + "' " + line});
 }
 
 /// The program opening a database of each schema version: the current one works, an older one is refused with the
@@ -193,7 +180,7 @@ TEST_P(DbToolTest, TheProgramOpensOnlyADatabaseOfItsOwnSchemaVersion) {
         insertRow(*seat, "vhod", "tema", {Value::text("Первый")});
         // A password in options.ini stays out of the command shown.
         std::ofstream(database.dir() / "options.ini")
-            << "[Options]\nConnectionString=" << database.connectionString() << ";Password=s3cret\n";
+            << "[Options]\nConnectionString=" << database.connectionString() << ";Password=\"s3;cret\"\n";
         WorkingDirectory cwd(database.dir());
         TDM dm;
         std::string message = errorMessage([&] { dm.DataModuleCreate(); });
@@ -215,21 +202,30 @@ TEST_P(DbToolTest, TheProgramOpensOnlyADatabaseOfItsOwnSchemaVersion) {
                                ". Обновите её один раз командой\n    " + command +
                                "\nи запустите программу снова. Обновление вносится целиком или не вносится вовсе.");
 
-        ProgramRun upgrade = runTool(commandIn(message));
+        ProgramRun upgrade = runCommandIn(message);
         ASSERT_EQ(upgrade.exitCode, 0) << upgrade.output;
         dm.DataModuleCreate();
         EXPECT_EQ(dm.ADOTableVhod.fieldByName("tema").asString(), "Первый");
     }
 }
 
-TEST(DbToolOnFile, TheCommandNamesTheFileTheDefaultConnectionOpens) {
+TEST(DbToolOnFile, TheCommandNamesTheFileTheDefaultConnectionOpensWhateverItsFolderIsCalled) {
     TestDatabase database(Engine::Sqlite);
     createOlderDatabase(database);
-    WorkingDirectory cwd(database.dir());
+    // Characters a shell would take for its own, unless the command quotes them.
+    std::filesystem::path folder = database.dir() / "Дела \"офиса\" $HOME `id` \\ 50%";
+    std::filesystem::create_directory(folder);
+    std::filesystem::rename(database.dir() / "docs.mdb", folder / "docs.mdb");
+    WorkingDirectory cwd(folder);
     TDM dm;
     std::string message = errorMessage([&] { dm.DataModuleCreate(); });
-    EXPECT_THAT(commandIn(message),
-                ::testing::ElementsAre("upgrade", (std::filesystem::current_path() / "docs.mdb").string()));
+    EXPECT_THAT(message, HasSubstr("\n    docreg-db upgrade \""));
+
+    ProgramRun upgrade = runCommandIn(message);
+    ASSERT_EQ(upgrade.exitCode, 0) << upgrade.output;
+    EXPECT_THAT(upgrade.output, HasSubstr("Upgraded " + (folder / "docs.mdb").string() + ":\n"));
+    dm.DataModuleCreate();
+    EXPECT_TRUE(dm.ADOConnection1.connected());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DbToolTest, ::testing::ValuesIn(testEngines()), engineTestName);
