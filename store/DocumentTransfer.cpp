@@ -8,6 +8,7 @@
 #include "store/RowCountSchema.h"
 #include "store/Schema.h"
 #include "store/SchemaDdl.h"
+#include "store/SchemaVersion.h"
 
 #include <algorithm>
 #include <optional>
@@ -126,8 +127,8 @@ TransferPlan planTransfer(TableSource& source) {
     for (const std::string& name : sourceTables) {
         if (std::find(matchedTables.begin(), matchedTables.end(), &name) != matchedTables.end())
             continue;
-        // The copy counts its registers' rows anew as it is made.
-        if (equalsIgnoreCase(name, kRowCountTable))
+        // The copy counts its registers' rows anew as it is made, and records its own schema version.
+        if (equalsIgnoreCase(name, kRowCountTable) || equalsIgnoreCase(name, kSchemaVersionTable))
             continue;
         if (equalsIgnoreCase(name, kChangeLogTable) || equalsIgnoreCase(name, kChangeLogStateTable))
             plan.result.startedFresh.push_back(name);

@@ -13,10 +13,6 @@ constexpr int64_t kRowsBeforeFolding = 256;
 } // namespace
 
 std::optional<int64_t> RowCounts::rowCount(std::string_view table) {
-    if (!present_)
-        present_ = hasRowCounts(connection_);
-    if (!*present_)
-        return std::nullopt;
     const std::string name = foldCase(table);
     auto rows =
         connection_.query(std::string("SELECT sum(counted), count(*) FROM ") + kRowCountTable + " WHERE table_name = ?",

@@ -8,8 +8,8 @@
 
 namespace docreg {
 
-/// Knows whether the database keeps the counts from the first question on; a database without them (made by an
-/// earlier version and not upgraded) has its rows counted.
+/// For a database of the current schema version, which keeps the counts; a table it keeps none of (not a register)
+/// has its rows counted.
 class RowCounts final : public RowCountSource {
 public:
     /// `connection` must outlive this.
@@ -18,7 +18,6 @@ public:
 
 private:
     Connection& connection_;
-    std::optional<bool> present_;
 };
 
 } // namespace docreg

@@ -3,6 +3,7 @@
 
 #include "store/ChangeLogSchema.h"
 #include "store/RowCountSchema.h"
+#include "store/SchemaVersion.h"
 
 namespace docreg {
 namespace {
@@ -143,9 +144,11 @@ void createSchema(Connection& connection, const std::vector<TableDef>& tables,
             fill(connection);
         for (const std::string& statement : statements.rules)
             connection.execute(statement);
-        if (logging == ChangeLogging::On)
+        if (logging == ChangeLogging::On) {
             for (const std::string& statement : changeLogStatements(connection.dialect(), tables))
                 connection.execute(statement);
+            writeSchemaVersion(connection, kSchemaVersion);
+        }
         if (fill && stage == FillStage::AfterRules)
             fill(connection);
         connection.commit();

@@ -28,7 +28,8 @@ std::string keyIndexStatement(const TableDef& table);
 /// The statements that add `column` to an existing `table`, with the triggers that keep it.
 std::vector<std::string> addColumnStatements(SqlDialect dialect, const TableDef& table, const ColumnDef& column);
 
-/// Whether new tables come with the change log that their triggers keep (databases of earlier versions had none).
+/// Whether new tables come with the change log that their triggers keep and are marked with the current schema
+/// version (databases of earlier versions had neither).
 enum class ChangeLogging { On, Off };
 
 /// When the fill step of createSchema runs.
@@ -41,9 +42,9 @@ enum class FillStage {
     BeforeRules,
 };
 
-/// Makes `tables` (with their change log unless told otherwise) and runs `fill` (demo data, say), all in one
-/// transaction: on any failure the database is left as it was. The connection must not be inside a transaction
-/// already.
+/// Makes `tables` (with their change log and the version mark unless told otherwise) and runs `fill` (demo data, say),
+/// all in one transaction: on any failure the database is left as it was. The connection must not be inside a
+/// transaction already.
 void createSchema(Connection& connection, const std::vector<TableDef>& tables,
                   const std::function<void(Connection&)>& fill = {}, ChangeLogging logging = ChangeLogging::On,
                   FillStage stage = FillStage::AfterRules);

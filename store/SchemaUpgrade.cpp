@@ -1,18 +1,20 @@
 // The upgrade steps and the one transaction they run in.
 #include "store/SchemaUpgrade.h"
 
+#include "db/DatabaseError.h"
 #include "db/Text.h"
 #include "store/ChangeLogSchema.h"
 #include "store/RowCountSchema.h"
 #include "store/Schema.h"
 #include "store/SchemaDdl.h"
+#include "store/SchemaVersion.h"
 
 namespace docreg {
 namespace {
 
 /// A column of the current schema that older databases lack, added with the triggers that keep it.
-SchemaUpgradeStep addedColumn(std::string table, std::string column, std::string description) {
-    return {std::move(description),
+SchemaUpgradeStep addedColumn(int version, std::string table, std::string column, std::string description) {
+    return {version, std::move(description),
             [table, column](Connection& connection) { return hasColumn(connection, table, column); },
             [table, column](SqlDialect dialect) {
                 const TableDef& def = tableOfSchema(table);
@@ -31,8 +33,8 @@ bool hasIndex(Connection& connection, const std::string& name) {
 }
 
 /// The registers' index of every document's number and done mark.
-SchemaUpgradeStep addedKeyIndex(std::string table, std::string description) {
-    return {std::move(description),
+SchemaUpgradeStep addedKeyIndex(int version, std::string table, std::string description) {
+    return {version, std::move(description),
             [table](Connection& connection) { return hasIndex(connection, keyIndexName(tableOfSchema(table))); },
             [table](SqlDialect) { return std::vector<std::string>{keyIndexStatement(tableOfSchema(table))}; }};
 }
@@ -41,41 +43,54 @@ SchemaUpgradeStep addedKeyIndex(std::string table, std::string description) {
 
 const std::vector<SchemaUpgradeStep>& schemaUpgradeSteps() {
     static const std::vector<SchemaUpgradeStep> steps = {
-        addedColumn("VhodMakers", "date_done",
+        addedColumn(2, "VhodMakers", "date_done",
                     "VhodMakers.date_done: the date an incoming document's assignment was done"),
-        addedColumn("VihodMakers", "date_done",
+        addedColumn(2, "VihodMakers", "date_done",
                     "VihodMakers.date_done: the date an outgoing document's assignment was done"),
-        {"change_log: the database's own record of changed rows, so that a save reads only what changed", hasChangeLog,
-         [](SqlDialect dialect) { return changeLogStatements(dialect, documentSchema()); }},
-        addedKeyIndex("vhod", "vhod_number_IsDo: the incoming documents' numbers and done marks, so that the register "
-                              "opens without reading every document"),
-        addedKeyIndex("vihod", "vihod_number_IsDo: the outgoing documents' numbers and done marks, so that the "
-                               "register opens without reading every document"),
-        {"register_rows: the registers' counts of documents, kept by the database, so that a register opens without "
+        {3, "change_log: the database's own record of changed rows, so that a save reads only what changed",
+         hasChangeLog, [](SqlDialect dialect) { return changeLogStatements(dialect, documentSchema()); }},
+        addedKeyIndex(4, "vhod",
+                      "vhod_number_IsDo: the incoming documents' numbers and done marks, so that the register "
+                      "opens without reading every document"),
+        addedKeyIndex(4, "vihod",
+                      "vihod_number_IsDo: the outgoing documents' numbers and done marks, so that the "
+                      "register opens without reading every document"),
+        {4,
+         "register_rows: the registers' counts of documents, kept by the database, so that a register opens without "
          "counting its documents",
          hasRowCounts, [](SqlDialect dialect) { return rowCountStatements(dialect, documentSchema()); }},
     };
     return steps;
 }
 
-std::vector<std::string> upgradeSchema(Connection& connection) {
-    std::vector<std::string> added;
-    // Asked inside the transaction, so that a second desk upgrading at the same time finds the work done.
+SchemaUpgradeResult upgradeSchema(Connection& connection) {
+    SchemaUpgradeResult result;
+    // Read inside the transaction, so that a second desk upgrading at the same time finds the work done.
     connection.beginTransaction();
     try {
+        result.fromVersion = readSchemaVersion(connection);
+        if (result.fromVersion > kSchemaVersion)
+            throw DatabaseError("The database has the schema version " + std::to_string(result.fromVersion) +
+                                " of a newer docreg; this docreg-db knows the versions up to " +
+                                std::to_string(kSchemaVersion));
         for (const SchemaUpgradeStep& step : schemaUpgradeSteps()) {
-            if (step.isPresent(connection))
+            bool present = result.fromVersion == 0 ? step.foundUnmarked && step.foundUnmarked(connection)
+                                                   : step.version <= result.fromVersion;
+            if (present)
                 continue;
             for (const std::string& statement : step.statements(connection.dialect()))
                 connection.execute(statement);
-            added.push_back(step.description);
+            result.added.push_back(step.description);
         }
+        result.marked = result.fromVersion != kSchemaVersion;
+        if (result.marked)
+            writeSchemaVersion(connection, kSchemaVersion);
         connection.commit();
     } catch (...) {
         connection.rollback();
         throw;
     }
-    return added;
+    return result;
 }
 
 bool hasColumn(Connection& connection, std::string_view table, std::string_view column) {
@@ -83,13 +98,6 @@ bool hasColumn(Connection& connection, std::string_view table, std::string_view 
         if (equalsIgnoreCase(info.name, column))
             return true;
     return false;
-}
-
-bool hasDoneDates(Connection& connection) {
-    for (const TableDef& table : documentSchema())
-        if (!table.doneDateColumn.empty() && !hasColumn(connection, table.name, table.doneDateColumn))
-            return false;
-    return true;
 }
 
 } // namespace docreg

@@ -7,6 +7,7 @@
 #include "db/JetFile.h"
 #include "store/IniFile.h"
 #include "store/Schema.h"
+#include "store/SchemaVersion.h"
 #include "store/TableDataset.h"
 
 #include <algorithm>
@@ -18,12 +19,15 @@ TDM* DM = nullptr;
 
 void ADOConnection::open() {
     close();
+    std::unique_ptr<Connection> connection;
     try {
-        connection_ = openConnection(connectionString_);
+        connection = openConnection(connectionString_);
     } catch (const DatabaseError& e) {
         throw recogniseJetFile(e);
     }
-    changeLog_ = std::make_unique<ChangeLog>(*connection_);
+    requireCurrentSchema(*connection, connectionString_);
+    connection_ = std::move(connection);
+    changeLog_ = ChangeLog::forEngine(*connection_);
     rowCounts_ = std::make_unique<RowCounts>(*connection_);
 }
 

@@ -21,6 +21,8 @@ class ADOConnection {
 public:
     void setConnectionString(std::string text) { connectionString_ = std::move(text); }
     const std::string& connectionString() const { return connectionString_; }
+    /// Connects; a database of another schema version than this program's is refused (see requireCurrentSchema)
+    /// and left unconnected.
     void open();
     void close();
     bool connected() const { return connection_ != nullptr; }

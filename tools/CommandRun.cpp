@@ -5,6 +5,7 @@
 #include "db/DatabaseError.h"
 #include "db/JetFile.h"
 #include "store/JetFileAdvice.h"
+#include "store/SchemaVersion.h"
 
 #include <iostream>
 
@@ -47,6 +48,13 @@ int runOnDatabase(const DatabaseArgument& database, const std::function<void(Con
             return 0;
         },
         connectionString);
+}
+
+int runOnCurrentDatabase(const DatabaseArgument& database, const std::function<void(Connection&)>& work) {
+    return runOnDatabase(database, [&](Connection& connection) {
+        requireCurrentSchema(connection, database.connectionString());
+        work(connection);
+    });
 }
 
 void changeAllOrNothing(const std::function<void()>& change) {

@@ -30,6 +30,10 @@ int runReporting(const std::function<int()>& work, const std::string& connection
 /// Opens `database`, runs `work` on it and returns 0; a failure of either is printed and returns 1.
 int runOnDatabase(const DatabaseArgument& database, const std::function<void(Connection&)>& work);
 
+/// As runOnDatabase, on a database of the program's current schema version only: an older or newer one is refused
+/// (see requireCurrentSchema).
+int runOnCurrentDatabase(const DatabaseArgument& database, const std::function<void(Connection&)>& work);
+
 /// Runs `change`, which changes a database all or nothing: its failure says that the database is left as it was.
 void changeAllOrNothing(const std::function<void()>& change);
 

@@ -36,7 +36,7 @@ CommandRunner addExportCommand(CLI::App& tool) {
         options->output.requireFile("export");
         options->output.refuseDatabaseFile(options->database);
         bool incoming = options->side == "incoming";
-        return runOnDatabase(options->database, [&](Connection& connection) {
+        return runOnCurrentDatabase(options->database, [&](Connection& connection) {
             int64_t rows = options->output.write(
                 registerExport(connection, incoming ? RegisterSide::incoming() : RegisterSide::outgoing(),
                                options->notDone),

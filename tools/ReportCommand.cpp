@@ -66,7 +66,7 @@ CommandRunner addReportCommand(CLI::App& tool) {
             throw UsageError("--from and --to belong to the load report");
         DateTime today = systemClock().today();
         ReportPeriod period = load ? periodOf(*options, today) : ReportPeriod{};
-        return runOnDatabase(options->database, [&](Connection& connection) {
+        return runOnCurrentDatabase(options->database, [&](Connection& connection) {
             Report report = load ? executorLoadReport(connection, today, period) : overdueReport(connection, today);
             std::vector<std::string> notes = report.notes;
             int64_t rows = options->output.write(std::move(report), std::cout);

@@ -2,6 +2,7 @@
 #include "tools/UpgradeCommand.h"
 
 #include "store/SchemaUpgrade.h"
+#include "store/SchemaVersion.h"
 #include "tools/CommandRun.h"
 #include "tools/DatabaseArgument.h"
 
@@ -15,20 +16,23 @@ CommandRunner addUpgradeCommand(CLI::App& tool) {
     CLI::App* command = tool.add_subcommand(
         "upgrade",
         "Add to a database made by an earlier version of docreg what this version needs (the done dates "
-        "of assignments, the change log), all or nothing. A database that has everything is left untouched.");
+        "of assignments, the change log, the registers' index and row counts) and record its schema version, all or "
+        "nothing. A database of the current version is left untouched.");
     database->declare(*command, "FILE", "The SQLite database file to upgrade");
     return [database] {
         database->requireOne("upgrade");
         return runOnDatabase(*database, [&](Connection& connection) {
-            std::vector<std::string> added;
-            changeAllOrNothing([&] { added = upgradeSchema(connection); });
-            if (added.empty()) {
+            SchemaUpgradeResult result;
+            changeAllOrNothing([&] { result = upgradeSchema(connection); });
+            if (!result.marked) {
                 std::cout << database->describe() << " is up to date; nothing was changed\n";
                 return;
             }
             std::cout << "Upgraded " << database->describe() << ":\n";
-            for (const std::string& step : added)
+            for (const std::string& step : result.added)
                 std::cout << "  added " << step << "\n";
+            std::cout << "  recorded the schema version " << kSchemaVersion << " (it recorded "
+                      << (result.fromVersion == 0 ? std::string("none") : std::to_string(result.fromVersion)) << ")\n";
         });
     };
 }

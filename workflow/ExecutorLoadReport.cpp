@@ -3,20 +3,18 @@
 
 #include "db/DatabaseError.h"
 #include "store/Schema.h"
-#include "store/SchemaUpgrade.h"
 #include "workflow/RegisterSide.h"
 
 namespace docreg {
 namespace {
 
 /// One row per assignment of one side with 1/0 for each count it adds to.
-std::string assignmentCounts(const char* documents, const RegisterSide& side, bool withDone) {
-    std::string sql = "SELECT a.id_makers AS maker, CASE WHEN a.IsDo IS NOT TRUE THEN 1 ELSE 0 END AS open_flag, "
-                      "CASE WHEN a.IsDo IS NOT TRUE AND d.IsDo IS NOT TRUE AND d.date_control < ? THEN 1 ELSE 0 END "
-                      "AS overdue_flag";
-    if (withDone)
-        sql += ", CASE WHEN a.IsDo IS TRUE AND a.date_done >= ? AND a.date_done < ? THEN 1 ELSE 0 END AS done_flag";
-    return sql + " FROM " + std::string(side.assignmentTable()) + " a LEFT JOIN " + documents + " d ON d.number = a." +
+std::string assignmentCounts(const char* documents, const RegisterSide& side) {
+    return "SELECT a.id_makers AS maker, CASE WHEN a.IsDo IS NOT TRUE THEN 1 ELSE 0 END AS open_flag, "
+           "CASE WHEN a.IsDo IS NOT TRUE AND d.IsDo IS NOT TRUE AND d.date_control < ? THEN 1 ELSE 0 END "
+           "AS overdue_flag, "
+           "CASE WHEN a.IsDo IS TRUE AND a.date_done >= ? AND a.date_done < ? THEN 1 ELSE 0 END AS done_flag FROM " +
+           std::string(side.assignmentTable()) + " a LEFT JOIN " + documents + " d ON d.number = a." +
            std::string(side.documentKeyColumn());
 }
 
@@ -63,41 +61,26 @@ Report executorLoadReport(Connection& connection, const DateTime& today, const R
     if (period.to.date() < period.from.date())
         throw DatabaseError("Период задан неверно: " + reportDate(period.from) + " позже, чем " +
                             reportDate(period.to) + ".");
-    bool withDone = hasDoneDates(connection);
-    std::string sums = "sum(open_flag) AS open_count, sum(overdue_flag) AS overdue_count";
-    std::string counts = "coalesce(t.open_count, 0), coalesce(t.overdue_count, 0)";
-    if (withDone) {
-        sums += ", sum(done_flag) AS done_count";
-        counts += ", coalesce(t.done_count, 0)";
-    }
-    std::string sql = "SELECT m.FIO, " + counts + " FROM makers m LEFT JOIN (SELECT maker, " + sums + " FROM (" +
-                      assignmentCounts("vhod", RegisterSide::incoming(), withDone) + " UNION ALL " +
-                      assignmentCounts("vihod", RegisterSide::outgoing(), withDone) +
+    std::string sql = "SELECT m.FIO, coalesce(t.open_count, 0), coalesce(t.overdue_count, 0), "
+                      "coalesce(t.done_count, 0) FROM makers m LEFT JOIN (SELECT maker, sum(open_flag) AS open_count, "
+                      "sum(overdue_flag) AS overdue_count, sum(done_flag) AS done_count FROM (" +
+                      assignmentCounts("vhod", RegisterSide::incoming()) + " UNION ALL " +
+                      assignmentCounts("vihod", RegisterSide::outgoing()) +
                       ") a GROUP BY maker) t ON t.maker = m.number ORDER BY m.FIO, m.number";
 
-    Value day = Value::text(today.toIsoDate());
-    std::vector<Value> sideParameters = {day};
-    if (withDone) {
-        sideParameters.push_back(Value::text(period.from.toIsoDate()));
-        sideParameters.push_back(Value::text(DateTime::fromDayNumber(period.to.dayNumber() + 1).toIsoDate()));
-    }
+    std::vector<Value> sideParameters = {Value::text(today.toIsoDate()), Value::text(period.from.toIsoDate()),
+                                         Value::text(DateTime::fromDayNumber(period.to.dayNumber() + 1).toIsoDate())};
     std::vector<Value> parameters = sideParameters;
     parameters.insert(parameters.end(), sideParameters.begin(), sideParameters.end());
 
     Report report;
     report.name = "Нагрузка исполнителей";
-    report.title = "Нагрузка исполнителей на " + reportDate(today);
-    if (withDone)
-        report.title += ", выполнено с " + reportDate(period.from) + " по " + reportDate(period.to);
+    report.title = "Нагрузка исполнителей на " + reportDate(today) + ", выполнено с " + reportDate(period.from) +
+                   " по " + reportDate(period.to);
     report.columns = {{reportCaption("makers", "FIO"), ReportCellKind::Text},
                       {"Открытые поручения", ReportCellKind::Integer},
-                      {"Из них по просроченным документам", ReportCellKind::Integer}};
-    if (withDone)
-        report.columns.push_back({"Выполнено за период", ReportCellKind::Integer});
-    else
-        report.notes.push_back("Столбца «Выполнено за период» нет: база данных создана прежней версией программы и "
-                               "не хранит даты выполнения поручений. Их добавляет команда «docreg-db upgrade»; "
-                               "после неё учитываются поручения, выполненные с того дня.");
+                      {"Из них по просроченным документам", ReportCellKind::Integer},
+                      {"Выполнено за период", ReportCellKind::Integer}};
     report.rows = std::make_unique<LoadRows>(connection.query(sql, parameters), report.columns.size() - 1);
     return report;
 }

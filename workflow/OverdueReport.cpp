@@ -12,21 +12,39 @@ enum OverdueColumn { Side, Number, ControlDate, Subject, Sender, Executors };
 constexpr int kIncoming = 1;
 constexpr int kOutgoing = 2;
 
-/// The names of the executors with open assignments on document `d`, joined by ", " in the order given.
-std::string openExecutors(SqlDialect dialect, std::string_view assignments, std::string_view documentColumn) {
-    std::string open = std::string(" FROM ") + std::string(assignments) +
-                       " a JOIN makers m ON m.number = a.id_makers WHERE a." + std::string(documentColumn) +
-                       " = d.number AND a.IsDo IS NOT TRUE";
-    if (dialect == SqlDialect::Postgres)
-        return "(SELECT string_agg(m.FIO, ', ' ORDER BY a.number)" + open + ")";
+/// The names of the executors with open assignments on document `d`, joined by ", " in the order given; each
+/// engine's expression of it from the rows `open` selects.
+using ExecutorList = std::string (*)(const std::string& open);
+
+std::string postgresExecutors(const std::string& open) {
+    return "(SELECT string_agg(m.FIO, ', ' ORDER BY a.number)" + open + ")";
+}
+
+std::string sqliteExecutors(const std::string& open) {
     // SQLite's group_concat takes the rows in the order the inner query gives them.
     return "(SELECT group_concat(FIO, ', ') FROM (SELECT m.FIO" + open + " ORDER BY a.number))";
 }
 
-std::string overdueDocuments(SqlDialect dialect, int side, const char* table, const RegisterSide& registerSide) {
-    return "SELECT " + std::to_string(side) + ", d.number, d.date_control, d.tema, s.name, " +
-           openExecutors(dialect, registerSide.assignmentTable(), registerSide.documentKeyColumn()) + " FROM " + table +
-           " d LEFT JOIN source s ON s.number = d.id_source WHERE d.IsDo IS NOT TRUE AND d.date_control < ?";
+std::string overdueDocuments(ExecutorList executors, int side, const char* table, const RegisterSide& registerSide) {
+    std::string open = std::string(" FROM ") + std::string(registerSide.assignmentTable()) +
+                       " a JOIN makers m ON m.number = a.id_makers WHERE a." +
+                       std::string(registerSide.documentKeyColumn()) + " = d.number AND a.IsDo IS NOT TRUE";
+    return "SELECT " + std::to_string(side) + ", d.number, d.date_control, d.tema, s.name, " + executors(open) +
+           " FROM " + table +
+           " d LEFT JOIN source s ON s.number = d.id_source WHERE d.IsDo IS NOT TRUE AND "
+           "d.date_control < ?";
+}
+
+std::string overdueStatement(ExecutorList executors) {
+    return overdueDocuments(executors, kIncoming, "vhod", RegisterSide::incoming()) + " UNION ALL " +
+           overdueDocuments(executors, kOutgoing, "vihod", RegisterSide::outgoing()) + " ORDER BY 3, 1, 2";
+}
+
+/// The report's statement in the engine's dialect, each made once.
+const std::string& overdueStatementOf(SqlDialect dialect) {
+    static const std::string sqlite = overdueStatement(sqliteExecutors);
+    static const std::string postgres = overdueStatement(postgresExecutors);
+    return dialect == SqlDialect::Sqlite ? sqlite : postgres;
 }
 
 /// Both registers title their columns alike.
@@ -37,9 +55,7 @@ std::string documentCaption(std::string_view field) {
 } // namespace
 
 Report overdueReport(Connection& connection, const DateTime& today) {
-    SqlDialect dialect = connection.dialect();
-    std::string sql = overdueDocuments(dialect, kIncoming, "vhod", RegisterSide::incoming()) + " UNION ALL " +
-                      overdueDocuments(dialect, kOutgoing, "vihod", RegisterSide::outgoing()) + " ORDER BY 3, 1, 2";
+    const std::string& sql = overdueStatementOf(connection.dialect());
     Value day = Value::text(today.toIsoDate());
     int64_t todayNumber = today.dayNumber();
     auto rows = queryRows(connection.query(sql, {day, day}), [todayNumber](ResultSet& result, std::vector<Value>& row) {

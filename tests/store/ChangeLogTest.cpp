@@ -60,7 +60,7 @@ protected:
         database = std::make_unique<DocumentDatabase>(engine, DocumentDatabase::Contents::EmptyTables);
         desk = database->connect();
         other = database->connect();
-        log = std::make_unique<ChangeLog>(*desk);
+        log = ChangeLog::forEngine(*desk);
         for (const char* subject : {"Первый", "Второй", "Третий"})
             documents.push_back(insertRow(*other, "vhod", "tema", {Value::text(subject)}));
     }
@@ -250,18 +250,18 @@ TEST_P(ChangeLogTest, TrimmingKeepsTheRecentEntriesAndTheNewest) {
 TEST_P(ChangeLogTest, AnOlderDatabaseHasNoPositionUntilUpgraded) {
     TestDatabase older(GetParam());
     std::unique_ptr<Connection> connection = createOlderDatabase(older);
-    ChangeLog olderLog(*connection);
-    EXPECT_EQ(olderLog.position(), nullptr);
+    std::unique_ptr<ChangeLog> olderLog = ChangeLog::forEngine(*connection);
+    EXPECT_EQ(olderLog->position(), nullptr);
     EXPECT_FALSE(hasChangeLog(*connection));
     EXPECT_EQ(errorMessage([&] { trimChangeLog(*connection, 30); }),
               "The database keeps no change log; docreg-db upgrade adds it.");
 
     upgradeSchema(*connection);
     EXPECT_TRUE(hasChangeLog(*connection));
-    auto position = olderLog.position();
+    auto position = olderLog->position();
     ASSERT_NE(position, nullptr) << "asked again until the database has it";
     int64_t document = insertRow(*connection, "vhod", "tema", {Value::text("После")});
-    std::optional<TableChanges> changes = olderLog.changesSince(*position, "vhod");
+    std::optional<TableChanges> changes = olderLog->changesSince(*position, "vhod");
     ASSERT_TRUE(changes);
     EXPECT_THAT(changes->keys, ElementsAre(document));
 }

@@ -1,10 +1,14 @@
 // Moving the registers into a new database, on each engine, from a table source of known rows shaped like an
 // old office file: keys, counters, dates, yes/no values and text arrive exactly, or nothing arrives at all.
 #include "store/DocumentTransfer.h"
+#include "db/ConnectionTableSource.h"
 #include "db/DatabaseError.h"
 #include "store/Schema.h"
+#include "store/SchemaVersion.h"
+#include "tests/common/DocumentDatabase.h"
 #include "tests/common/ErrorMessage.h"
 #include "tests/common/MemoryTableSource.h"
+#include "tests/common/OlderSchema.h"
 #include "tests/common/TableRows.h"
 #include "tests/common/TestDatabase.h"
 
@@ -189,6 +193,21 @@ TEST_P(DocumentTransferTest, TriggersAndAFreshChangeLogComeOnceTheRowsAreIn) {
         << "the done date follows the done mark from now on";
     EXPECT_THAT(firstColumn(*desk, "SELECT change_kind FROM change_log WHERE table_name = 'vhod'"), ElementsAre("D"))
         << "the log records the changes made after the copy";
+}
+
+TEST_P(DocumentTransferTest, TheCopyRecordsTheCurrentSchemaVersion) {
+    MemoryTableSource office = officeFile();
+    transferDocuments(office, *target);
+    EXPECT_EQ(storedSchemaVersion(*database->connect()), kSchemaVersion) << "from an old file, which records none";
+
+    // A database of the program as the source: its record of the version is no table of the office's own.
+    DocumentDatabase program(GetParam(), DocumentDatabase::Contents::EmptyTables);
+    auto seat = program.connect();
+    ConnectionTableSource source(*seat);
+    TestDatabase copy(GetParam());
+    TransferResult result = transferDocuments(source, *copy.connect());
+    EXPECT_THAT(result.leftBehind, ElementsAre());
+    EXPECT_EQ(storedSchemaVersion(*copy.connect()), kSchemaVersion);
 }
 
 TEST_P(DocumentTransferTest, RefusesASourceWithoutTheProgramsTablesAndColumnsNamingThemAll) {

@@ -4,8 +4,10 @@
 #include "db/DatabaseError.h"
 #include "store/ChangeLogSchema.h"
 #include "store/ChangeLogTrim.h"
+#include "store/SchemaUpgrade.h"
 #include "store/Unit3.h"
 #include "tests/common/DocumentDatabase.h"
+#include "tests/common/ErrorMessage.h"
 #include "tests/common/OlderSchema.h"
 #include "tests/common/RecordingConnection.h"
 #include "tests/common/SeedData.h"
@@ -21,6 +23,7 @@ namespace docreg::test {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 void openModule(TDM& dm, const TestDatabase& database) {
@@ -295,14 +298,16 @@ TEST_P(RefreshFromLogTest, WhenTheLogCannotAnswerTheReopenReadsWhole) {
     }
 }
 
-TEST_P(RefreshFromLogTest, ADatabaseWithoutTheLogIsReadWholeAtEveryReopen) {
+TEST_P(RefreshFromLogTest, ADatabaseWithoutTheLogIsRefusedUntilUpgraded) {
     TestDatabase older(GetParam());
     auto connection = createOlderDatabase(older);
     seedDocuments(*connection);
     TDM desk;
+    EXPECT_THAT(errorMessage([&] { openModule(desk, older); }), HasSubstr("docreg-db upgrade"));
+    EXPECT_FALSE(desk.ADOConnection1.connected());
+
+    upgradeSchema(*connection);
     openModule(desk, older);
-    RecordingConnection reads(*desk.ADOConnection1.connection());
-    desk.ADOTableVhod.setConnection(&reads);
     for (int round = 0; round < 2; ++round) {
         connection->execute("UPDATE vhod SET tema = ? WHERE number = ?",
                             {Value::text("Раунд " + std::to_string(round)), Value::integer(kMixed)});
@@ -310,8 +315,6 @@ TEST_P(RefreshFromLogTest, ADatabaseWithoutTheLogIsReadWholeAtEveryReopen) {
         desk.ADOTableVhod.open();
         EXPECT_EQ(desk.ADOTableVhod.fieldByName("tema").asString(), "Раунд " + std::to_string(round));
     }
-    EXPECT_EQ(reads.countContaining("FROM vhod ORDER BY number"), 2);
-    EXPECT_EQ(desk.mergeOthersChanges(), true) << "nothing to merge without the log";
 }
 
 /// What a listener heard: each event with the rows it named.

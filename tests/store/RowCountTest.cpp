@@ -65,8 +65,6 @@ TEST_P(RowCountTest, AnUpgradedOlderDatabaseCountsTheRowsItHeld) {
     TestDatabase older(GetParam());
     auto connection = createOlderDatabase(older);
     seedDocuments(*connection);
-    RowCounts counts(*connection);
-    EXPECT_EQ(counts.rowCount("vhod"), std::nullopt) << "no counts kept before the upgrade";
     upgradeSchema(*connection);
     RowCounts upgraded(*connection);
     EXPECT_EQ(upgraded.rowCount("vhod"), kSeededDocuments);

@@ -1,7 +1,10 @@
-// The assignments' done date on every engine: the trigger that keeps it, and the upgrade that adds it to a
-// database made before it existed, all or nothing.
+// The assignments' done date on every engine: the trigger that keeps it, and the upgrade that brings a database of
+// each earlier generation up to the current schema version, all or nothing.
 #include "store/SchemaUpgrade.h"
 #include "db/DateTime.h"
+#include "store/ChangeLogSchema.h"
+#include "store/RowCounts.h"
+#include "store/SchemaVersion.h"
 #include "tests/common/DocumentDatabase.h"
 #include "tests/common/ErrorMessage.h"
 #include "tests/common/OlderSchema.h"
@@ -99,8 +102,9 @@ protected:
 
 TEST_P(SchemaUpgradeTest, AddsTheDoneDatesKeepingEveryRowAndThenHasNothingToAdd) {
     EXPECT_FALSE(hasDoneDates(*connection));
-    EXPECT_EQ(upgradeSchema(*connection), description({0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(upgradeSchema(*connection).added, description({0, 1, 2, 3, 4, 5}));
     EXPECT_TRUE(hasDoneDates(*connection));
+    EXPECT_EQ(storedSchemaVersion(*connection), kSchemaVersion);
     // The registers' index of numbers and done marks, by the name the server keeps.
     std::string indexes = GetParam() == Engine::Sqlite
                               ? "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE '%_number_IsDo'"
@@ -116,16 +120,20 @@ TEST_P(SchemaUpgradeTest, AddsTheDoneDatesKeepingEveryRowAndThenHasNothingToAdd)
     EXPECT_TRUE(
         isToday(text(*connection, "SELECT date_done FROM VhodMakers WHERE number = 1"), before, DateTime::today()));
 
-    EXPECT_THAT(upgradeSchema(*connection), ElementsAre());
+    SchemaUpgradeResult again = upgradeSchema(*connection);
+    EXPECT_THAT(again.added, ElementsAre());
+    EXPECT_FALSE(again.marked);
+    EXPECT_EQ(again.fromVersion, kSchemaVersion);
     // A second seat finds the database upgraded too.
     EXPECT_TRUE(hasDoneDates(*database->connect()));
+    EXPECT_EQ(storedSchemaVersion(*database->connect()), kSchemaVersion);
 }
 
 TEST_P(SchemaUpgradeTest, AddsOnlyWhatIsMissing) {
     for (const std::string& statement : schemaUpgradeSteps().at(1).statements(connection->dialect()))
         connection->execute(statement);
     EXPECT_FALSE(hasDoneDates(*connection));
-    EXPECT_EQ(upgradeSchema(*connection), description({0, 2, 3, 4, 5}));
+    EXPECT_EQ(upgradeSchema(*connection).added, description({0, 2, 3, 4, 5}));
     EXPECT_TRUE(hasDoneDates(*connection));
 }
 
@@ -140,6 +148,7 @@ TEST_P(SchemaUpgradeTest, AFailingStepLeavesTheDatabaseAsItWas) {
     EXPECT_FALSE(hasColumn(*connection, "VhodMakers", "date_done"));
     EXPECT_FALSE(hasColumn(*connection, "VihodMakers", "date_done"));
     EXPECT_EQ(text(*connection, "SELECT count(*) FROM VhodMakers"), "2");
+    EXPECT_EQ(readSchemaVersion(*connection), 0) << "no version recorded";
     // The connection is usable again: the transaction is over.
     EXPECT_NO_THROW(connection->beginTransaction());
     connection->rollback();
@@ -150,7 +159,73 @@ TEST_P(SchemaUpgradeTest, ADatabaseWithoutTheDocumentTablesIsRefused) {
     EXPECT_THAT(errorMessage([&] { upgradeSchema(*empty.connect()); }), HasSubstr("VhodMakers"));
 }
 
+TEST_P(SchemaUpgradeTest, ANewerDatabaseIsRefusedNamingBothVersions) {
+    DocumentDatabase newer(GetParam(), DocumentDatabase::Contents::EmptyTables);
+    auto seat = newer.connect();
+    writeSchemaVersion(*seat, kSchemaVersion + 1);
+    EXPECT_EQ(errorMessage([&] { upgradeSchema(*seat); }),
+              "The database has the schema version " + std::to_string(kSchemaVersion + 1) +
+                  " of a newer docreg; this docreg-db knows the versions up to " + std::to_string(kSchemaVersion));
+    EXPECT_EQ(storedSchemaVersion(*seat), kSchemaVersion + 1);
+}
+
+TEST(SchemaUpgradeSteps, RunInTheOrderOfTheirVersionsUpToTheCurrentOne) {
+    int previous = 1;
+    for (const SchemaUpgradeStep& step : schemaUpgradeSteps()) {
+        EXPECT_GE(step.version, previous) << step.description;
+        EXPECT_LE(step.version, kSchemaVersion) << step.description;
+        previous = step.version;
+    }
+    EXPECT_EQ(previous, kSchemaVersion) << "the current version has its steps";
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SchemaUpgradeTest, ::testing::ValuesIn(testEngines()), engineTestName);
+
+/// A database of each earlier generation, as the versions before the mark left it or as one that records its
+/// version, with a document and its assignments in it.
+class OlderGenerationTest : public ::testing::TestWithParam<Engine> {};
+
+TEST_P(OlderGenerationTest, EachComesUpToTheCurrentSchemaKeepingItsRows) {
+    struct Case {
+        int version;
+        bool marked;               ///< the database records its version
+        std::vector<int> expected; ///< the steps the upgrade adds
+    };
+    const Case cases[] = {
+        {1, false, {0, 1, 2, 3, 4, 5}}, {2, false, {2, 3, 4, 5}}, {3, false, {3, 4, 5}}, {4, false, {}},
+        {2, true, {2, 3, 4, 5}},        {3, true, {3, 4, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("version " + std::to_string(c.version) + (c.marked ? ", recorded" : ", not recorded"));
+        TestDatabase database(GetParam());
+        auto connection = createOlderDatabase(database, c.version);
+        if (c.marked)
+            writeSchemaVersion(*connection, c.version);
+        insertRow(*connection, "makers", "FIO", {Value::text("Иванов И. П.")});
+        insertRow(*connection, "vhod", "tema, IsDo", {Value::text("Первый"), Value::integer(0)});
+        insertRow(*connection, "VhodMakers", "id_vhod, id_makers, date2, IsDo",
+                  {Value::integer(1), Value::integer(1), Value::text("2026-01-12"), Value::integer(0)});
+
+        SchemaUpgradeResult result = upgradeSchema(*connection);
+        std::vector<std::string> expected;
+        for (int step : c.expected)
+            expected.push_back(schemaUpgradeSteps().at(step).description);
+        EXPECT_EQ(result.added, expected);
+        EXPECT_EQ(result.fromVersion, c.marked ? c.version : 0);
+        EXPECT_TRUE(result.marked);
+        EXPECT_EQ(storedSchemaVersion(*connection), kSchemaVersion);
+
+        // What a database made now has: every column, the log, the kept counts.
+        for (const TableDef& table : documentSchema())
+            EXPECT_EQ(storedColumns(*connection, table), schemaColumns(table)) << table.name;
+        EXPECT_TRUE(hasChangeLog(*connection));
+        EXPECT_EQ(RowCounts(*connection).rowCount("vhod"), 1);
+        EXPECT_EQ(text(*connection, "SELECT tema FROM vhod WHERE number = 1"), "Первый");
+        EXPECT_EQ(text(*connection, "SELECT date2 FROM VhodMakers WHERE number = 1"), "2026-01-12");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, OlderGenerationTest, ::testing::ValuesIn(testEngines()), engineTestName);
 
 } // namespace
 } // namespace docreg::test

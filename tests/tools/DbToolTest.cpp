@@ -4,8 +4,10 @@
 #include "store/ChangeLogSchema.h"
 #include "store/Schema.h"
 #include "store/SchemaUpgrade.h"
+#include "store/SchemaVersion.h"
 #include "store/Unit3.h"
 #include "tests/common/DocumentDatabase.h"
+#include "tests/common/ErrorMessage.h"
 #include "tests/common/OlderSchema.h"
 #include "tests/common/ProgramRun.h"
 
@@ -75,6 +77,7 @@ TEST_P(DbToolTest, CreatesTheSchemaWithDemoDataThatTheProgramOpens) {
     auto connection = created.database().connect();
     for (const TableDef& table : documentSchema())
         EXPECT_EQ(storedColumns(*connection, table), schemaColumns(table)) << table.name;
+    EXPECT_EQ(storedSchemaVersion(*connection), kSchemaVersion);
     EXPECT_GE(integerOf(*connection, "SELECT count(*) FROM vhod"), 24);
     EXPECT_GE(integerOf(*connection, "SELECT count(*) FROM vihod"), 24);
     // Every reference the demo documents make names an existing row.
@@ -115,13 +118,114 @@ TEST_P(DbToolTest, UpgradeAddsTheDoneDatesToAnOlderDatabaseOnce) {
     EXPECT_THAT(run.output, HasSubstr(":\n  added VhodMakers.date_done: "));
     EXPECT_THAT(run.output, HasSubstr("\n  added VihodMakers.date_done: "));
     EXPECT_THAT(run.output, HasSubstr("\n  added change_log: "));
+    EXPECT_THAT(run.output, HasSubstr("\n  recorded the schema version " + std::to_string(kSchemaVersion) +
+                                      " (it recorded none)\n"));
     EXPECT_TRUE(hasDoneDates(*database.connect()));
     EXPECT_TRUE(hasChangeLog(*database.connect()));
+    EXPECT_EQ(storedSchemaVersion(*database.connect()), kSchemaVersion);
 
     run = runTool(arguments);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_THAT(run.output, HasSubstr(name));
     EXPECT_THAT(run.output, HasSubstr(" is up to date; nothing was changed\n"));
+}
+
+TEST_P(DbToolTest, UpgradeOnlyRecordsTheVersionOfADatabaseThatHasEverythingElse) {
+    TestDatabase database(GetParam());
+    createOlderDatabase(database, kSchemaVersion);
+    std::vector<std::string> arguments = database.toolArguments();
+    arguments.insert(arguments.begin(), "upgrade");
+
+    ProgramRun run = runTool(arguments);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_THAT(run.output, HasSubstr(":\n  recorded the schema version " + std::to_string(kSchemaVersion) +
+                                      " (it recorded none)\n"));
+    EXPECT_THAT(run.output, Not(HasSubstr("added")));
+    EXPECT_EQ(storedSchemaVersion(*database.connect()), kSchemaVersion);
+}
+
+/// Runs the docreg-db command that a message gives on a line of its own through the shell, as a user pasting it
+/// would; the tool's name stands for the one built.
+ProgramRun runCommandIn(const std::string& message) {
+    const std::string start = "\n    docreg-db ";
+    size_t at = message.find(start);
+    if (at == std::string::npos)
+        return {-1, "no docreg-db command in: " + message};
+    at += start.size();
+    std::string line = message.substr(at, message.find('\n', at) - at);
+    return runProgram({"/bin/sh", "-c", "'" + std::string(DOCREG_DB_TOOL) + "' " + line});
+}
+
+/// The program opening a database of each schema version: the current one works, an older one is refused with the
+/// command that upgrades it, which then works, a newer one is refused naming both versions.
+TEST_P(DbToolTest, TheProgramOpensOnlyADatabaseOfItsOwnSchemaVersion) {
+    const std::string current = std::to_string(kSchemaVersion);
+    struct Case {
+        const char* what;
+        int version;      ///< the generation made
+        int recorded;     ///< the version it records, 0 for none
+        const char* told; ///< how the message names the database's version
+    };
+    const Case cases[] = {
+        {"the first generation, recording none", 1, 0, "версия её схемы не записана"},
+        {"a generation recording its version", 3, 3, "версия её схемы 3"},
+        {"a newer version", kSchemaVersion, kSchemaVersion + 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDatabase database(GetParam());
+        auto seat = createOlderDatabase(database, c.version);
+        if (c.recorded)
+            writeSchemaVersion(*seat, c.recorded);
+        insertRow(*seat, "vhod", "tema", {Value::text("Первый")});
+        // A password in options.ini stays out of the command shown.
+        std::ofstream(database.dir() / "options.ini")
+            << "[Options]\nConnectionString=" << database.connectionString() << ";Password=\"s3;cret\"\n";
+        WorkingDirectory cwd(database.dir());
+        TDM dm;
+        std::string message = errorMessage([&] { dm.DataModuleCreate(); });
+        EXPECT_FALSE(dm.ADOConnection1.connected());
+        EXPECT_FALSE(dm.ADOTableNosit.active());
+        const int64_t noneRecorded = GetParam() == Engine::Sqlite ? 0 : -1;
+        EXPECT_EQ(storedSchemaVersion(*seat), c.recorded ? c.recorded : noneRecorded) << "the refusal writes nothing";
+        if (!c.told) {
+            EXPECT_EQ(message, "База данных создана более новой версией программы: версия её схемы " +
+                                   std::to_string(c.recorded) + ", а эта программа работает с версией " + current +
+                                   ". Откройте её более новой версией программы.");
+            continue;
+        }
+        std::string command = GetParam() == Engine::Sqlite
+                                  ? "docreg-db upgrade \"" + (database.dir() / "docs.mdb").string() + "\""
+                                  : "docreg-db upgrade --connection \"" + database.connectionString() + "\"";
+        EXPECT_EQ(message, "База данных создана прежней версией программы: " + std::string(c.told) +
+                               ", а эта программа работает с версией " + current +
+                               ". Обновите её один раз командой\n    " + command +
+                               "\nи запустите программу снова. Обновление вносится целиком или не вносится вовсе.");
+
+        ProgramRun upgrade = runCommandIn(message);
+        ASSERT_EQ(upgrade.exitCode, 0) << upgrade.output;
+        dm.DataModuleCreate();
+        EXPECT_EQ(dm.ADOTableVhod.fieldByName("tema").asString(), "Первый");
+    }
+}
+
+TEST(DbToolOnFile, TheCommandNamesTheFileTheDefaultConnectionOpensWhateverItsFolderIsCalled) {
+    TestDatabase database(Engine::Sqlite);
+    createOlderDatabase(database);
+    // Characters a shell would take for its own, unless the command quotes them.
+    std::filesystem::path folder = database.dir() / "Дела \"офиса\" $HOME `id` \\ 50%";
+    std::filesystem::create_directory(folder);
+    std::filesystem::rename(database.dir() / "docs.mdb", folder / "docs.mdb");
+    WorkingDirectory cwd(folder);
+    TDM dm;
+    std::string message = errorMessage([&] { dm.DataModuleCreate(); });
+    EXPECT_THAT(message, HasSubstr("\n    docreg-db upgrade \""));
+
+    ProgramRun upgrade = runCommandIn(message);
+    ASSERT_EQ(upgrade.exitCode, 0) << upgrade.output;
+    EXPECT_THAT(upgrade.output, HasSubstr("Upgraded " + (folder / "docs.mdb").string() + ":\n"));
+    dm.DataModuleCreate();
+    EXPECT_TRUE(dm.ADOConnection1.connected());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DbToolTest, ::testing::ValuesIn(testEngines()), engineTestName);

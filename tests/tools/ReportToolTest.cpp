@@ -1,5 +1,5 @@
 // docreg-db report and export on each engine, run as a user runs them: the tables on the terminal, the CSV and
-// XLSX files they write, an older database's load report, and their refusals.
+// XLSX files they write, an older database refused until upgraded, and their refusals.
 #include "tests/common/DocumentDatabase.h"
 #include "tests/common/OlderSchema.h"
 #include "tests/common/ProgramRun.h"
@@ -110,19 +110,27 @@ TEST_P(ReportToolTest, ExportsARegisterAsItsGridShowsIt) {
     EXPECT_THAT(zipMember(out("outgoing.xlsx"), "xl/workbook.xml"), HasSubstr("<sheet name=\"Исходящие\""));
 }
 
-TEST_P(ReportToolTest, AnOlderDatabaseGivesTheLoadWithoutTheDoneColumnAndSaysWhy) {
+TEST_P(ReportToolTest, AnOlderDatabaseIsRefusedWithTheUpgradeCommandUntilUpgraded) {
     TestDatabase older(GetParam());
     seedReportData(*createOlderDatabase(older), false);
-    ProgramRun report = run({"report", "load"}, &older);
-    ASSERT_EQ(report.exitCode, 0) << report.output;
-    EXPECT_THAT(report.output, HasSubstr("docreg-db upgrade"));
-    EXPECT_THAT(report.output, Not(HasSubstr("Выполнено за период  ")));
-    EXPECT_THAT(report.output, ::testing::ContainsRegex("\nИтого +5 +4\n"));
+    const std::vector<std::string> refused[] = {
+        {"report", "load"}, {"report", "overdue"}, {"export", "incoming", "--csv", out("older.csv")}};
+    for (const std::vector<std::string>& words : refused) {
+        SCOPED_TRACE(words[0] + " " + words[1]);
+        ProgramRun report = run(words, &older);
+        EXPECT_EQ(report.exitCode, 1) << report.output;
+        EXPECT_THAT(report.output, HasSubstr("База данных создана прежней версией программы"));
+        EXPECT_THAT(report.output, HasSubstr("\n    docreg-db upgrade "));
+    }
+    EXPECT_FALSE(std::filesystem::exists(out("older.csv")));
 
-    report = run({"report", "load", "--csv", out("older.csv")}, &older);
+    ProgramRun upgraded = run({"upgrade"}, &older);
+    ASSERT_EQ(upgraded.exitCode, 0) << upgraded.output;
+    ProgramRun report = run({"report", "load", "--csv", out("older.csv")}, &older);
     ASSERT_EQ(report.exitCode, 0) << report.output;
-    EXPECT_THAT(report.output, HasSubstr("docreg-db upgrade"));
-    EXPECT_THAT(fileBytes(out("older.csv")), HasSubstr("Из них по просроченным документам\r\n"));
+    // The assignments done before the upgrade have no done date, so none counts as done in the period.
+    EXPECT_THAT(fileBytes(out("older.csv")), HasSubstr("Из них по просроченным документам;Выполнено за период\r\n"));
+    EXPECT_THAT(fileBytes(out("older.csv")), HasSubstr("\nИтого;5;4;0\r\n"));
 }
 
 TEST_P(ReportToolTest, Refusals) {

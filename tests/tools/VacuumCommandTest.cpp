@@ -27,8 +27,8 @@ TEST_P(VacuumCommandTest, TrimsEntriesOlderThanTheDaysKept) {
     auto connection = database.connect();
     for (const char* subject : {"Первый", "Второй", "Третий"})
         insertRow(*connection, "vhod", "tema", {Value::text(subject)});
-    ChangeLog log(*connection);
-    auto lateReader = log.position();
+    std::unique_ptr<ChangeLog> log = ChangeLog::forEngine(*connection);
+    auto lateReader = log->position();
     connection->execute("UPDATE vhod SET tema = 'Правка' WHERE number = 1");
     connection->execute("UPDATE change_log SET changed_at = '2000-01-01 00:00:00'");
     connection->execute("UPDATE vhod SET tema = 'Свежая правка' WHERE number = 2");
@@ -39,7 +39,7 @@ TEST_P(VacuumCommandTest, TrimsEntriesOlderThanTheDaysKept) {
     EXPECT_THAT(run.output,
                 HasSubstr("Trimmed " + std::to_string(entries - 1) + " change log entries older than 10 days from "));
     EXPECT_EQ(integerOf(*connection, "SELECT count(*) FROM change_log"), 1);
-    EXPECT_FALSE(log.changesSince(*lateReader, "vhod").has_value()) << "its position lay before the trimmed entries";
+    EXPECT_FALSE(log->changesSince(*lateReader, "vhod").has_value()) << "its position lay before the trimmed entries";
 
     run = vacuum(database, {});
     ASSERT_EQ(run.exitCode, 0) << run.output;

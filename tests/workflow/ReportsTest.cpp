@@ -1,6 +1,7 @@
 // The three reports on a small data set with known answers, on every engine: the overdue documents, the
-// executors' load over a period (with and without the done dates of an older database), and the register export.
+// executors' load over a period (on an upgraded older database too), and the register export.
 #include "db/DatabaseError.h"
+#include "store/SchemaUpgrade.h"
 #include "tests/common/DocumentDatabase.h"
 #include "tests/common/ErrorMessage.h"
 #include "tests/common/OlderSchema.h"
@@ -135,17 +136,20 @@ TEST_P(ReportsTest, RegisterExportOfTheNotDoneReadsPageAfterPage) {
     }
 }
 
-TEST_P(ReportsTest, AnOlderDatabaseGivesTheLoadWithoutTheDoneColumnAndSaysWhy) {
+TEST_P(ReportsTest, AnUpgradedOlderDatabaseCountsDoneOnlyWhatIsDoneSince) {
     TestDatabase older(GetParam());
     auto connection = createOlderDatabase(older);
     seedReportData(*connection, false);
+    upgradeSchema(*connection);
     ReportTable report = readAll(executorLoadReport(*connection, kReportDay.date(), kMarch));
-    EXPECT_EQ(report.title, "Нагрузка исполнителей на 12.03.2026");
-    EXPECT_THAT(titles(report), ElementsAre("Исполнитель", "Открытые поручения", "Из них по просроченным документам"));
-    EXPECT_THAT(report.notes, ElementsAre(HasSubstr("docreg-db upgrade")));
-    EXPECT_THAT(rowTexts(report), ElementsAre("Белова Е. Н. | 0 | 0", "Иванов И. П. | 2 | 1", "Петрова А. С. | 2 | 1",
-                                              "Сидоров В. В. | 1 | 1", "Итого | 5 | 3"));
-    // The other reports need nothing the older database lacks.
+    EXPECT_EQ(report.title, "Нагрузка исполнителей на 12.03.2026, выполнено с 01.03.2026 по 31.03.2026");
+    EXPECT_THAT(titles(report), ElementsAre("Исполнитель", "Открытые поручения", "Из них по просроченным документам",
+                                            "Выполнено за период"));
+    EXPECT_THAT(report.notes, ElementsAre());
+    // The assignments done before the upgrade have no done date.
+    EXPECT_THAT(rowTexts(report),
+                ElementsAre("Белова Е. Н. | 0 | 0 | 0", "Иванов И. П. | 2 | 1 | 0", "Петрова А. С. | 2 | 1 | 0",
+                            "Сидоров В. В. | 1 | 1 | 0", "Итого | 5 | 3 | 0"));
     EXPECT_EQ(readAll(overdueReport(*connection, kReportDay.date())).rows.size(), 3u);
 }
 

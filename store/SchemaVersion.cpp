@@ -1,0 +1,97 @@
+// Reading and writing the recorded schema version, and the refusal of a database of another one.
+#include "store/SchemaVersion.h"
+
+#include "db/ConnectionString.h"
+#include "db/DatabaseError.h"
+#include "db/Text.h"
+
+#include <filesystem>
+
+namespace docreg {
+namespace {
+
+/// `text` in double quotes as a POSIX shell reads it back.
+std::string shellQuoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\' || c == '$' || c == '`')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+/// The connection string without any password, each value quoted where it has to be.
+std::string withoutPasswords(const std::string& connectionString) {
+    std::string out;
+    const ConnectionString settings = ConnectionString::parse(connectionString);
+    for (const auto& [key, value] : settings.pairs()) {
+        if (foldCase(key).find("password") != std::string::npos)
+            continue;
+        bool plain = value.find_first_of(";'\"") == std::string::npos && trim(value) == value;
+        std::string written = value;
+        if (!plain) {
+            written = "'";
+            for (char c : value)
+                written += c == '\'' ? std::string("''") : std::string(1, c);
+            written += "'";
+        }
+        out += (out.empty() ? "" : ";") + key + "=" + written;
+    }
+    return out;
+}
+
+/// The docreg-db upgrade command for the database the connection string names.
+std::string upgradeCommand(SqlDialect dialect, const std::string& connectionString) {
+    if (dialect == SqlDialect::Postgres)
+        return "docreg-db upgrade --connection " + shellQuoted(withoutPasswords(connectionString));
+    std::filesystem::path file = ConnectionString::parse(connectionString).firstValue({"Data Source"});
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(file, error);
+    return "docreg-db upgrade " + shellQuoted((error ? file : absolute).string());
+}
+
+} // namespace
+
+int readSchemaVersion(Connection& connection) {
+    if (connection.dialect() == SqlDialect::Sqlite) {
+        auto rows = connection.query("PRAGMA user_version");
+        return rows->next() ? static_cast<int>(rows->integerAt(0)) : 0;
+    }
+    auto table = connection.query("SELECT (to_regclass(?) IS NOT NULL)::integer", {Value::text(kSchemaVersionTable)});
+    if (!table->next() || table->integerAt(0) == 0)
+        return 0;
+    auto rows = connection.query(std::string("SELECT version FROM ") + kSchemaVersionTable);
+    if (!rows->next() || rows->isNull(0))
+        throw DatabaseError(std::string("The table ") + kSchemaVersionTable + " holds no schema version.");
+    return static_cast<int>(rows->integerAt(0));
+}
+
+void writeSchemaVersion(Connection& connection, int version) {
+    if (connection.dialect() == SqlDialect::Sqlite) {
+        connection.execute("PRAGMA user_version = " + std::to_string(version));
+        return;
+    }
+    const std::string table = kSchemaVersionTable;
+    connection.execute("CREATE TABLE IF NOT EXISTS " + table + " (version integer NOT NULL)");
+    connection.execute("DELETE FROM " + table);
+    connection.execute("INSERT INTO " + table + " (version) VALUES (?)", {Value::integer(version)});
+}
+
+void requireCurrentSchema(Connection& connection, const std::string& connectionString) {
+    int version = readSchemaVersion(connection);
+    if (version == kSchemaVersion)
+        return;
+    const std::string current = std::to_string(kSchemaVersion);
+    if (version > kSchemaVersion)
+        throw DatabaseError("База данных создана более новой версией программы: версия её схемы " +
+                            std::to_string(version) + ", а эта программа работает с версией " + current +
+                            ". Откройте её более новой версией программы.");
+    std::string recorded = version == 0 ? "версия её схемы не записана" : "версия её схемы " + std::to_string(version);
+    throw DatabaseError("База данных создана прежней версией программы: " + recorded +
+                        ", а эта программа работает с версией " + current + ". Обновите её один раз командой\n    " +
+                        upgradeCommand(connection.dialect(), connectionString) +
+                        "\nи запустите программу снова. Обновление вносится целиком или не вносится вовсе.");
+}
+
+} // namespace docreg

@@ -1,0 +1,29 @@
+// The schema version a database records: written by whatever makes or upgrades a database, read once when the data
+// module opens one. A file keeps it in SQLite's user_version, a server in a one-row table.
+#pragma once
+
+#include "db/Connection.h"
+
+#include <string>
+
+namespace docreg {
+
+/// The schema generations so far: 1 the nine tables; 2 the assignments' done dates; 3 the change log; 4 the
+/// registers' index of numbers and done marks with their row counts.
+inline constexpr int kSchemaVersion = 4;
+
+/// The server's table of the version: one row, one column `version`.
+inline constexpr const char* kSchemaVersionTable = "schema_version";
+
+/// The version the database records; 0 for one made before versions were recorded.
+int readSchemaVersion(Connection& connection);
+
+/// Records `version`, in the caller's transaction when one is open.
+void writeSchemaVersion(Connection& connection, int version);
+
+/// Refuses a database of any version but this program's: an older one with the docreg-db upgrade command that
+/// brings it up to date (for a file its path, for a server the connection string without its password), a newer
+/// one naming both versions. `connectionString` is the one `connection` was opened with.
+void requireCurrentSchema(Connection& connection, const std::string& connectionString);
+
+} // namespace docreg
