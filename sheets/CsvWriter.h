@@ -1,7 +1,7 @@
 // A report as CSV, as the usual spreadsheet programs open it with Cyrillic intact.
 #pragma once
 
-#include "workflow/Report.h"
+#include "reports/Report.h"
 
 #include <filesystem>
 #include <ostream>

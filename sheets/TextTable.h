@@ -1,7 +1,7 @@
 // A report as an aligned text table, for the terminal.
 #pragma once
 
-#include "workflow/Report.h"
+#include "reports/Report.h"
 
 #include <ostream>
 

@@ -2,7 +2,7 @@
 // than ten.
 #pragma once
 
-#include "workflow/Report.h"
+#include "reports/Report.h"
 
 #include <filesystem>
 

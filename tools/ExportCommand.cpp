@@ -2,9 +2,9 @@
 #include "tools/ExportCommand.h"
 
 #include "db/ConnectionFactory.h"
+#include "reports/RegisterExport.h"
 #include "tools/DatabaseArgument.h"
 #include "tools/ReportOutput.h"
-#include "workflow/RegisterExport.h"
 
 #include <iostream>
 #include <memory>

@@ -2,11 +2,11 @@
 #include "tools/ReportCommand.h"
 
 #include "db/ConnectionFactory.h"
+#include "reports/ExecutorLoadReport.h"
+#include "reports/OverdueReport.h"
 #include "tools/DatabaseArgument.h"
 #include "tools/ReportOutput.h"
 #include "workflow/Clock.h"
-#include "workflow/ExecutorLoadReport.h"
-#include "workflow/OverdueReport.h"
 
 #include <iostream>
 #include <memory>

@@ -2,6 +2,7 @@
 #include "ui/ReportWindow.h"
 
 #include "db/DatabaseError.h"
+#include "reports/OverdueReport.h"
 #include "store/Unit3.h"
 #include "ui/ErrorGuard.h"
 #include "ui/FieldFormat.h"
@@ -11,7 +12,6 @@
 #include "ui/ReportTableModel.h"
 #include "ui/SaveFileDialog.h"
 #include "ui/WaitCursor.h"
-#include "workflow/OverdueReport.h"
 
 #include <QDateEdit>
 #include <QDialogButtonBox>

@@ -1,6 +1,7 @@
 // The reports menu's items and what they open.
 #include "ui/ReportsMenu.h"
 
+#include "reports/RegisterExport.h"
 #include "store/Unit3.h"
 #include "ui/ErrorGuard.h"
 #include "ui/FieldFormat.h"
@@ -9,7 +10,6 @@
 #include "ui/ReportWindow.h"
 #include "ui/SaveFileDialog.h"
 #include "ui/WaitCursor.h"
-#include "workflow/RegisterExport.h"
 
 #include <QMainWindow>
 #include <QMenu>

@@ -1,11 +1,11 @@
 // docreg-db report and export on each engine, run as a user runs them: the tables on the terminal, the CSV and
 // XLSX files they write, an older database's load report, and their refusals.
+#include "reports/Report.h"
 #include "tests/common/DocumentDatabase.h"
 #include "tests/common/OlderSchema.h"
 #include "tests/common/ProgramRun.h"
 #include "tests/common/ReportData.h"
 #include "tests/common/ReportFiles.h"
-#include "workflow/Report.h"
 
 #include <gmock/gmock.h>
 

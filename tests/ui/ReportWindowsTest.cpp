@@ -8,12 +8,12 @@
 #include "tests/common/TestDatabase.h"
 #include "tests/ui/UiFixture.h"
 
+#include "reports/RegisterExport.h"
 #include "ui/DBGrid.h"
 #include "ui/ReportWindow.h"
 #include "ui/ReportsMenu.h"
 #include "ui/SaveFileDialog.h"
 #include "ui/Unit1.h"
-#include "workflow/RegisterExport.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "db/Connection.h"
-#include "workflow/Report.h"
+#include "reports/Report.h"
 
 namespace docreg {
 

@@ -1,5 +1,5 @@
 // The overdue report's query: one statement over both registers, the days counted from its dates.
-#include "workflow/OverdueReport.h"
+#include "reports/OverdueReport.h"
 
 #include "workflow/RegisterSide.h"
 

@@ -1,5 +1,5 @@
 // Reading report rows and writing report cells.
-#include "workflow/Report.h"
+#include "reports/Report.h"
 
 #include "db/Connection.h"
 

@@ -1,5 +1,5 @@
 // The load report's query: both assignment tables summed per executor in one statement.
-#include "workflow/ExecutorLoadReport.h"
+#include "reports/ExecutorLoadReport.h"
 
 #include "db/DatabaseError.h"
 #include "store/SchemaUpgrade.h"

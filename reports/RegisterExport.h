@@ -2,8 +2,8 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "reports/Report.h"
 #include "workflow/RegisterSide.h"
-#include "workflow/Report.h"
 
 namespace docreg {
 

@@ -1,13 +1,13 @@
 // The three reports on a small data set with known answers, on every engine: the overdue documents, the
 // executors' load over a period (with and without the done dates of an older database), and the register export.
 #include "db/DatabaseError.h"
+#include "reports/ExecutorLoadReport.h"
+#include "reports/OverdueReport.h"
+#include "reports/RegisterExport.h"
 #include "tests/common/DocumentDatabase.h"
 #include "tests/common/ErrorMessage.h"
 #include "tests/common/OlderSchema.h"
 #include "tests/common/ReportData.h"
-#include "workflow/ExecutorLoadReport.h"
-#include "workflow/OverdueReport.h"
-#include "workflow/RegisterExport.h"
 
 #include <gmock/gmock.h>
 

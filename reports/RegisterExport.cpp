@@ -1,5 +1,5 @@
 // The register export's query, read in pages by number.
-#include "workflow/RegisterExport.h"
+#include "reports/RegisterExport.h"
 
 #include <algorithm>
 
