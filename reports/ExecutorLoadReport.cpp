@@ -58,10 +58,11 @@ ReportPeriod ReportPeriod::monthOf(const DateTime& day) {
     return {first, DateTime::fromDayNumber(nextMonth.dayNumber() - 1)};
 }
 
-Report executorLoadReport(Connection& connection, const DateTime& today, const ReportPeriod& period) {
+Report executorLoadReport(Connection& connection, const DateTime& today, const ReportPeriod& period,
+                          const DateFormat& dates) {
     if (period.to.date() < period.from.date())
-        throw DatabaseError("Период задан неверно: " + reportDate(period.from) + " позже, чем " +
-                            reportDate(period.to) + ".");
+        throw DatabaseError("Период задан неверно: " + dates.text(period.from) + " позже, чем " +
+                            dates.text(period.to) + ".");
     bool withDone = hasDoneDates(connection);
     std::string sums = "sum(open_flag) AS open_count, sum(overdue_flag) AS overdue_count";
     std::string counts = "coalesce(t.open_count, 0), coalesce(t.overdue_count, 0)";
@@ -85,9 +86,10 @@ Report executorLoadReport(Connection& connection, const DateTime& today, const R
 
     Report report;
     report.name = "Нагрузка исполнителей";
-    report.title = "Нагрузка исполнителей на " + reportDate(today);
+    report.dates = dates;
+    report.title = "Нагрузка исполнителей на " + dates.text(today);
     if (withDone)
-        report.title += ", выполнено с " + reportDate(period.from) + " по " + reportDate(period.to);
+        report.title += ", выполнено с " + dates.text(period.from) + " по " + dates.text(period.to);
     report.columns = {{"Исполнитель", ReportCellKind::Text},
                       {"Открытые поручения", ReportCellKind::Integer},
                       {"Из них по просроченным документам", ReportCellKind::Integer}};

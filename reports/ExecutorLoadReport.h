@@ -19,7 +19,9 @@ struct ReportPeriod {
 /// One row per executor, by name, then a row "Итого" of the sums: open assignments on either register as of
 /// `today`, those of them whose document is overdue (as the overdue report has it), and assignments marked done
 /// within `period`. A database without the assignments' done dates (made by an earlier version) gives no done
-/// column and a note saying why. A period that ends before it begins is an error.
-Report executorLoadReport(Connection& connection, const DateTime& today, const ReportPeriod& period);
+/// column and a note saying why. A period that ends before it begins is an error. Its title, dates and that error
+/// are written in `dates`.
+Report executorLoadReport(Connection& connection, const DateTime& today, const ReportPeriod& period,
+                          const DateFormat& dates = DateFormat::russian());
 
 } // namespace docreg

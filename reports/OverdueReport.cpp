@@ -30,7 +30,7 @@ std::string overdueDocuments(SqlDialect dialect, int side, const char* table, co
 
 } // namespace
 
-Report overdueReport(Connection& connection, const DateTime& today) {
+Report overdueReport(Connection& connection, const DateTime& today, const DateFormat& dates) {
     SqlDialect dialect = connection.dialect();
     std::string sql = overdueDocuments(dialect, kIncoming, "vhod", RegisterSide::incoming()) + " UNION ALL " +
                       overdueDocuments(dialect, kOutgoing, "vihod", RegisterSide::outgoing()) + " ORDER BY 3, 1, 2";
@@ -50,7 +50,7 @@ Report overdueReport(Connection& connection, const DateTime& today) {
                std::move(days)};
     });
     return Report{"Просроченные документы",
-                  "Просроченные документы на " + reportDate(today),
+                  "Просроченные документы на " + dates.text(today),
                   {},
                   {{"Реестр", ReportCellKind::Text},
                    {"Номер", ReportCellKind::Integer},
@@ -59,7 +59,8 @@ Report overdueReport(Connection& connection, const DateTime& today) {
                    {"Отправитель", ReportCellKind::Text},
                    {"Исполнители", ReportCellKind::Text},
                    {"Просрочено, дн.", ReportCellKind::Integer}},
-                  std::move(rows)};
+                  std::move(rows),
+                  dates};
 }
 
 } // namespace docreg

@@ -51,7 +51,8 @@ private:
 
 } // namespace
 
-Report registerExport(Connection& connection, const RegisterSide& side, bool notDoneOnly, int64_t pageRows) {
+Report registerExport(Connection& connection, const RegisterSide& side, bool notDoneOnly, const DateFormat& dates,
+                      int64_t pageRows) {
     bool incoming = side.isIncoming();
     std::string sql = "SELECT d.number, d.date_control, d.date_priem, d.tema, n.name, t.name, s.name, p.name, ";
     sql += incoming ? "d.on_vihod FROM vhod d" : "r.number FROM vihod d LEFT JOIN vhod r ON r.number = d.id_vhod";
@@ -65,6 +66,7 @@ Report registerExport(Connection& connection, const RegisterSide& side, bool not
     std::string name = incoming ? "Входящие" : "Исходящие";
     Report report;
     report.name = name;
+    report.dates = dates;
     report.title = notDoneOnly ? name + ": невыполненные документы" : name + ": все документы";
     report.columns = {{"Номер", ReportCellKind::Integer},
                       {"Дата контроля", ReportCellKind::Date},

@@ -5,6 +5,7 @@
 #include "reports/RegisterExport.h"
 #include "tools/DatabaseArgument.h"
 #include "tools/ReportOutput.h"
+#include "tools/SessionDateFormat.h"
 
 #include <iostream>
 #include <memory>
@@ -41,7 +42,7 @@ CommandRunner addExportCommand(CLI::App& tool) {
             auto connection = openConnection(connectionString);
             int64_t rows = options->output.write(
                 registerExport(*connection, incoming ? RegisterSide::incoming() : RegisterSide::outgoing(),
-                               options->notDone),
+                               options->notDone, sessionDateFormat()),
                 std::cout);
             std::cout << "Exported " << rows << (options->notDone ? " not-done" : "") << " documents of the "
                       << options->side << " register to " << options->output.file() << "\n";

@@ -6,6 +6,7 @@
 #include "reports/OverdueReport.h"
 #include "tools/DatabaseArgument.h"
 #include "tools/ReportOutput.h"
+#include "tools/SessionDateFormat.h"
 #include "workflow/Clock.h"
 
 #include <iostream>
@@ -29,15 +30,15 @@ DateTime dateOption(const std::string& name, const std::string& text) {
     return *date;
 }
 
-ReportPeriod periodOf(const ReportOptions& options, const DateTime& today) {
+ReportPeriod periodOf(const ReportOptions& options, const DateTime& today, const DateFormat& dates) {
     ReportPeriod period = ReportPeriod::monthOf(today);
     if (!options.from.empty())
         period.from = dateOption("--from", options.from);
     if (!options.to.empty())
         period.to = dateOption("--to", options.to);
     if (period.to < period.from)
-        throw UsageError("the period ends (" + reportDate(period.to) + ") before it begins (" +
-                         reportDate(period.from) + ")");
+        throw UsageError("the period ends (" + dates.text(period.to) + ") before it begins (" +
+                         dates.text(period.from) + ")");
     return period;
 }
 
@@ -65,11 +66,13 @@ CommandRunner addReportCommand(CLI::App& tool) {
         if (!load && (!options->from.empty() || !options->to.empty()))
             throw UsageError("--from and --to belong to the load report");
         DateTime today = systemClock().today();
-        ReportPeriod period = load ? periodOf(*options, today) : ReportPeriod{};
+        DateFormat dates = sessionDateFormat();
+        ReportPeriod period = load ? periodOf(*options, today, dates) : ReportPeriod{};
         std::string connectionString = options->database.connectionString();
         try {
             auto connection = openConnection(connectionString);
-            Report report = load ? executorLoadReport(*connection, today, period) : overdueReport(*connection, today);
+            Report report =
+                load ? executorLoadReport(*connection, today, period, dates) : overdueReport(*connection, today, dates);
             std::vector<std::string> notes = report.notes;
             int64_t rows = options->output.write(std::move(report), std::cout);
             if (options->output.toFile()) {

@@ -72,7 +72,7 @@ void ReportsMenu::exportRegister() {
     int64_t rows = 0;
     {
         WaitCursor wait;
-        Report report = registerExport(reportConnection(), side, notDoneOnly);
+        Report report = registerExport(reportConnection(), side, notDoneOnly, shownDateFormat());
         rows = writeSheetFile(report, answer.file.toStdString(), sheetFormatOfFilter(answer.filter));
     }
     MessageBox::show(window_,

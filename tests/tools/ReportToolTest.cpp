@@ -50,7 +50,7 @@ TEST_P(ReportToolTest, OverdueOnTheTerminal) {
     for (std::string line; std::getline(lines, line);)
         table.push_back(line);
     ASSERT_EQ(table.size(), 9u) << report.output;
-    EXPECT_EQ(table[0], "Просроченные документы на " + reportDate(today));
+    EXPECT_EQ(table[0], "Просроченные документы на " + DateFormat::russian().text(today));
     EXPECT_THAT(table[2], ::testing::StartsWith("Реестр     Номер  Дата контроля  Тема             Отправитель"));
     // Oldest first; the days right-aligned under their title.
     EXPECT_THAT(table[4], ::testing::MatchesRegex("Входящие +1  10\\.02\\.2026 +Просрочен давно +ООО «Вектор» +Иванов "
