@@ -16,6 +16,16 @@ struct FormatCase {
     const char* spreadsheet;
 };
 
+/// `format`, read from the case's, writes the case's date as its text, at any time of day, and has its number format.
+void expectWrites(const std::optional<DateFormat>& format, const FormatCase& c) {
+    SCOPED_TRACE(c.format);
+    ASSERT_TRUE(format);
+    EXPECT_EQ(format->text(c.date), c.text);
+    EXPECT_EQ(format->text(DateTime{c.date.year, c.date.month, c.date.day, 17, 30, 5}), c.text)
+        << "the time of day left out";
+    EXPECT_EQ(format->spreadsheetFormat(), c.spreadsheet);
+}
+
 TEST(DateFormat, RegionalPatternsWriteTheirFields) {
     const FormatCase cases[] = {
         {"dd.MM.yyyy", kFifthOfMarch, "05.03.2026", "dd.mm.yyyy"}, // Russian
@@ -31,15 +41,8 @@ TEST(DateFormat, RegionalPatternsWriteTheirFields) {
         {"dd''MM 'o''clock'", kFifthOfMarch, "05'03 o'clock", "dd\"'\"mm \"o'clock\""},
         {"dd'\"'MM", kFifthOfMarch, "05\"03", "dd\\\"mm"},
     };
-    for (const FormatCase& c : cases) {
-        SCOPED_TRACE(c.format);
-        auto format = DateFormat::ofPattern(c.format);
-        ASSERT_TRUE(format);
-        EXPECT_EQ(format->text(c.date), c.text);
-        EXPECT_EQ(format->text(DateTime{c.date.year, c.date.month, c.date.day, 17, 30, 5}), c.text)
-            << "the time of day left out";
-        EXPECT_EQ(format->spreadsheetFormat(), c.spreadsheet);
-    }
+    for (const FormatCase& c : cases)
+        expectWrites(DateFormat::ofPattern(c.format), c);
 }
 
 TEST(DateFormat, DigitsFromTheRegionsZero) {
@@ -72,13 +75,8 @@ TEST(DateFormat, CLibraryFormats) {
         {"%e.%-m.%y", kFifthOfMarch, "5.3.26", "d.m.yy"},
         {"%-d%%", kFifthOfMarch, "5%", "d\"%\""},
     };
-    for (const FormatCase& c : cases) {
-        SCOPED_TRACE(c.format);
-        auto format = DateFormat::ofStrftime(c.format);
-        ASSERT_TRUE(format);
-        EXPECT_EQ(format->text(c.date), c.text);
-        EXPECT_EQ(format->spreadsheetFormat(), c.spreadsheet);
-    }
+    for (const FormatCase& c : cases)
+        expectWrites(DateFormat::ofStrftime(c.format), c);
     EXPECT_EQ(*DateFormat::ofStrftime("%d.%m.%Y"), DateFormat::russian());
 }
 
