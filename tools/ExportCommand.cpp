@@ -1,4 +1,4 @@
-// The export command: the workflow's register export into the file named.
+// The export command: a register's export into the file named.
 #include "tools/ExportCommand.h"
 
 #include "db/ConnectionFactory.h"

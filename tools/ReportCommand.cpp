@@ -1,4 +1,4 @@
-// The report command: the workflow's reports, with the period of the load report.
+// The report command: the overdue and load reports, with the period of the load report.
 #include "tools/ReportCommand.h"
 
 #include "db/ConnectionFactory.h"
