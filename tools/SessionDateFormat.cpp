@@ -4,34 +4,27 @@
 #include <langinfo.h>
 #include <locale.h>
 
-#include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace docreg::tool {
 namespace {
 
-/// The locale LC_TIME falls back on, in the order the C library reads the variables.
-std::string_view timeLocaleName() {
-    for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"})
-        if (const char* value = std::getenv(variable); value && *value)
-            return value;
-    return {};
-}
-
 bool namesNoRegion(std::string_view name) {
-    return name.empty() || name == "C" || name == "POSIX" || name.starts_with("C.");
+    return name == "C" || name == "POSIX" || name.starts_with("C.");
 }
 
 } // namespace
 
 DateFormat sessionDateFormat() {
-    if (namesNoRegion(timeLocaleName()))
-        return DateFormat::russian();
-    locale_t locale = newlocale(LC_TIME_MASK, "", locale_t{});
-    if (!locale)
-        return DateFormat::russian();
-    auto format = DateFormat::ofStrftime(nl_langinfo_l(D_FMT, locale));
-    freelocale(locale);
+    // The session's locale is taken for this one look and the tool's own put back, so nothing else it writes
+    // changes with the session.
+    const std::string toolsOwn = setlocale(LC_TIME, nullptr);
+    const char* session = setlocale(LC_TIME, "");
+    std::optional<DateFormat> format;
+    if (session && !namesNoRegion(session))
+        format = DateFormat::ofStrftime(nl_langinfo(D_FMT));
+    setlocale(LC_TIME, toolsOwn.c_str());
     return format.value_or(DateFormat::russian());
 }
 

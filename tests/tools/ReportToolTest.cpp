@@ -190,8 +190,14 @@ TEST(ReportTool, DatesInTheSessionsRegion) {
         {{{"LC_ALL", "xx_YY.UTF-8"}}, false},
         {{{"LC_ALL", ""}, {"LC_TIME", ""}, {"LANG", ""}}, false},
     };
+    // libp11-kit, which libpq loads, calls newlocale as it loads, and glibc's newlocale keeps the LOCPATH it read:
+    // a sanitized build would count that as the tool's own leak. Only a full stack reaches p11-kit through glibc.
+    const std::string leaks = (locales.path() / "lsan.supp").string();
+    std::ofstream(leaks) << "leak:libp11-kit.so\n";
+    const std::string leakOptions = "suppressions=" + leaks + ":fast_unwind_on_malloc=0";
     for (Case c : cases) {
         c.session["LOCPATH"] = locales.path().string();
+        c.session["LSAN_OPTIONS"] = leakOptions;
         SCOPED_TRACE(::testing::PrintToString(c.session));
         std::vector<std::string> words = {DOCREG_DB_TOOL, "report", "overdue"};
         for (const std::string& argument : database.toolArguments())
@@ -204,7 +210,7 @@ TEST(ReportTool, DatesInTheSessionsRegion) {
     }
 
     // The files alike: the CSV's text, the XLSX's date cells in the same format.
-    EnvironmentChanges session = {{"LC_ALL", us}, {"LOCPATH", locales.path().string()}};
+    EnvironmentChanges session = {{"LC_ALL", us}, {"LOCPATH", locales.path().string()}, {"LSAN_OPTIONS", leakOptions}};
     std::string csv = (database.dir() / "incoming.csv").string();
     std::string xlsx = (database.dir() / "incoming.xlsx").string();
     for (const std::string& file : {csv, xlsx}) {
