@@ -17,8 +17,9 @@ class DateFormat {
 public:
     /// The format of `pattern`, or nothing when it holds other letters (names of months or days, a time of day).
     static std::optional<DateFormat> ofPattern(std::string_view pattern, char32_t zeroDigit = U'0');
-    /// The format of a C library's date format (`nl_langinfo(D_FMT)`, "%d.%m.%Y"): %d, %e and %-d the day, %m and
-    /// %-m the month, %y and %Y the year, %D and %F, %% a percent sign; nothing for any other conversion.
+    /// The format of a C library's date format (`nl_langinfo(D_FMT)`, "%d.%m.%Y"): %d, %-d and %e (without its
+    /// padding blank) the day, %m and %-m the month, %y and %Y the year, %D and %F, %% a percent sign; nothing for
+    /// any other conversion.
     static std::optional<DateFormat> ofStrftime(std::string_view format);
     /// 22.12.2026: the office's own format, for a session that names no region.
     static const DateFormat& russian();
