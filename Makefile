@@ -6,14 +6,15 @@ SANITIZE_DIR ?= $(BUILD_DIR)-sanitize
 RUN_DIR ?= run
 JOBS ?= $(shell nproc)
 
-# Debian packages the build, the tests and the program need (Qt's SQLite driver for the benchmarks' lazy Qt model).
+# Debian packages the build, the tests and the program need (Qt's SQLite driver for the benchmarks' lazy Qt model;
+# locales for the tool's test in another region).
 PACKAGES := cmake g++ make pkg-config clang-format \
 	qt6-base-dev libgl-dev fonts-liberation fonts-liberation2 xvfb xauth \
 	libsqlite3-dev sqlite3 libpq-dev postgresql \
 	libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev \
 	libxlsxwriter-dev poppler-utils unzip \
 	librsvg2-bin desktop-file-utils appstream dpkg-dev file \
-	mdbtools-dev mdbtools clang libclang-rt-14-dev \
+	mdbtools-dev mdbtools clang libclang-rt-14-dev locales \
 	libqt6sql6-sqlite
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
@@ -60,7 +61,7 @@ bench-copy: build
 	tools/with-test-postgres.sh $(BUILD_DIR)/bench/docreg-copy-bench
 
 # Every C++ source of the project (found without git, which a fresh machine may lack).
-SOURCES = find app db dataset store workflow sheets ui tools tests bench -name '*.cpp' -o -name '*.h'
+SOURCES = find app db dataset store workflow reports sheets ui tools tests bench -name '*.cpp' -o -name '*.h'
 
 format:
 	$(SOURCES) | xargs clang-format -i

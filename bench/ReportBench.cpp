@@ -3,12 +3,12 @@
 // sqlite3 read of the register benchmarks in the same run.
 #include "bench/BenchDatabase.h"
 #include "db/SqliteConnection.h"
+#include "reports/ExecutorLoadReport.h"
+#include "reports/OverdueReport.h"
+#include "reports/RegisterExport.h"
 #include "sheets/CsvWriter.h"
 #include "sheets/XlsxWriter.h"
 #include "workflow/Clock.h"
-#include "workflow/ExecutorLoadReport.h"
-#include "workflow/OverdueReport.h"
-#include "workflow/RegisterExport.h"
 
 #include <benchmark/benchmark.h>
 

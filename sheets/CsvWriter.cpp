@@ -57,7 +57,7 @@ int64_t writeCsv(Report& report, std::ostream& out) {
             if (i)
                 line += kSeparator;
             size_t start = line.size();
-            appendReportCellText(line, row[i], report.columns[i].kind);
+            appendReportCellText(line, row[i], report.columns[i].kind, report.dates);
             appendField(line, start);
         }
         line += kLineEnd;

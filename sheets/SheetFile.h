@@ -1,7 +1,7 @@
 // Saving a report in the spreadsheet format the user chose.
 #pragma once
 
-#include "workflow/Report.h"
+#include "reports/Report.h"
 
 #include <filesystem>
 

@@ -35,7 +35,7 @@ void writeTextTable(const ReportTable& table, std::ostream& out) {
     for (const auto& row : table.rows) {
         auto& texts = cells.emplace_back();
         for (size_t i = 0; i < columns; ++i) {
-            texts.push_back(reportCellText(row[i], table.columns[i].kind));
+            texts.push_back(reportCellText(row[i], table.columns[i].kind, table.dates));
             widths[i] = std::max(widths[i], utf8Length(texts.back()));
         }
     }

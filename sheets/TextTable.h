@@ -1,14 +1,14 @@
 // A report as an aligned text table, for the terminal.
 #pragma once
 
-#include "workflow/Report.h"
+#include "reports/Report.h"
 
 #include <ostream>
 
 namespace docreg {
 
 /// The title, the notes, then the columns under their titles, separated by two spaces and a rule of dashes;
-/// numbers right-aligned, the rest left-aligned, widths in characters.
+/// numbers right-aligned, the rest left-aligned, widths in characters; dates in the table's date format.
 void writeTextTable(const ReportTable& table, std::ostream& out);
 
 } // namespace docreg

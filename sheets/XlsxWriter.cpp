@@ -15,7 +15,8 @@ namespace {
 // Column widths in characters of the default font: room for the content, not a sheet of empty margins.
 constexpr double kWidthPadding = 2;
 constexpr size_t kMaxWidth = 60;
-constexpr size_t kDateWidth = 10;
+// A date with two-digit day and month, as wide as a date in its format gets.
+const DateTime kWidestDate{2000, 12, 28};
 // A sheet's name: at most 31 characters, none of these.
 constexpr size_t kMaxSheetName = 31;
 constexpr std::string_view kForbiddenInSheetName = "[]:*?/\\";
@@ -63,7 +64,8 @@ public:
         bold_ = workbook_add_format(workbook_.get());
         format_set_bold(bold_);
         date_ = workbook_add_format(workbook_.get());
-        format_set_num_format(date_, "dd.mm.yyyy");
+        format_set_num_format(date_, report.dates.spreadsheetFormat().c_str());
+        dateWidth_ = utf8Length(report.dates.text(kWidestDate));
     }
 
     void check(lxw_error error) const {
@@ -88,7 +90,7 @@ public:
                 lxw_datetime moment{date->year, date->month,  date->day,
                                     date->hour, date->minute, static_cast<double>(date->second)};
                 check(worksheet_write_datetime(sheet_, row, col, &moment, date_));
-                widths_[column] = std::max(widths_[column], kDateWidth);
+                widths_[column] = std::max(widths_[column], dateWidth_);
                 return;
             }
         }
@@ -120,6 +122,7 @@ private:
     lxw_worksheet* sheet_ = nullptr;
     lxw_format* bold_ = nullptr;
     lxw_format* date_ = nullptr;
+    size_t dateWidth_ = 0;
     std::vector<size_t> widths_;
 };
 

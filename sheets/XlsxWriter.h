@@ -2,7 +2,7 @@
 // than ten.
 #pragma once
 
-#include "workflow/Report.h"
+#include "reports/Report.h"
 
 #include <filesystem>
 
@@ -12,9 +12,9 @@ namespace docreg {
 inline constexpr int64_t kXlsxMaxRows = 1048575;
 
 /// One sheet named after the report: the column titles in bold as a frozen first row with a filter, dates as
-/// date cells shown dd.mm.yyyy, numbers as numbers, each column as wide as its longest value. `file` is replaced
-/// only once the whole workbook is written; a report of more than kXlsxMaxRows rows is an error. Returns the
-/// number of rows written.
+/// date cells shown in the report's date format, numbers as numbers, each column as wide as its longest value. `file`
+/// is replaced only once the whole workbook is written; a report of more than kXlsxMaxRows rows is an error. Returns
+/// the number of rows written.
 int64_t writeXlsxFile(Report& report, const std::filesystem::path& file);
 
 } // namespace docreg

@@ -1,10 +1,11 @@
-// The export command: the workflow's register export into the file named.
+// The export command: a register's export into the file named.
 #include "tools/ExportCommand.h"
 
+#include "reports/RegisterExport.h"
 #include "tools/CommandRun.h"
 #include "tools/DatabaseArgument.h"
 #include "tools/ReportOutput.h"
-#include "workflow/RegisterExport.h"
+#include "tools/SessionDateFormat.h"
 
 #include <iostream>
 #include <memory>
@@ -39,7 +40,7 @@ CommandRunner addExportCommand(CLI::App& tool) {
         return runOnCurrentDatabase(options->database, [&](Connection& connection) {
             int64_t rows = options->output.write(
                 registerExport(connection, incoming ? RegisterSide::incoming() : RegisterSide::outgoing(),
-                               options->notDone),
+                               options->notDone, sessionDateFormat()),
                 std::cout);
             std::cout << "Exported " << rows << (options->notDone ? " not-done" : "") << " documents of the "
                       << options->side << " register to " << options->output.file() << "\n";

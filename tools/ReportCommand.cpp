@@ -1,12 +1,13 @@
-// The report command: the workflow's reports, with the period of the load report.
+// The report command: the overdue and load reports, with the period of the load report.
 #include "tools/ReportCommand.h"
 
+#include "reports/ExecutorLoadReport.h"
+#include "reports/OverdueReport.h"
 #include "tools/CommandRun.h"
 #include "tools/DatabaseArgument.h"
 #include "tools/ReportOutput.h"
+#include "tools/SessionDateFormat.h"
 #include "workflow/Clock.h"
-#include "workflow/ExecutorLoadReport.h"
-#include "workflow/OverdueReport.h"
 
 #include <iostream>
 #include <memory>
@@ -29,15 +30,15 @@ DateTime dateOption(const std::string& name, const std::string& text) {
     return *date;
 }
 
-ReportPeriod periodOf(const ReportOptions& options, const DateTime& today) {
+ReportPeriod periodOf(const ReportOptions& options, const DateTime& today, const DateFormat& dates) {
     ReportPeriod period = ReportPeriod::monthOf(today);
     if (!options.from.empty())
         period.from = dateOption("--from", options.from);
     if (!options.to.empty())
         period.to = dateOption("--to", options.to);
     if (period.to < period.from)
-        throw UsageError("the period ends (" + reportDate(period.to) + ") before it begins (" +
-                         reportDate(period.from) + ")");
+        throw UsageError("the period ends (" + dates.text(period.to) + ") before it begins (" +
+                         dates.text(period.from) + ")");
     return period;
 }
 
@@ -65,9 +66,11 @@ CommandRunner addReportCommand(CLI::App& tool) {
         if (!load && (!options->from.empty() || !options->to.empty()))
             throw UsageError("--from and --to belong to the load report");
         DateTime today = systemClock().today();
-        ReportPeriod period = load ? periodOf(*options, today) : ReportPeriod{};
+        DateFormat dates = sessionDateFormat();
+        ReportPeriod period = load ? periodOf(*options, today, dates) : ReportPeriod{};
         return runOnCurrentDatabase(options->database, [&](Connection& connection) {
-            Report report = load ? executorLoadReport(connection, today, period) : overdueReport(connection, today);
+            Report report =
+                load ? executorLoadReport(connection, today, period, dates) : overdueReport(connection, today, dates);
             std::vector<std::string> notes = report.notes;
             int64_t rows = options->output.write(std::move(report), std::cout);
             if (options->output.toFile()) {

@@ -1,8 +1,8 @@
 // Where a docreg-db report goes: --csv FILE or --xlsx FILE, or the terminal as an aligned table.
 #pragma once
 
+#include "reports/Report.h"
 #include "tools/DatabaseArgument.h"
-#include "workflow/Report.h"
 
 #include <CLI/CLI.hpp>
 

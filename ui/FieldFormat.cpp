@@ -46,10 +46,6 @@ QString dateFormatVariant(const QString& format, int yearDigits, bool oneDigitDa
     return out;
 }
 
-QString fullYearDateFormat() {
-    return dateFormatVariant(shortDateFormat(), 4, false);
-}
-
 QString timeFormat() {
     // The long format without its time-zone name: stored times carry no zone.
     QString format = QLocale().timeFormat(QLocale::LongFormat);
@@ -57,8 +53,10 @@ QString timeFormat() {
     return format.trimmed();
 }
 
-QDateTime toQDateTime(const DateTime& date) {
-    return QDateTime(QDate(date.year, date.month, date.day), QTime(date.hour, date.minute, date.second));
+DateFormat dateFormatOf(const QString& pattern) {
+    const QList<uint> zero = QLocale().zeroDigit().toUcs4();
+    return DateFormat::ofPattern(pattern.toStdString(), zero.isEmpty() ? U'0' : static_cast<char32_t>(zero.front()))
+        .value_or(DateFormat::russian());
 }
 
 QString formatDate(const Value& value, const QString& dateFormat) {
@@ -67,10 +65,9 @@ QString formatDate(const Value& value, const QString& dateFormat) {
     auto date = DateTime::parse(value.asText());
     if (!date)
         return toQString(value.asText());
-    QDateTime moment = toQDateTime(*date);
-    QString text = QLocale().toString(moment.date(), dateFormat);
+    QString text = toQString(dateFormatOf(dateFormat).text(*date));
     if (date->hasTime())
-        text += QLatin1Char(' ') + QLocale().toString(moment.time(), timeFormat());
+        text += QLatin1Char(' ') + QLocale().toString(QTime(date->hour, date->minute, date->second), timeFormat());
     return text;
 }
 
@@ -86,6 +83,14 @@ QString plainText(const FieldDef& def, const Value& value) {
 
 } // namespace
 
+DateFormat shownDateFormat() {
+    return dateFormatOf(shortDateFormat());
+}
+
+QString editDateFormat() {
+    return dateFormatVariant(shortDateFormat(), 4, false);
+}
+
 QString displayText(const FieldDef& def, const Value& value) {
     if (def.kind == FieldKind::DateTime)
         return formatDate(value, shortDateFormat());
@@ -94,7 +99,7 @@ QString displayText(const FieldDef& def, const Value& value) {
 
 QString editText(const FieldDef& def, const Value& value) {
     if (def.kind == FieldKind::DateTime)
-        return formatDate(value, fullYearDateFormat());
+        return formatDate(value, editDateFormat());
     return plainText(def, value);
 }
 
@@ -129,7 +134,7 @@ std::optional<std::string> typedDate(const QString& text) {
 
 QString notADateMessage(const QString& typed, const QString& caption) {
     return QStringLiteral("«%1» — не дата. Исправьте значение в столбце «%2»: дата вводится как %3.")
-        .arg(typed.trimmed(), caption, QLocale().toString(QDate::currentDate(), shortDateFormat()));
+        .arg(typed.trimmed(), caption, toQString(shownDateFormat().text(DateTime::today())));
 }
 
 std::string storeText(const FieldDef& def, const QString& text) {

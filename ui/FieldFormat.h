@@ -4,6 +4,7 @@
 
 #include "dataset/FieldDef.h"
 #include "db/Value.h"
+#include "reports/DateFormat.h"
 
 #include <QString>
 #include <QVariant>
@@ -12,6 +13,14 @@
 #include <string>
 
 namespace docreg {
+
+/// The session's short date format, with its region's digits: every date shown as text (grids, edit boxes, report
+/// windows, prints, report files) is written in it. A short format that names months, as the C locale's does,
+/// gives the Russian one.
+DateFormat shownDateFormat();
+
+/// The short format with a four-digit year, the form a date is edited in.
+QString editDateFormat();
 
 /// The text a grid cell shows.
 QString displayText(const FieldDef& def, const Value& value);

@@ -77,7 +77,7 @@ public:
         for (const auto& row : table_.rows) {
             std::vector<QString> texts;
             for (size_t i = 0; i < row.size(); ++i)
-                texts.push_back(toQString(reportCellText(row[i], table_.columns[i].kind)));
+                texts.push_back(toQString(reportCellText(row[i], table_.columns[i].kind, table_.dates)));
             cells_.push_back(std::move(texts));
         }
         measureColumns();

@@ -1,7 +1,7 @@
 // A report on paper or in a PDF: pages of a table whose column titles head every page.
 #pragma once
 
-#include "workflow/Report.h"
+#include "reports/Report.h"
 
 #include <QPageLayout>
 #include <QString>

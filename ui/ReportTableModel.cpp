@@ -26,7 +26,7 @@ QVariant ReportTableModel::data(const QModelIndex& index, int role) const {
         return {};
     const ReportColumn& column = table_.columns[index.column()];
     if (role == Qt::DisplayRole)
-        return toQString(reportCellText(table_.rows[index.row()][index.column()], column.kind));
+        return toQString(reportCellText(table_.rows[index.row()][index.column()], column.kind, table_.dates));
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::AlignVCenter |
                                    (column.kind == ReportCellKind::Integer ? Qt::AlignRight : Qt::AlignLeft));

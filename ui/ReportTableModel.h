@@ -1,7 +1,7 @@
 // A report's table for a view: its column titles, its cells as the reader sees them.
 #pragma once
 
-#include "workflow/Report.h"
+#include "reports/Report.h"
 
 #include <QAbstractTableModel>
 

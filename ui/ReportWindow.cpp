@@ -2,6 +2,7 @@
 #include "ui/ReportWindow.h"
 
 #include "db/DatabaseError.h"
+#include "reports/OverdueReport.h"
 #include "store/Unit3.h"
 #include "ui/ErrorGuard.h"
 #include "ui/FieldFormat.h"
@@ -11,7 +12,6 @@
 #include "ui/ReportTableModel.h"
 #include "ui/SaveFileDialog.h"
 #include "ui/WaitCursor.h"
-#include "workflow/OverdueReport.h"
 
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -29,7 +29,6 @@ namespace {
 
 const QSize kWindowSize(960, 560);
 const int kRowPadding = 6;
-const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
 
 DateTime fromQDate(const QDate& date) {
     return DateTime{date.year(), date.month(), date.day()};
@@ -150,7 +149,7 @@ OverdueReportWindow::OverdueReportWindow(TDM& dm, QWidget* parent, std::function
     : ReportWindow(dm, parent, QStringLiteral("OverdueReportWindow"), std::move(today)) {}
 
 Report OverdueReportWindow::buildReport(const DateTime& today) {
-    return overdueReport(reportConnection(dm_), today);
+    return overdueReport(reportConnection(dm_), today, shownDateFormat());
 }
 
 ExecutorLoadWindow::ExecutorLoadWindow(TDM& dm, QWidget* parent, std::function<DateTime()> today)
@@ -159,7 +158,7 @@ ExecutorLoadWindow::ExecutorLoadWindow(TDM& dm, QWidget* parent, std::function<D
     auto addDate = [&](const QString& caption, const char* name) {
         auto* edit = new QDateEdit(controlsArea());
         edit->setObjectName(QLatin1String(name));
-        edit->setDisplayFormat(kDateFormat);
+        edit->setDisplayFormat(editDateFormat());
         edit->setCalendarPopup(true);
         auto* label = new QLabel(caption, controlsArea());
         label->setBuddy(edit);
@@ -186,7 +185,8 @@ void ExecutorLoadWindow::showThisMonth(const DateTime& today) {
 Report ExecutorLoadWindow::buildReport(const DateTime& today) {
     if (!periodChosen_)
         showThisMonth(today);
-    return executorLoadReport(reportConnection(dm_), today, {fromQDate(fromDate->date()), fromQDate(toDate->date())});
+    return executorLoadReport(reportConnection(dm_), today, {fromQDate(fromDate->date()), fromQDate(toDate->date())},
+                              shownDateFormat());
 }
 
 } // namespace docreg

@@ -2,8 +2,8 @@
 // or CSV; the executors' load with the period it counts done assignments in.
 #pragma once
 
-#include "workflow/ExecutorLoadReport.h"
-#include "workflow/Report.h"
+#include "reports/ExecutorLoadReport.h"
+#include "reports/Report.h"
 
 #include <QDialog>
 

@@ -1,6 +1,7 @@
 // The reports menu's items and what they open.
 #include "ui/ReportsMenu.h"
 
+#include "reports/RegisterExport.h"
 #include "store/Unit3.h"
 #include "ui/ErrorGuard.h"
 #include "ui/FieldFormat.h"
@@ -9,7 +10,6 @@
 #include "ui/ReportWindow.h"
 #include "ui/SaveFileDialog.h"
 #include "ui/WaitCursor.h"
-#include "workflow/RegisterExport.h"
 
 #include <QMainWindow>
 #include <QMenu>
@@ -72,7 +72,7 @@ void ReportsMenu::exportRegister() {
     int64_t rows = 0;
     {
         WaitCursor wait;
-        Report report = registerExport(reportConnection(dm_), side, notDoneOnly);
+        Report report = registerExport(reportConnection(dm_), side, notDoneOnly, shownDateFormat());
         rows = writeSheetFile(report, answer.file.toStdString(), sheetFormatOfFilter(answer.filter));
     }
     MessageBox::show(window_,

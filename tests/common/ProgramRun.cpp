@@ -33,6 +33,20 @@ ProgramRun collect(int fd, pid_t child) {
     return run;
 }
 
+/// The test's own environment with `changes` applied, as "NAME=value" texts.
+std::vector<std::string> changedEnvironment(const EnvironmentChanges& changes) {
+    std::vector<std::string> variables;
+    for (char** variable = environ; *variable; ++variable) {
+        std::string text = *variable;
+        if (!changes.contains(text.substr(0, text.find('='))))
+            variables.push_back(std::move(text));
+    }
+    for (const auto& [name, value] : changes)
+        if (!value.empty())
+            variables.push_back(name + "=" + value);
+    return variables;
+}
+
 } // namespace
 
 ProgramRun runProgramOnTerminal(const std::vector<std::string>& arguments) {
@@ -48,8 +62,10 @@ ProgramRun runProgramOnTerminal(const std::vector<std::string>& arguments) {
     return collect(terminal, child);
 }
 
-ProgramRun runProgram(const std::vector<std::string>& arguments) {
+ProgramRun runProgram(const std::vector<std::string>& arguments, const EnvironmentChanges& environment) {
     std::vector<char*> argv = argumentVector(arguments);
+    std::vector<std::string> variables = changedEnvironment(environment);
+    std::vector<char*> envp = argumentVector(variables);
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
         throw std::runtime_error("cannot make a pipe");
@@ -62,7 +78,7 @@ ProgramRun runProgram(const std::vector<std::string>& arguments) {
         dup2(pipeEnds[1], STDOUT_FILENO);
         dup2(pipeEnds[1], STDERR_FILENO);
         close(pipeEnds[0]);
-        execv(argv[0], argv.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(pipeEnds[1]);

@@ -158,5 +158,48 @@ TEST(TextTable, ColumnsAlignedByCharactersNumbersToTheRight) {
                          "Ли                  3              Длинная тема\n");
 }
 
+TEST(ReportDates, EveryWriterFollowsTheReportsDateFormat) {
+    struct Case {
+        const char* pattern;
+        const char* shown; ///< 2026-03-12 as text
+        const char* spreadsheet;
+        const char* width; ///< of a date column titled "Срок": the widest date and 2 to spare
+    };
+    const Case cases[] = {
+        {"dd.MM.yyyy", "12.03.2026", "dd.mm.yyyy", "12.7109375"},
+        {"M/d/yy", "3/12/26", "m/d/yy", "10.7109375"},
+        {"yyyy'年'M'月'd'日'", "2026年3月12日", "yyyy&quot;年&quot;m&quot;月&quot;d&quot;日&quot;", "13.7109375"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        const DateFormat dates = *DateFormat::ofPattern(c.pattern);
+        TempDir dir;
+
+        Report csv = sampleReport();
+        csv.dates = dates;
+        std::ostringstream out;
+        writeCsv(csv, out);
+        EXPECT_THAT(out.str(), HasSubstr(std::string("\r\n1;") + c.shown + ";"));
+
+        Report xlsx{"Сроки",
+                    "Сроки",
+                    {},
+                    {{"Срок", ReportCellKind::Date}},
+                    std::make_unique<GivenRows>(std::vector<std::vector<Value>>{{Value::text("2026-03-12")}}),
+                    dates};
+        auto file = dir.path() / "сроки.xlsx";
+        writeXlsxFile(xlsx, file);
+        EXPECT_THAT(zipMember(file, "xl/styles.xml"), HasSubstr(std::string("formatCode=\"") + c.spreadsheet + "\""));
+        std::string sheet = zipMember(file, "xl/worksheets/sheet1.xml");
+        EXPECT_THAT(sheet, HasSubstr("<c r=\"A2\" s=\"2\"><v>46093</v></c>")) << "a date cell, not text";
+        EXPECT_THAT(sheet, HasSubstr(std::string("<col min=\"1\" max=\"1\" width=\"") + c.width));
+
+        ReportTable table{"Сроки", "Сроки", {}, {{"Срок", ReportCellKind::Date}}, {{Value::text("2026-03-12")}}, dates};
+        std::ostringstream terminal;
+        writeTextTable(table, terminal);
+        EXPECT_THAT(terminal.str(), ::testing::EndsWith(std::string("\n") + c.shown + "\n"));
+    }
+}
+
 } // namespace
 } // namespace docreg::test

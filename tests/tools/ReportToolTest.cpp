@@ -1,14 +1,16 @@
 // docreg-db report and export on each engine, run as a user runs them: the tables on the terminal, the CSV and
 // XLSX files they write, an older database refused until upgraded, and their refusals.
+#include "reports/Report.h"
 #include "tests/common/DocumentDatabase.h"
 #include "tests/common/OlderSchema.h"
 #include "tests/common/ProgramRun.h"
 #include "tests/common/ReportData.h"
 #include "tests/common/ReportFiles.h"
-#include "workflow/Report.h"
 
 #include <gmock/gmock.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -50,7 +52,7 @@ TEST_P(ReportToolTest, OverdueOnTheTerminal) {
     for (std::string line; std::getline(lines, line);)
         table.push_back(line);
     ASSERT_EQ(table.size(), 9u) << report.output;
-    EXPECT_EQ(table[0], "Просроченные документы на " + reportDate(today));
+    EXPECT_EQ(table[0], "Просроченные документы на " + DateFormat::russian().text(today));
     EXPECT_THAT(table[2], ::testing::StartsWith("Реестр     Номер  Дата контроля  Тема             Отправитель"));
     // Oldest first; the days right-aligned under their title.
     EXPECT_THAT(table[4], ::testing::MatchesRegex("Входящие +1  10\\.02\\.2026 +Просрочен давно +ООО «Вектор» +Иванов "
@@ -160,6 +162,76 @@ TEST_P(ReportToolTest, Refusals) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReportToolTest, ::testing::ValuesIn(testEngines()), engineTestName);
+
+/// The test's own en_US.UTF-8 locale, compiled by localedef into `dir` for LOCPATH; false where the machine lacks the
+/// locale's sources (Debian's locales package).
+bool compileAmericanLocale(const std::filesystem::path& dir) {
+    runProgram({"/usr/bin/localedef", "-i", "en_US", "-f", "UTF-8", (dir / "en_US.UTF-8").string()});
+    return std::filesystem::exists(dir / "en_US.UTF-8" / "LC_TIME");
+}
+
+// The tool's dates follow the region LC_ALL, LC_TIME or LANG names, the first set, as the C library reads it;
+// Russian where that names no region or one the machine does not have.
+TEST(ReportTool, DatesInTheSessionsRegion) {
+    TempDir locales;
+    if (!compileAmericanLocale(locales.path()))
+        GTEST_SKIP() << "localedef cannot make en_US.UTF-8 here";
+    DocumentDatabase database(Engine::Sqlite, DocumentDatabase::Contents::EmptyTables);
+    seedReportData(*database.connect());
+    DateTime today = DateTime::today();
+    char american[16], russian[16];
+    std::snprintf(american, sizeof american, "%02d/%02d/%04d", today.month, today.day, today.year);
+    std::snprintf(russian, sizeof russian, "%02d.%02d.%04d", today.day, today.month, today.year);
+
+    struct Case {
+        EnvironmentChanges session;
+        bool isAmerican;
+    };
+    const std::string us = "en_US.UTF-8";
+    const Case cases[] = {
+        {{{"LC_ALL", us}}, true},
+        {{{"LC_ALL", ""}, {"LC_TIME", us}, {"LANG", "C"}}, true},
+        {{{"LC_ALL", ""}, {"LC_TIME", ""}, {"LANG", us}}, true},
+        {{{"LC_ALL", "C"}, {"LC_TIME", us}}, false},
+        {{{"LC_ALL", ""}, {"LC_TIME", "POSIX"}, {"LANG", us}}, false},
+        {{{"LC_ALL", ""}, {"LC_TIME", "C.UTF-8"}, {"LANG", us}}, false},
+        {{{"LC_ALL", "xx_YY.UTF-8"}}, false},
+        {{{"LC_ALL", ""}, {"LC_TIME", ""}, {"LANG", ""}}, false},
+    };
+    // libp11-kit, which libpq loads, calls newlocale as it loads, and glibc's newlocale keeps the LOCPATH it read:
+    // a sanitized build would count that as the tool's own leak. Only a full stack reaches p11-kit through glibc.
+    const std::string leaks = (locales.path() / "lsan.supp").string();
+    std::ofstream(leaks) << "leak:libp11-kit.so\n";
+    const std::string leakOptions = "suppressions=" + leaks + ":fast_unwind_on_malloc=0";
+    for (Case c : cases) {
+        c.session["LOCPATH"] = locales.path().string();
+        c.session["LSAN_OPTIONS"] = leakOptions;
+        SCOPED_TRACE(::testing::PrintToString(c.session));
+        std::vector<std::string> words = {DOCREG_DB_TOOL, "report", "overdue"};
+        for (const std::string& argument : database.toolArguments())
+            words.push_back(argument);
+        ProgramRun report = runProgram(words, c.session);
+        ASSERT_EQ(report.exitCode, 0) << report.output;
+        EXPECT_THAT(report.output, ::testing::StartsWith(std::string("Просроченные документы на ") +
+                                                         (c.isAmerican ? american : russian) + "\n"));
+        EXPECT_THAT(report.output, HasSubstr(c.isAmerican ? "  1  02/10/2026  " : "  1  10.02.2026  "));
+    }
+
+    // The files alike: the CSV's text, the XLSX's date cells in the same format.
+    EnvironmentChanges session = {{"LC_ALL", us}, {"LOCPATH", locales.path().string()}, {"LSAN_OPTIONS", leakOptions}};
+    std::string csv = (database.dir() / "incoming.csv").string();
+    std::string xlsx = (database.dir() / "incoming.xlsx").string();
+    for (const std::string& file : {csv, xlsx}) {
+        std::vector<std::string> words = {DOCREG_DB_TOOL, "export", "incoming", file == csv ? "--csv" : "--xlsx", file};
+        for (const std::string& argument : database.toolArguments())
+            words.push_back(argument);
+        ProgramRun exported = runProgram(words, session);
+        ASSERT_EQ(exported.exitCode, 0) << exported.output;
+    }
+    EXPECT_THAT(fileBytes(csv), HasSubstr("\r\n1;02/10/2026;02/01/2026;Просрочен давно;"));
+    EXPECT_THAT(zipMember(xlsx, "xl/styles.xml"), HasSubstr("formatCode=\"mm/dd/yyyy\""));
+    EXPECT_THAT(zipMember(xlsx, "xl/worksheets/sheet1.xml"), HasSubstr("<c r=\"B2\" s=\"2\"><v>46063</v></c>"));
+}
 
 TEST(ReportTool, NeverWritesOverTheDatabaseFile) {
     DocumentDatabase database(Engine::Sqlite, DocumentDatabase::Contents::EmptyTables);

@@ -3,6 +3,7 @@
 
 #include "store/Unit3.h"
 #include "ui/DBGrid.h"
+#include "ui/FieldFormat.h"
 #include "ui/OfficeLocale.h"
 #include "ui/Unit1.h"
 #include "ui/Unit4.h"
@@ -30,6 +31,28 @@ TEST(OfficeLocale, IsRussianWhereTheSessionNamesNoRegionAndTheUsersOwnOtherwise)
     };
     for (const Case& c : cases)
         EXPECT_EQ(officeLocale(QLocale(QString::fromLatin1(c.session))), c.expected) << c.session;
+}
+
+// The grids and the reports write dates through one format made from the session's; in every region Qt knows, it
+// writes what Qt itself makes of that region's short format, digits and all.
+TEST(ShownDateFormat, WritesWhatQtWritesInEveryRegion) {
+    const QDate dates[] = {QDate(2026, 3, 5), QDate(1999, 12, 31), QDate(2005, 1, 9)};
+    const QLocale before;
+    int regions = 0;
+    for (const QLocale& locale :
+         QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+        if (locale.language() == QLocale::C)
+            continue;
+        QLocale::setDefault(locale);
+        DateFormat format = shownDateFormat();
+        for (const QDate& date : dates)
+            EXPECT_EQ(QString::fromStdString(format.text(DateTime{date.year(), date.month(), date.day()})),
+                      locale.toString(date, locale.dateFormat(QLocale::ShortFormat)))
+                << locale.name().toStdString() << " " << locale.dateFormat(QLocale::ShortFormat).toStdString();
+        ++regions;
+    }
+    QLocale::setDefault(before);
+    EXPECT_GT(regions, 100) << "Qt's regions were all looked at";
 }
 
 // The widget tests run under LC_ALL=C, as on a fresh machine and under `make run`.

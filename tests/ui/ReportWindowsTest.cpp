@@ -8,12 +8,13 @@
 #include "tests/common/TestDatabase.h"
 #include "tests/ui/UiFixture.h"
 
+#include "reports/RegisterExport.h"
 #include "ui/DBGrid.h"
+#include "ui/ReportFiles.h"
 #include "ui/ReportWindow.h"
 #include "ui/ReportsMenu.h"
 #include "ui/SaveFileDialog.h"
 #include "ui/Unit1.h"
-#include "workflow/RegisterExport.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -274,6 +275,79 @@ TEST_F(ReportWindowsTest, ExportsTheActiveTabsRegisterWithItsFilter) {
     menu().exportRegisterAction->trigger();
     EXPECT_TRUE(boxes.boxes().empty());
 }
+
+/// A session in another region: its short date format, as the grids show it and as the reports must.
+struct Region {
+    QLocale locale;
+    const char* controlDate; ///< document 1's, 2026-02-10
+    const char* today;       ///< the report day, 2026-03-12
+    const char* monthStart;  ///< 2026-03-01 in the load window's period box
+    const char* spreadsheet; ///< the XLSX date cells' number format
+};
+
+void PrintTo(const Region& region, std::ostream* out) {
+    *out << region.locale.name().toStdString();
+}
+
+class RegionalReportsTest : public ReportWindowsTest, public ::testing::WithParamInterface<Region> {
+protected:
+    void SetUp() override {
+        QLocale::setDefault(GetParam().locale);
+        ReportWindowsTest::SetUp();
+    }
+    void TearDown() override {
+        ReportWindowsTest::TearDown();
+        QLocale::setDefault(before_);
+    }
+
+private:
+    const QLocale before_;
+};
+
+TEST_P(RegionalReportsTest, TheGridTheReportWindowThePrintAndTheFilesShowTheRegionsDates) {
+    const Region& region = GetParam();
+    const std::string controlDate = region.controlDate;
+    EXPECT_EQ(cellText(Form1->DBGrid1, 0, columnOf(Form1->DBGrid1, "date_control")).toStdString(), controlDate);
+
+    menu().overdueReportAction->trigger();
+    ReportWindow* window = menu().overdueWindow;
+    EXPECT_EQ(window->titleLabel->text().toStdString(), std::string("Просроченные документы на ") + region.today);
+    EXPECT_THAT(shownRows(window->table)[0], HasSubstr("| " + controlDate + " | Просрочен давно"));
+
+    files.answers = {{file("просрочено.csv"), csvFilter()},
+                     {file("просрочено.xlsx"), xlsxFilter()},
+                     {file("просрочено.pdf"), pdfFilter()}};
+    for (int i = 0; i < 3; ++i)
+        QTest::mouseClick(window->saveButton, Qt::LeftButton);
+    EXPECT_TRUE(boxes.errors().empty()) << boxes.errors()[0].toStdString();
+    EXPECT_THAT(fileBytes(file("просрочено.csv").toStdString()),
+                HasSubstr("\r\nВходящие;1;" + controlDate + ";Просрочен давно;"));
+    EXPECT_THAT(zipMember(file("просрочено.xlsx").toStdString(), "xl/styles.xml"),
+                HasSubstr(std::string("formatCode=\"") + region.spreadsheet + "\""));
+    EXPECT_THAT(zipMember(file("просрочено.xlsx").toStdString(), "xl/worksheets/sheet1.xml"),
+                HasSubstr("<c r=\"C2\" s=\"2\"><v>46063</v></c>"))
+        << "the date a date cell";
+    std::string printed = pdfText(file("просрочено.pdf").toStdString());
+    EXPECT_THAT(printed, HasSubstr(std::string("Просроченные документы на ") + region.today));
+    EXPECT_THAT(printed,
+                ::testing::ContainsRegex("Входящие +1 +" + std::regex_replace(controlDate, std::regex("\\."), "\\.")));
+
+    files.answers = {{file("входящие.csv"), csvFilter()}};
+    menu().exportRegisterAction->trigger();
+    EXPECT_THAT(fileBytes(file("входящие.csv").toStdString()), HasSubstr("\r\n1;" + controlDate + ";"));
+
+    menu().loadReportAction->trigger();
+    EXPECT_EQ(menu().loadWindow->fromDate->text().toStdString(), region.monthStart);
+    EXPECT_THAT(menu().loadWindow->titleLabel->text().toStdString(), HasSubstr(std::string("на ") + region.today));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Regions, RegionalReportsTest,
+    ::testing::Values(
+        Region{QLocale(QLocale::English, QLocale::UnitedStates), "2/10/26", "3/12/26", "3/1/2026", "m/d/yy"},
+        Region{QLocale(QLocale::German, QLocale::Germany), "10.02.26", "12.03.26", "01.03.2026", "dd.mm.yy"},
+        Region{QLocale(QLocale::Russian, QLocale::Russia), "10.02.2026", "12.03.2026", "01.03.2026", "dd.mm.yyyy"}),
+    [](const ::testing::TestParamInfo<Region>& info) { return info.param.locale.name().toStdString(); });
 
 /// The export of each register tab: its grid and the side it shows.
 class RegisterExportTitlesTest : public ReportWindowsTest, public ::testing::WithParamInterface<bool> {

@@ -1,5 +1,5 @@
 // The overdue report's query: one statement over both registers, the days counted from its dates.
-#include "workflow/OverdueReport.h"
+#include "reports/OverdueReport.h"
 
 #include "store/Schema.h"
 #include "workflow/RegisterSide.h"
@@ -54,7 +54,7 @@ std::string documentCaption(std::string_view field) {
 
 } // namespace
 
-Report overdueReport(Connection& connection, const DateTime& today) {
+Report overdueReport(Connection& connection, const DateTime& today, const DateFormat& dates) {
     const std::string& sql = overdueStatementOf(connection.dialect());
     Value day = Value::text(today.toIsoDate());
     int64_t todayNumber = today.dayNumber();
@@ -72,7 +72,7 @@ Report overdueReport(Connection& connection, const DateTime& today) {
                std::move(days)};
     });
     return Report{"Просроченные документы",
-                  "Просроченные документы на " + reportDate(today),
+                  "Просроченные документы на " + dates.text(today),
                   {},
                   {{"Реестр", ReportCellKind::Text},
                    {documentCaption("number"), ReportCellKind::Integer},
@@ -81,7 +81,8 @@ Report overdueReport(Connection& connection, const DateTime& today) {
                    {documentCaption("Source"), ReportCellKind::Text},
                    {"Исполнители", ReportCellKind::Text},
                    {"Просрочено, дн.", ReportCellKind::Integer}},
-                  std::move(rows)};
+                  std::move(rows),
+                  dates};
 }
 
 } // namespace docreg

@@ -1,5 +1,5 @@
 // The register export's query, read in pages by number.
-#include "workflow/RegisterExport.h"
+#include "reports/RegisterExport.h"
 
 #include "store/Schema.h"
 
@@ -53,7 +53,8 @@ private:
 
 } // namespace
 
-Report registerExport(Connection& connection, const RegisterSide& side, bool notDoneOnly, int64_t pageRows) {
+Report registerExport(Connection& connection, const RegisterSide& side, bool notDoneOnly, const DateFormat& dates,
+                      int64_t pageRows) {
     bool incoming = side.isIncoming();
     std::string sql = "SELECT d.number, d.date_control, d.date_priem, d.tema, n.name, t.name, s.name, p.name, ";
     sql += incoming ? "d.on_vihod FROM vhod d" : "r.number FROM vihod d LEFT JOIN vhod r ON r.number = d.id_vhod";
@@ -67,6 +68,7 @@ Report registerExport(Connection& connection, const RegisterSide& side, bool not
     std::string name = incoming ? "Входящие" : "Исходящие";
     Report report;
     report.name = name;
+    report.dates = dates;
     report.title = notDoneOnly ? name + ": невыполненные документы" : name + ": все документы";
     std::string_view table = incoming ? "vhod" : "vihod";
     auto column = [table](std::string_view field, ReportCellKind kind) {

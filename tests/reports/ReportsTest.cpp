@@ -1,14 +1,14 @@
 // The three reports on a small data set with known answers, on every engine: the overdue documents, the
 // executors' load over a period (on an upgraded older database too), and the register export.
 #include "db/DatabaseError.h"
+#include "reports/ExecutorLoadReport.h"
+#include "reports/OverdueReport.h"
+#include "reports/RegisterExport.h"
 #include "store/SchemaUpgrade.h"
 #include "tests/common/DocumentDatabase.h"
 #include "tests/common/ErrorMessage.h"
 #include "tests/common/OlderSchema.h"
 #include "tests/common/ReportData.h"
-#include "workflow/ExecutorLoadReport.h"
-#include "workflow/OverdueReport.h"
-#include "workflow/RegisterExport.h"
 
 #include <gmock/gmock.h>
 
@@ -24,7 +24,7 @@ std::vector<std::string> rowTexts(const ReportTable& table) {
     for (const auto& row : table.rows) {
         std::string text;
         for (size_t i = 0; i < row.size(); ++i)
-            text += (i ? " | " : "") + reportCellText(row[i], table.columns[i].kind);
+            text += (i ? " | " : "") + reportCellText(row[i], table.columns[i].kind, table.dates);
         rows.push_back(text);
     }
     return rows;
@@ -127,7 +127,8 @@ TEST_P(ReportsTest, RegisterExportOfTheNotDoneReadsPageAfterPage) {
     // The not-done filter keeps a document without a mark, as the grid's filter does.
     for (int64_t pageRows : {1, 2, 3, 10000}) {
         SCOPED_TRACE(pageRows);
-        ReportTable notDone = readAll(registerExport(*connection, RegisterSide::incoming(), true, pageRows));
+        ReportTable notDone =
+            readAll(registerExport(*connection, RegisterSide::incoming(), true, DateFormat::russian(), pageRows));
         EXPECT_EQ(notDone.title, "Входящие: невыполненные документы");
         std::vector<int64_t> numbers;
         for (const auto& row : notDone.rows)
@@ -151,6 +152,29 @@ TEST_P(ReportsTest, AnUpgradedOlderDatabaseCountsDoneOnlyWhatIsDoneSince) {
                 ElementsAre("Белова Е. Н. | 0 | 0 | 0", "Иванов И. П. | 2 | 1 | 0", "Петрова А. С. | 2 | 1 | 0",
                             "Сидоров В. В. | 1 | 1 | 0", "Итого | 5 | 3 | 0"));
     EXPECT_EQ(readAll(overdueReport(*connection, kReportDay.date())).rows.size(), 3u);
+}
+
+TEST_P(ReportsTest, EveryReportWritesItsDatesInTheFormatItIsGiven) {
+    const DateFormat american = *DateFormat::ofPattern("M/d/yy");
+    ReportTable overdue = readAll(overdueReport(*connection, kReportDay.date(), american));
+    EXPECT_EQ(overdue.title, "Просроченные документы на 3/12/26");
+    EXPECT_THAT(rowTexts(overdue),
+                ElementsAre(HasSubstr("| 2/10/26 | Просрочен давно"), HasSubstr("| 2/10/26 | Ответ просрочен"),
+                            HasSubstr("| 3/11/26 | Просрочен вчера")));
+    EXPECT_EQ(overdue.rows[2][2], Value::text("2026-03-11 17:30:00")) << "the cell keeps its date";
+
+    ReportTable load = readAll(executorLoadReport(*connection, kReportDay.date(), kMarch, american));
+    EXPECT_EQ(load.title, "Нагрузка исполнителей на 3/12/26, выполнено с 3/1/26 по 3/31/26");
+    EXPECT_EQ(load.dates, american);
+    EXPECT_EQ(errorMessage([&] {
+                  executorLoadReport(*connection, kReportDay, {DateTime{2026, 3, 5}, DateTime{2026, 3, 4}}, american);
+              }),
+              "Период задан неверно: 3/5/26 позже, чем 3/4/26.");
+
+    ReportTable incoming = readAll(registerExport(*connection, RegisterSide::incoming(), false, american));
+    EXPECT_THAT(rowTexts(incoming)[0], ::testing::StartsWith("1 | 2/10/26 | 2/1/26 | Просрочен давно"));
+    // A table read from a report, and a report again from that table, keep its format.
+    EXPECT_THAT(rowTexts(readAll(reportOf(incoming)))[0], ::testing::StartsWith("1 | 2/10/26 | 2/1/26 |"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReportsTest, ::testing::ValuesIn(testEngines()), engineTestName);

@@ -1,5 +1,5 @@
 // Reading report rows and writing report cells.
-#include "workflow/Report.h"
+#include "reports/Report.h"
 
 #include "db/Connection.h"
 
@@ -44,12 +44,14 @@ private:
 } // namespace
 
 Report reportOf(const ReportTable& table) {
-    return Report{table.name, table.title, table.notes, table.columns, std::make_unique<TableRows>(table.rows)};
+    return Report{table.name, table.title, table.notes, table.columns, std::make_unique<TableRows>(table.rows),
+                  table.dates};
 }
 
 ReportTable readAll(Report report) {
     ReportTable table{
-        std::move(report.name), std::move(report.title), std::move(report.notes), std::move(report.columns), {}};
+        std::move(report.name), std::move(report.title), std::move(report.notes), std::move(report.columns), {},
+        std::move(report.dates)};
     std::vector<Value> row;
     while (report.rows->next(row))
         table.rows.push_back(row);
@@ -61,38 +63,13 @@ std::unique_ptr<ReportRows> queryRows(std::unique_ptr<ResultSet> result,
     return std::make_unique<QueryRows>(std::move(result), std::move(convert));
 }
 
-namespace {
-
-void appendDigits(std::string& out, int value, int digits) {
-    char text[8];
-    for (int i = digits - 1; i >= 0; --i, value /= 10)
-        text[i] = static_cast<char>('0' + value % 10);
-    out.append(text, static_cast<size_t>(digits));
-}
-
-void appendReportDate(std::string& out, const DateTime& date) {
-    appendDigits(out, date.day, 2);
-    out += '.';
-    appendDigits(out, date.month, 2);
-    out += '.';
-    appendDigits(out, date.year, 4);
-}
-
-} // namespace
-
-std::string reportDate(const DateTime& date) {
+std::string reportCellText(const Value& cell, ReportCellKind kind, const DateFormat& dates) {
     std::string text;
-    appendReportDate(text, date);
+    appendReportCellText(text, cell, kind, dates);
     return text;
 }
 
-std::string reportCellText(const Value& cell, ReportCellKind kind) {
-    std::string text;
-    appendReportCellText(text, cell, kind);
-    return text;
-}
-
-void appendReportCellText(std::string& out, const Value& cell, ReportCellKind kind) {
+void appendReportCellText(std::string& out, const Value& cell, ReportCellKind kind, const DateFormat& dates) {
     if (cell.isInteger()) {
         char digits[24];
         auto end = std::to_chars(digits, digits + sizeof digits, cell.asInteger()).ptr;
@@ -103,7 +80,7 @@ void appendReportCellText(std::string& out, const Value& cell, ReportCellKind ki
         return;
     if (kind == ReportCellKind::Date)
         if (auto date = DateTime::parse(cell.asText())) {
-            appendReportDate(out, *date);
+            dates.append(out, *date);
             return;
         }
     out += cell.asText();

@@ -1,5 +1,5 @@
 // The load report's query: both assignment tables summed per executor in one statement.
-#include "workflow/ExecutorLoadReport.h"
+#include "reports/ExecutorLoadReport.h"
 
 #include "db/DatabaseError.h"
 #include "store/Schema.h"
@@ -57,10 +57,11 @@ ReportPeriod ReportPeriod::monthOf(const DateTime& day) {
     return {first, DateTime::fromDayNumber(nextMonth.dayNumber() - 1)};
 }
 
-Report executorLoadReport(Connection& connection, const DateTime& today, const ReportPeriod& period) {
+Report executorLoadReport(Connection& connection, const DateTime& today, const ReportPeriod& period,
+                          const DateFormat& dates) {
     if (period.to.date() < period.from.date())
-        throw DatabaseError("Период задан неверно: " + reportDate(period.from) + " позже, чем " +
-                            reportDate(period.to) + ".");
+        throw DatabaseError("Период задан неверно: " + dates.text(period.from) + " позже, чем " +
+                            dates.text(period.to) + ".");
     std::string sql = "SELECT m.FIO, coalesce(t.open_count, 0), coalesce(t.overdue_count, 0), "
                       "coalesce(t.done_count, 0) FROM makers m LEFT JOIN (SELECT maker, sum(open_flag) AS open_count, "
                       "sum(overdue_flag) AS overdue_count, sum(done_flag) AS done_count FROM (" +
@@ -75,8 +76,9 @@ Report executorLoadReport(Connection& connection, const DateTime& today, const R
 
     Report report;
     report.name = "Нагрузка исполнителей";
-    report.title = "Нагрузка исполнителей на " + reportDate(today) + ", выполнено с " + reportDate(period.from) +
-                   " по " + reportDate(period.to);
+    report.dates = dates;
+    report.title = "Нагрузка исполнителей на " + dates.text(today) + ", выполнено с " + dates.text(period.from) +
+                   " по " + dates.text(period.to);
     report.columns = {{reportCaption("makers", "FIO"), ReportCellKind::Text},
                       {"Открытые поручения", ReportCellKind::Integer},
                       {"Из них по просроченным документам", ReportCellKind::Integer},

@@ -2,15 +2,17 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "reports/Report.h"
 #include "workflow/RegisterSide.h"
-#include "workflow/Report.h"
 
 namespace docreg {
 
 /// Every document of the side's register by number, or only those not done (as the not-done filter shows
 /// them), in the grid's columns: number, control date, date, subject, medium, document type, sender, place of
 /// the original, and the related document (incoming: its free text; outgoing: the incoming document's number
-/// when there is one). Read `pageRows` documents at a time, so a register of any size takes little memory.
-Report registerExport(Connection& connection, const RegisterSide& side, bool notDoneOnly, int64_t pageRows = 10000);
+/// when there is one), its dates in `dates`. Read `pageRows` documents at a time, so a register of any size takes
+/// little memory.
+Report registerExport(Connection& connection, const RegisterSide& side, bool notDoneOnly,
+                      const DateFormat& dates = DateFormat::russian(), int64_t pageRows = 10000);
 
 } // namespace docreg

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "db/Connection.h"
-#include "workflow/Report.h"
+#include "reports/Report.h"
 
 namespace docreg {
 
@@ -18,7 +18,9 @@ struct ReportPeriod {
 
 /// One row per executor, by name, then a row "Итого" of the sums: open assignments on either register as of
 /// `today`, those of them whose document is overdue (as the overdue report has it), and assignments marked done
-/// within `period`, by the done date the database stamped. A period that ends before it begins is an error.
-Report executorLoadReport(Connection& connection, const DateTime& today, const ReportPeriod& period);
+/// within `period`, by the done date the database stamped. A period that ends before it begins is an error. Its
+/// title, dates and that error are written in `dates`.
+Report executorLoadReport(Connection& connection, const DateTime& today, const ReportPeriod& period,
+                          const DateFormat& dates = DateFormat::russian());
 
 } // namespace docreg

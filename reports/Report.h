@@ -4,6 +4,7 @@
 
 #include "db/DateTime.h"
 #include "db/Value.h"
+#include "reports/DateFormat.h"
 
 #include <functional>
 #include <memory>
@@ -18,7 +19,7 @@ class ResultSet;
 enum class ReportCellKind {
     Text,
     Integer,
-    Date, ///< ISO text, "yyyy-mm-dd[ hh:mm:ss]"; shown as dd.mm.yyyy
+    Date, ///< ISO text, "yyyy-mm-dd[ hh:mm:ss]"; shown in the report's date format
 };
 
 struct ReportColumn {
@@ -41,6 +42,7 @@ struct Report {
     std::vector<std::string> notes; ///< what the reader must know, such as a column left out and why
     std::vector<ReportColumn> columns;
     std::unique_ptr<ReportRows> rows;
+    DateFormat dates = DateFormat::russian(); ///< of its title and its date cells, wherever it is written
 };
 
 /// A report with all its rows read, for a window or the terminal.
@@ -50,6 +52,7 @@ struct ReportTable {
     std::vector<std::string> notes;
     std::vector<ReportColumn> columns;
     std::vector<std::vector<Value>> rows;
+    DateFormat dates = DateFormat::russian();
 };
 
 /// Reads every row of `report`.
@@ -61,12 +64,10 @@ Report reportOf(const ReportTable& table);
 std::unique_ptr<ReportRows> queryRows(std::unique_ptr<ResultSet> result,
                                       std::function<void(ResultSet& result, std::vector<Value>& row)> convert);
 
-/// "22.12.2026".
-std::string reportDate(const DateTime& date);
-/// A cell of any kind as text: dates as "22.12.2026" (the time of day left out), integers in decimal, "" for NULL.
-std::string reportCellText(const Value& cell, ReportCellKind kind);
+/// A cell of any kind as text: dates in `dates` (the time of day left out), integers in decimal, "" for NULL.
+std::string reportCellText(const Value& cell, ReportCellKind kind, const DateFormat& dates);
 /// The same, appended to `out`: for writers of a million cells.
-void appendReportCellText(std::string& out, const Value& cell, ReportCellKind kind);
+void appendReportCellText(std::string& out, const Value& cell, ReportCellKind kind, const DateFormat& dates);
 
 /// A stored date-time read from a result: normalized ISO text, or NULL when empty or not a date.
 Value dateCell(ResultSet& result, int column);
