@@ -168,7 +168,8 @@ void XlsxWriterAlone(benchmark::State& state) {
     SqliteConnection connection(database().file());
     std::vector<ReportColumn> columns = registerExport(connection, RegisterSide::incoming(), false).columns;
     for (auto _ : state) {
-        Report report{"Входящие", "Входящие", {}, columns, std::make_unique<GeneratedRows>()};
+        Report report{
+            .name = "Входящие", .title = "Входящие", .columns = columns, .rows = std::make_unique<GeneratedRows>()};
         benchmark::DoNotOptimize(writeXlsxFile(report, file));
     }
     std::filesystem::remove(file);

@@ -73,7 +73,6 @@ Report overdueReport(Connection& connection, const DateTime& today, const DateFo
     });
     return Report{"Просроченные документы",
                   "Просроченные документы на " + dates.text(today),
-                  {},
                   {{"Реестр", ReportCellKind::Text},
                    {documentCaption("number"), ReportCellKind::Integer},
                    {documentCaption("date_control"), ReportCellKind::Date},

@@ -44,14 +44,12 @@ private:
 } // namespace
 
 Report reportOf(const ReportTable& table) {
-    return Report{table.name, table.title, table.notes, table.columns, std::make_unique<TableRows>(table.rows),
-                  table.dates};
+    return Report{table.name, table.title, table.columns, std::make_unique<TableRows>(table.rows), table.dates};
 }
 
 ReportTable readAll(Report report) {
     ReportTable table{
-        std::move(report.name), std::move(report.title), std::move(report.notes), std::move(report.columns), {},
-        std::move(report.dates)};
+        std::move(report.name), std::move(report.title), std::move(report.columns), {}, std::move(report.dates)};
     std::vector<Value> row;
     while (report.rows->next(row))
         table.rows.push_back(row);

@@ -39,7 +39,6 @@ public:
 struct Report {
     std::string name;  ///< short, for a sheet, a window or a file name: "Просроченные документы"
     std::string title; ///< the heading, with its date or period
-    std::vector<std::string> notes; ///< what the reader must know, such as a column left out and why
     std::vector<ReportColumn> columns;
     std::unique_ptr<ReportRows> rows;
     DateFormat dates = DateFormat::russian(); ///< of its title and its date cells, wherever it is written
@@ -49,7 +48,6 @@ struct Report {
 struct ReportTable {
     std::string name;
     std::string title;
-    std::vector<std::string> notes;
     std::vector<ReportColumn> columns;
     std::vector<std::vector<Value>> rows;
     DateFormat dates = DateFormat::russian();

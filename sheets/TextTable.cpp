@@ -21,10 +21,7 @@ void writePadded(std::ostream& out, const std::string& text, size_t width, bool 
 } // namespace
 
 void writeTextTable(const ReportTable& table, std::ostream& out) {
-    out << table.title << "\n";
-    for (const std::string& note : table.notes)
-        out << note << "\n";
-    out << "\n";
+    out << table.title << "\n\n";
 
     size_t columns = table.columns.size();
     std::vector<std::vector<std::string>> cells;

@@ -7,7 +7,7 @@
 
 namespace docreg {
 
-/// The title, the notes, then the columns under their titles, separated by two spaces and a rule of dashes;
+/// The title, then the columns under their titles, separated by two spaces and a rule of dashes;
 /// numbers right-aligned, the rest left-aligned, widths in characters; dates in the table's date format.
 void writeTextTable(const ReportTable& table, std::ostream& out);
 

@@ -71,13 +71,9 @@ CommandRunner addReportCommand(CLI::App& tool) {
         return runOnCurrentDatabase(options->database, [&](Connection& connection) {
             Report report =
                 load ? executorLoadReport(connection, today, period, dates) : overdueReport(connection, today, dates);
-            std::vector<std::string> notes = report.notes;
             int64_t rows = options->output.write(std::move(report), std::cout);
-            if (options->output.toFile()) {
+            if (options->output.toFile())
                 std::cout << "Wrote " << rows << " rows to " << options->output.file() << "\n";
-                for (const std::string& note : notes)
-                    std::cout << note << "\n";
-            }
         });
     };
 }

@@ -85,8 +85,6 @@ public:
             rowHeights_.push_back(rowHeight(texts, bodyMetrics_));
         headerHeight_ = rowHeight(titles(), headerMetrics_);
         titleHeight_ = wrappedHeight(titleMetrics_, toQString(table_.title), width_);
-        for (const std::string& note : table_.notes)
-            titleHeight_ += wrappedHeight(bodyMetrics_, toQString(note), width_);
         titleHeight_ += kTitleGapMm * mm_;
         footerHeight_ = footerMetrics_.height() + kFooterGapMm * mm_;
         breakPages();
@@ -162,13 +160,6 @@ private:
         painter.setPen(Qt::black);
         QRectF title(0, 0, width_, wrappedHeight(titleMetrics_, toQString(table_.title), width_));
         painter.drawText(title, kWrap, toQString(table_.title));
-        qreal y = title.bottom();
-        painter.setFont(body_);
-        for (const std::string& note : table_.notes) {
-            QRectF line(0, y, width_, wrappedHeight(bodyMetrics_, toQString(note), width_));
-            painter.drawText(line, kWrap, toQString(note));
-            y = line.bottom();
-        }
         return titleHeight_;
     }
 

@@ -13,7 +13,7 @@ namespace docreg {
 /// A4 landscape with 10 mm margins, the layout reports print in unless the user chooses another.
 QPageLayout reportPageLayout();
 
-/// Lays `table` out on the pages of `device`, in the page layout the device has: the title and notes above the
+/// Lays `table` out on the pages of `device`, in the page layout the device has: the title above the
 /// first page's rows, the column titles on top of every page, each cell's text wrapped within its column (numbers
 /// to the right), columns as wide as their content or, when the page is too narrow for that, shared out so that
 /// narrow ones keep their width; "Страница N из M" at the foot of each page. Returns the number of pages. An error

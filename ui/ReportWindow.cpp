@@ -59,10 +59,6 @@ ReportWindow::ReportWindow(TDM& dm, QWidget* parent, const QString& objectName, 
     bold.setPointSizeF(bold.pointSizeF() * 1.2);
     titleLabel->setFont(bold);
     layout->addWidget(titleLabel);
-    notesLabel = new QLabel(this);
-    notesLabel->setWordWrap(true);
-    notesLabel->hide();
-    layout->addWidget(notesLabel);
     controls_ = new QWidget(this);
     controls_->setLayout(new QHBoxLayout);
     controls_->layout()->setContentsMargins(0, 0, 0, 0);
@@ -106,11 +102,6 @@ void ReportWindow::refresh() {
     const ReportTable& table = model_->table();
     setWindowTitle(toQString(table.name));
     titleLabel->setText(toQString(table.title));
-    QStringList notes;
-    for (const std::string& note : table.notes)
-        notes.push_back(toQString(note));
-    notesLabel->setText(notes.join(QLatin1Char('\n')));
-    notesLabel->setVisible(!notes.isEmpty());
     this->table->resizeColumnsToContents();
     printButton->setEnabled(built);
     saveButton->setEnabled(built);

@@ -1,4 +1,4 @@
-// The report windows: a report's table with its title and notes, printed through a preview or saved as PDF, XLSX
+// The report windows: a report's table with its title, printed through a preview or saved as PDF, XLSX
 // or CSV; the executors' load with the period it counts done assignments in.
 #pragma once
 
@@ -38,7 +38,6 @@ public:
     const ReportTable& report() const;
 
     QLabel* titleLabel;
-    QLabel* notesLabel;
     QTableView* table;
     QPushButton* printButton;
     QPushButton* saveButton;

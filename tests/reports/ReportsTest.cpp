@@ -83,7 +83,6 @@ TEST_P(ReportsTest, OverdueFollowsTheDayAndTheDoneMarks) {
 TEST_P(ReportsTest, LoadOfEachExecutorOverAPeriod) {
     ReportTable report = readAll(executorLoadReport(*connection, kReportDay.date(), kMarch));
     EXPECT_EQ(report.title, "Нагрузка исполнителей на 12.03.2026, выполнено с 01.03.2026 по 31.03.2026");
-    EXPECT_TRUE(report.notes.empty());
     EXPECT_THAT(titles(report), ElementsAre("Исполнитель", "Открытые поручения", "Из них по просроченным документам",
                                             "Выполнено за период"));
     // The period's ends: done on 01.03 00:00 and on 31.03 23:00 count; 27.02 and 01.04 00:00 do not.
@@ -146,7 +145,6 @@ TEST_P(ReportsTest, AnUpgradedOlderDatabaseCountsDoneOnlyWhatIsDoneSince) {
     EXPECT_EQ(report.title, "Нагрузка исполнителей на 12.03.2026, выполнено с 01.03.2026 по 31.03.2026");
     EXPECT_THAT(titles(report), ElementsAre("Исполнитель", "Открытые поручения", "Из них по просроченным документам",
                                             "Выполнено за период"));
-    EXPECT_THAT(report.notes, ElementsAre());
     // The assignments done before the upgrade have no done date.
     EXPECT_THAT(rowTexts(report),
                 ElementsAre("Белова Е. Н. | 0 | 0 | 0", "Иванов И. П. | 2 | 1 | 0", "Петрова А. С. | 2 | 1 | 0",

@@ -44,7 +44,6 @@ Report sampleReport(std::optional<size_t> failAfter = std::nullopt) {
     return Report{
         "Просроченные документы",
         "Просроченные документы на 12.03.2026",
-        {},
         {{"Номер", ReportCellKind::Integer},
          {"Дата контроля", ReportCellKind::Date},
          {"Тема", ReportCellKind::Text},
@@ -140,7 +139,6 @@ TEST(Xlsx, AFailedReportLeavesThePreviousFile) {
 TEST(TextTable, ColumnsAlignedByCharactersNumbersToTheRight) {
     ReportTable table{"Нагрузка исполнителей",
                       "Нагрузка исполнителей на 12.03.2026",
-                      {"Столбца нет."},
                       {{"Исполнитель", ReportCellKind::Text},
                        {"Открыто", ReportCellKind::Integer},
                        {"Срок", ReportCellKind::Date},
@@ -150,7 +148,6 @@ TEST(TextTable, ColumnsAlignedByCharactersNumbersToTheRight) {
     std::ostringstream out;
     writeTextTable(table, out);
     EXPECT_EQ(out.str(), "Нагрузка исполнителей на 12.03.2026\n"
-                         "Столбца нет.\n"
                          "\n"
                          "Исполнитель   Открыто  Срок        Тема\n"
                          "------------  -------  ----------  ------------\n"
@@ -181,12 +178,11 @@ TEST(ReportDates, EveryWriterFollowsTheReportsDateFormat) {
         writeCsv(csv, out);
         EXPECT_THAT(out.str(), HasSubstr(std::string("\r\n1;") + c.shown + ";"));
 
-        Report xlsx{"Сроки",
-                    "Сроки",
-                    {},
-                    {{"Срок", ReportCellKind::Date}},
-                    std::make_unique<GivenRows>(std::vector<std::vector<Value>>{{Value::text("2026-03-12")}}),
-                    dates};
+        Report xlsx{.name = "Сроки",
+                    .title = "Сроки",
+                    .columns = {{"Срок", ReportCellKind::Date}},
+                    .rows = std::make_unique<GivenRows>(std::vector<std::vector<Value>>{{Value::text("2026-03-12")}}),
+                    .dates = dates};
         auto file = dir.path() / "сроки.xlsx";
         writeXlsxFile(xlsx, file);
         EXPECT_THAT(zipMember(file, "xl/styles.xml"), HasSubstr(std::string("formatCode=\"") + c.spreadsheet + "\""));
@@ -194,7 +190,11 @@ TEST(ReportDates, EveryWriterFollowsTheReportsDateFormat) {
         EXPECT_THAT(sheet, HasSubstr("<c r=\"A2\" s=\"2\"><v>46093</v></c>")) << "a date cell, not text";
         EXPECT_THAT(sheet, HasSubstr(std::string("<col min=\"1\" max=\"1\" width=\"") + c.width));
 
-        ReportTable table{"Сроки", "Сроки", {}, {{"Срок", ReportCellKind::Date}}, {{Value::text("2026-03-12")}}, dates};
+        ReportTable table{.name = "Сроки",
+                          .title = "Сроки",
+                          .columns = {{"Срок", ReportCellKind::Date}},
+                          .rows = {{Value::text("2026-03-12")}},
+                          .dates = dates};
         std::ostringstream terminal;
         writeTextTable(table, terminal);
         EXPECT_THAT(terminal.str(), ::testing::EndsWith(std::string("\n") + c.shown + "\n"));

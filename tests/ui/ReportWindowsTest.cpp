@@ -118,7 +118,6 @@ TEST_F(ReportWindowsTest, OverdueDocumentsWindow) {
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Просроченные документы"));
     EXPECT_EQ(window->titleLabel->text(), QStringLiteral("Просроченные документы на 12.03.2026"));
-    EXPECT_FALSE(window->notesLabel->isVisible());
     EXPECT_EQ(window->table->model()->headerData(6, Qt::Horizontal).toString(), QStringLiteral("Просрочено, дн."));
     EXPECT_THAT(
         shownRows(window->table),
