@@ -52,4 +52,15 @@ DatabaseError DatabaseError::readOnly(std::string path, const std::string& messa
     return error;
 }
 
+DatabaseError DatabaseError::schemaVersion(int recorded, int program, std::string upgradeCommand) {
+    std::string has =
+        recorded == 0 ? "records no schema version" : "has the schema version " + std::to_string(recorded);
+    DatabaseError error(DatabaseErrorKind::SchemaVersion,
+                        "The database " + has + "; this program works with the version " + std::to_string(program));
+    error.recordedVersion_ = recorded;
+    error.programVersion_ = program;
+    error.upgradeCommand_ = std::move(upgradeCommand);
+    return error;
+}
+
 } // namespace docreg

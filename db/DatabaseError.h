@@ -16,6 +16,7 @@ enum class DatabaseErrorKind {
     EntryInUse,          ///< a reference list's entry that documents still use was not deleted
     NotADatabase,        ///< the file named cannot serve as a database at all
     ReadOnly,            ///< the database file, or its folder, is not writable for this user: no save would work
+    SchemaVersion,       ///< the database records another schema version than the program's
 };
 
 /// Why a file is not a database.
@@ -44,6 +45,9 @@ public:
     static DatabaseError notADatabase(std::string path, NotADatabaseReason reason, const std::string& message);
     /// `path`: the database file, absolute, whether the file or its folder is the one not writable.
     static DatabaseError readOnly(std::string path, const std::string& message);
+    /// `recorded`: the database's version, 0 where it records none; `upgradeCommand`: the docreg-db command that
+    /// brings an older database up to `program`, empty for a newer one.
+    static DatabaseError schemaVersion(int recorded, int program, std::string upgradeCommand);
 
     DatabaseErrorKind kind() const { return kind_; }
     /// RowChangedElsewhere: the captions of the fields both seats changed.
@@ -55,6 +59,11 @@ public:
     /// NotADatabase, ReadOnly: the file's absolute path.
     const std::string& path() const { return path_; }
     NotADatabaseReason notADatabaseReason() const { return reason_; }
+    /// SchemaVersion: the version the database records (0: none) and the one the program works with.
+    int recordedVersion() const { return recordedVersion_; }
+    int programVersion() const { return programVersion_; }
+    /// SchemaVersion: the command that upgrades an older database; empty for a newer one.
+    const std::string& upgradeCommand() const { return upgradeCommand_; }
 
     /// The same error, kind and data, with another message: passwords hidden, or what else failed added.
     DatabaseError withMessage(const std::string& message) const;
@@ -68,6 +77,9 @@ private:
     int64_t documents_ = 0;
     std::string path_;
     NotADatabaseReason reason_ = NotADatabaseReason::OtherContent;
+    int recordedVersion_ = 0;
+    int programVersion_ = 0;
+    std::string upgradeCommand_;
 };
 
 } // namespace docreg

@@ -82,16 +82,22 @@ void requireCurrentSchema(Connection& connection, const std::string& connectionS
     int version = readSchemaVersion(connection);
     if (version == kSchemaVersion)
         return;
-    const std::string current = std::to_string(kSchemaVersion);
-    if (version > kSchemaVersion)
-        throw DatabaseError("База данных создана более новой версией программы: версия её схемы " +
-                            std::to_string(version) + ", а эта программа работает с версией " + current +
-                            ". Откройте её более новой версией программы.");
-    std::string recorded = version == 0 ? "версия её схемы не записана" : "версия её схемы " + std::to_string(version);
-    throw DatabaseError("База данных создана прежней версией программы: " + recorded +
-                        ", а эта программа работает с версией " + current + ". Обновите её один раз командой\n    " +
-                        upgradeCommand(connection.dialect(), connectionString) +
-                        "\nи запустите программу снова. Обновление вносится целиком или не вносится вовсе.");
+    throw DatabaseError::schemaVersion(
+        version, kSchemaVersion,
+        version > kSchemaVersion ? "" : upgradeCommand(connection.dialect(), connectionString));
+}
+
+std::string schemaVersionAdvice(const DatabaseError& error) {
+    const std::string program = std::to_string(error.programVersion());
+    if (error.upgradeCommand().empty())
+        return "База данных создана более новой версией программы: версия её схемы " +
+               std::to_string(error.recordedVersion()) + ", а эта программа работает с версией " + program +
+               ". Откройте её более новой версией программы.";
+    std::string recorded = error.recordedVersion() == 0 ? "версия её схемы не записана"
+                                                        : "версия её схемы " + std::to_string(error.recordedVersion());
+    return "База данных создана прежней версией программы: " + recorded + ", а эта программа работает с версией " +
+           program + ". Обновите её один раз командой\n    " + error.upgradeCommand() +
+           "\nи запустите программу снова. Обновление вносится целиком или не вносится вовсе.";
 }
 
 } // namespace docreg

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "db/DatabaseError.h"
 
 #include <string>
 
@@ -21,9 +22,13 @@ int readSchemaVersion(Connection& connection);
 /// Records `version`, in the caller's transaction when one is open.
 void writeSchemaVersion(Connection& connection, int version);
 
-/// Refuses a database of any version but this program's: an older one with the docreg-db upgrade command that
-/// brings it up to date (for a file its path, for a server the connection string without its password), a newer
-/// one naming both versions. `connectionString` is the one `connection` was opened with.
+/// Refuses a database of any version but this program's with a DatabaseError of kind SchemaVersion: an older one
+/// with the docreg-db upgrade command that brings it up to date (for a file its path, for a server the connection
+/// string without its password), a newer one with none. `connectionString` is the one `connection` was opened with.
 void requireCurrentSchema(Connection& connection, const std::string& connectionString);
+
+/// What the user is told of a SchemaVersion error: an older database with the command to run once, a newer one
+/// naming both versions. The windows and the tool both give it, in these words.
+std::string schemaVersionAdvice(const DatabaseError& error);
 
 } // namespace docreg

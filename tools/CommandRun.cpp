@@ -16,6 +16,8 @@ std::string failureText(const std::exception& error) {
     if (databaseError && databaseError->kind() == DatabaseErrorKind::NotADatabase &&
         databaseError->notADatabaseReason() == NotADatabaseReason::JetFile)
         return jetFileAdvice(databaseError->path());
+    if (databaseError && databaseError->kind() == DatabaseErrorKind::SchemaVersion)
+        return schemaVersionAdvice(*databaseError);
     return error.what();
 }
 

@@ -12,8 +12,8 @@
 
 namespace docreg::tool {
 
-/// The tool's words for a failure: an old Jet file is said with the command that converts it, any other error by
-/// its what().
+/// The tool's words for a failure: an old Jet file is said with the command that converts it, a database of another
+/// schema version with the command that upgrades it (or both versions), any other error by its what().
 std::string failureText(const std::exception& error);
 
 /// Prints "docreg-db: MESSAGE" on standard error and returns 1, the exit code of a failed command.

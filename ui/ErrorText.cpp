@@ -3,6 +3,7 @@
 
 #include "db/DatabaseError.h"
 #include "store/JetFileAdvice.h"
+#include "store/SchemaVersion.h"
 
 #include <string>
 #include <vector>
@@ -56,6 +57,8 @@ std::string databaseErrorText(const DatabaseError& error) {
         if (error.notADatabaseReason() == NotADatabaseReason::JetFile)
             return jetFileAdvice(error.path());
         break;
+    case DatabaseErrorKind::SchemaVersion:
+        return schemaVersionAdvice(error);
     default:
         break;
     }

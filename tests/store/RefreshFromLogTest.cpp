@@ -303,7 +303,7 @@ TEST_P(RefreshFromLogTest, ADatabaseWithoutTheLogIsRefusedUntilUpgraded) {
     auto connection = createOlderDatabase(older);
     seedDocuments(*connection);
     TDM desk;
-    EXPECT_THAT(errorMessage([&] { openModule(desk, older); }), HasSubstr("docreg-db upgrade"));
+    EXPECT_THAT(thrownError([&] { openModule(desk, older); }).upgradeCommand(), HasSubstr("docreg-db upgrade"));
     EXPECT_FALSE(desk.ADOConnection1.connected());
 
     upgradeSchema(*connection);

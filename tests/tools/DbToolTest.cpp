@@ -183,7 +183,11 @@ TEST_P(DbToolTest, TheProgramOpensOnlyADatabaseOfItsOwnSchemaVersion) {
             << "[Options]\nConnectionString=" << database.connectionString() << ";Password=\"s3;cret\"\n";
         WorkingDirectory cwd(database.dir());
         TDM dm;
-        std::string message = errorMessage([&] { dm.DataModuleCreate(); });
+        DatabaseError refusal = thrownError([&] { dm.DataModuleCreate(); });
+        EXPECT_EQ(refusal.kind(), DatabaseErrorKind::SchemaVersion);
+        EXPECT_EQ(refusal.recordedVersion(), c.recorded);
+        EXPECT_EQ(refusal.programVersion(), kSchemaVersion);
+        std::string message = schemaVersionAdvice(refusal);
         EXPECT_FALSE(dm.ADOConnection1.connected());
         EXPECT_FALSE(dm.ADOTableNosit.active());
         const int64_t noneRecorded = GetParam() == Engine::Sqlite ? 0 : -1;
@@ -218,7 +222,7 @@ TEST(DbToolOnFile, TheCommandNamesTheFileTheDefaultConnectionOpensWhateverItsFol
     std::filesystem::rename(database.dir() / "docs.mdb", folder / "docs.mdb");
     WorkingDirectory cwd(folder);
     TDM dm;
-    std::string message = errorMessage([&] { dm.DataModuleCreate(); });
+    std::string message = schemaVersionAdvice(thrownError([&] { dm.DataModuleCreate(); }));
     EXPECT_THAT(message, HasSubstr("\n    docreg-db upgrade \""));
 
     ProgramRun upgrade = runCommandIn(message);

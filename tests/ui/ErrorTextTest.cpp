@@ -54,6 +54,18 @@ TEST(ErrorText, SaysEachKindWithItsData) {
          DatabaseError::notADatabase("/srv/office/docs.mdb", NotADatabaseReason::OtherContent,
                                      "/srv/office/docs.mdb: file is not a database"),
          "/srv/office/docs.mdb: file is not a database"},
+        {"an older database recording no version",
+         DatabaseError::schemaVersion(0, 4, "docreg-db upgrade \"/srv/office/docs.mdb\""),
+         "База данных создана прежней версией программы: версия её схемы не записана, а эта программа работает с "
+         "версией 4. Обновите её один раз командой\n    docreg-db upgrade \"/srv/office/docs.mdb\"\nи запустите "
+         "программу снова. Обновление вносится целиком или не вносится вовсе."},
+        {"an older database recording its version", DatabaseError::schemaVersion(3, 4, "docreg-db upgrade x"),
+         "База данных создана прежней версией программы: версия её схемы 3, а эта программа работает с версией 4. "
+         "Обновите её один раз командой\n    docreg-db upgrade x\nи запустите программу снова. Обновление вносится "
+         "целиком или не вносится вовсе."},
+        {"a newer database", DatabaseError::schemaVersion(5, 4, ""),
+         "База данных создана более новой версией программы: версия её схемы 5, а эта программа работает с версией "
+         "4. Откройте её более новой версией программы."},
         {"a closed dataset", DatabaseError::datasetClosed("ADOTableVhod"),
          "ADOTableVhod: Cannot perform this operation on a closed dataset"},
         {"a failure without data", DatabaseError("database or disk is full"), "database or disk is full"},
