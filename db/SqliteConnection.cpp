@@ -116,7 +116,7 @@ std::unique_ptr<ResultSet> SqliteConnection::query(std::string_view sql, const s
     return std::make_unique<SqliteResultSet>(db_, sql, parameters, *statements_, openResults_);
 }
 
-int64_t SqliteConnection::lastInsertId() {
+int64_t SqliteConnection::lastInsertId(std::string_view) {
     return sqlite3_last_insert_rowid(db_);
 }
 
