@@ -784,7 +784,7 @@ void Dataset::postInsert() {
     }
     Statement insert = statements_.insert(values);
     connection_->execute(insert.sql, insert.parameters);
-    int64_t key = connection_->lastInsertId();
+    int64_t key = connection_->lastInsertId(table_);
     // Read the row back, so that the number and the column defaults the database gave show at once.
     Statement select = heldStatements_.selectByKey(key);
     auto rows = connection_->query(select.sql, select.parameters);

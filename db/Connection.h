@@ -44,7 +44,8 @@ struct Notification {
 
 /// Rows appended to one table as fast as the engine takes them: PostgreSQL streams them with COPY, SQLite runs
 /// one prepared INSERT per row. The caller holds the transaction. Until finish() returns, the connection runs
-/// no other statement; an unfinished load is abandoned, and the transaction must then be rolled back.
+/// no other statement (on PostgreSQL, whose connection is the load's until then, any other call on it is an error);
+/// an unfinished load is abandoned, and the transaction must then be rolled back.
 class BulkInsert {
 public:
     virtual ~BulkInsert() = default;
@@ -71,8 +72,9 @@ public:
     virtual std::unique_ptr<ResultSet> stream(std::string_view sql, const std::vector<Value>& parameters = {}) {
         return query(sql, parameters);
     }
-    /// The counter value given to the row inserted last on this connection.
-    virtual int64_t lastInsertId() = 0;
+    /// The counter value given to the row inserted last on this connection; `table` names the table that INSERT
+    /// wrote to, whose counter the engine reads (not a number its triggers took meanwhile).
+    virtual int64_t lastInsertId(std::string_view table) = 0;
     /// The table's columns in their stored order; an error naming the table when it does not exist.
     virtual std::vector<ColumnInfo> tableColumns(std::string_view table) = 0;
     virtual SqlDialect dialect() const = 0;

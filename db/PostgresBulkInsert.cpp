@@ -42,8 +42,8 @@ std::string copyOutcome(PGconn* connection) {
 } // namespace
 
 PostgresBulkInsert::PostgresBulkInsert(PGconn* connection, std::string_view table,
-                                       const std::vector<std::string>& columns)
-    : connection_(connection), columns_(columns.size()) {
+                                       const std::vector<std::string>& columns, PostgresBulkInsert** registration)
+    : connection_(connection), table_(table), registration_(registration), columns_(columns.size()) {
     std::string names;
     for (const std::string& column : columns)
         names += (names.empty() ? "" : ", ") + column;
@@ -53,9 +53,14 @@ PostgresBulkInsert::PostgresBulkInsert(PGconn* connection, std::string_view tabl
         throw DatabaseError(copyError(connection, result.get()));
     writing_.reserve(kChunk + kChunk / 4);
     sender_ = std::thread(&PostgresBulkInsert::sendLoop, this);
+    *registration_ = this;
 }
 
 PostgresBulkInsert::~PostgresBulkInsert() {
+    abandon();
+}
+
+void PostgresBulkInsert::abandon() {
     if (sender_.joinable()) {
         {
             std::lock_guard lock(mutex_);
@@ -66,9 +71,16 @@ PostgresBulkInsert::~PostgresBulkInsert() {
         sender_.join();
     }
     if (copying_) {
+        endCopy();
         PQputCopyEnd(connection_, "the load was abandoned");
         copyOutcome(connection_);
     }
+}
+
+void PostgresBulkInsert::endCopy() {
+    copying_ = false;
+    if (*registration_ == this)
+        *registration_ = nullptr;
 }
 
 void PostgresBulkInsert::addRow(const std::vector<Value>& values) {
@@ -95,7 +107,7 @@ void PostgresBulkInsert::finish() {
     if (!writing_.empty())
         handOver();
     stopSending();
-    copying_ = false;
+    endCopy();
     if (PQputCopyEnd(connection_, nullptr) != 1) {
         std::string message = libpqMessage(connection_);
         copyOutcome(connection_);

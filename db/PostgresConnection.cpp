@@ -9,8 +9,6 @@
 #include "db/PostgresStatement.h"
 #include "db/Text.h"
 
-#include <cctype>
-#include <charconv>
 #include <cstdlib>
 
 namespace docreg {
@@ -72,27 +70,6 @@ ColumnInfo columnFromType(std::string name, std::string_view type, int typeModif
     return info;
 }
 
-/// The table an INSERT statement writes to, as written ("Insert into VhodMakers (...)" gives "VhodMakers");
-/// empty for any other statement.
-std::string insertTarget(std::string_view sql) {
-    auto word = [&](std::string_view expected) {
-        sql = trim(sql);
-        if (sql.size() <= expected.size() || !equalsIgnoreCase(sql.substr(0, expected.size()), expected) ||
-            !std::isspace(static_cast<unsigned char>(sql[expected.size()])))
-            return false;
-        sql.remove_prefix(expected.size());
-        return true;
-    };
-    if (!word("insert") || !word("into"))
-        return {};
-    sql = trim(sql);
-    size_t end = 0;
-    while (end < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[end])) || sql[end] == '_' ||
-                                sql[end] == '.' || sql[end] == '"'))
-        ++end;
-    return std::string(sql.substr(0, end));
-}
-
 /// The sequence behind a counter column. The server takes the column's name as written, so it goes in lower case.
 std::string counterSequence(PostgresConnection& connection, std::string_view table, std::string_view column) {
     auto rows = connection.query("SELECT pg_get_serial_sequence(?, ?)",
@@ -139,12 +116,21 @@ PostgresConnection::PostgresConnection(const ConnectionString& settings) {
 }
 
 PostgresConnection::~PostgresConnection() {
+    if (loading_)
+        loading_->abandon();
     if (receivingStream_)
         receivingStream_->stopReceiving();
     PQfinish(connection_);
 }
 
+void PostgresConnection::refuseWhileLoading() const {
+    if (loading_)
+        throw DatabaseError("The connection is busy with a bulk load (COPY into " + loading_->table() +
+                            ") until it is finished or abandoned");
+}
+
 void PostgresConnection::freeConnection() {
+    refuseWhileLoading();
     if (receivingStream_)
         receivingStream_->bufferRest();
 }
@@ -152,8 +138,6 @@ void PostgresConnection::freeConnection() {
 int64_t PostgresConnection::execute(std::string_view sql, const std::vector<Value>& parameters) {
     freeConnection();
     PostgresResult result = run(connection_, sql, parameters);
-    if (std::string table = insertTarget(sql); !table.empty())
-        lastInsertTable_ = std::move(table);
     return std::atoll(PQcmdTuples(result.get()));
 }
 
@@ -167,17 +151,16 @@ std::unique_ptr<ResultSet> PostgresConnection::stream(std::string_view sql, cons
     return std::make_unique<PostgresRowStream>(connection_, std::string(sql), parameters, &receivingStream_);
 }
 
-int64_t PostgresConnection::lastInsertId() {
+int64_t PostgresConnection::lastInsertId(std::string_view table) {
     // lastval() would give the number a trigger took last (the change log's, say), so the counter is read from
     // the inserted table's own sequence. currval is this session's, whatever other seats insert meanwhile.
-    if (lastInsertTable_.empty())
-        throw DatabaseError("No row has been inserted on this connection");
+    Value name = Value::text(std::string(table));
     auto rows = query("SELECT currval(pg_get_serial_sequence(?, a.attname)) FROM pg_attribute a"
                       " WHERE a.attrelid = to_regclass(?) AND a.attnum > 0 AND NOT a.attisdropped"
                       " AND pg_get_serial_sequence(?, a.attname) IS NOT NULL ORDER BY a.attnum LIMIT 1",
-                      {Value::text(lastInsertTable_), Value::text(lastInsertTable_), Value::text(lastInsertTable_)});
+                      {name, name, name});
     if (!rows->next())
-        throw DatabaseError("The table " + lastInsertTable_ + " has no counter column");
+        throw DatabaseError("The table " + std::string(table) + " has no counter column");
     return rows->integerAt(0);
 }
 
@@ -236,7 +219,7 @@ void PostgresConnection::setCounterValue(std::string_view table, std::string_vie
 std::unique_ptr<BulkInsert> PostgresConnection::bulkInsert(std::string_view table,
                                                            const std::vector<std::string>& columns) {
     freeConnection();
-    return std::make_unique<PostgresBulkInsert>(connection_, table, columns);
+    return std::make_unique<PostgresBulkInsert>(connection_, table, columns, &loading_);
 }
 
 void PostgresConnection::beginTransaction() {
@@ -264,6 +247,7 @@ void PostgresConnection::rollback() {
 }
 
 bool PostgresConnection::inTransaction() const {
+    refuseWhileLoading();
     // While a stream receives, the server is busy with its statement, and the stream knows where it began.
     if (receivingStream_)
         return receivingStream_->insideTransaction();
@@ -271,6 +255,7 @@ bool PostgresConnection::inTransaction() const {
 }
 
 bool PostgresConnection::listen(const std::string& channel) {
+    refuseWhileLoading();
     std::unique_ptr<char, decltype(&PQfreemem)> quoted(PQescapeIdentifier(connection_, channel.c_str(), channel.size()),
                                                        &PQfreemem);
     if (!quoted)
@@ -280,10 +265,12 @@ bool PostgresConnection::listen(const std::string& channel) {
 }
 
 int PostgresConnection::notificationSocket() const {
+    refuseWhileLoading();
     return PQsocket(connection_);
 }
 
 std::vector<Notification> PostgresConnection::takeNotifications() {
+    refuseWhileLoading();
     if (!PQconsumeInput(connection_))
         throw DatabaseError(trimmed(PQerrorMessage(connection_)));
     std::vector<Notification> notifications;

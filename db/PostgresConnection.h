@@ -10,6 +10,7 @@ struct pg_conn;
 namespace docreg {
 
 class ConnectionString;
+class PostgresBulkInsert;
 class PostgresRowStream;
 
 /// Names are written unquoted, so the server folds them to lower case, and tableColumns reports them so.
@@ -30,8 +31,8 @@ public:
     std::unique_ptr<ResultSet> query(std::string_view sql, const std::vector<Value>& parameters = {}) override;
     /// Rows one at a time as the server sends them, in binary form where every column's type has one.
     std::unique_ptr<ResultSet> stream(std::string_view sql, const std::vector<Value>& parameters = {}) override;
-    /// The counter of the table the last INSERT statement on this connection wrote to.
-    int64_t lastInsertId() override;
+    /// The value this session last took from the table's counter sequence.
+    int64_t lastInsertId(std::string_view table) override;
     std::vector<ColumnInfo> tableColumns(std::string_view table) override;
     SqlDialect dialect() const override { return SqlDialect::Postgres; }
     bool lockRow(std::string_view table, std::string_view keyColumn, const Value& key) override;
@@ -40,7 +41,8 @@ public:
     /// The counter is the column's sequence (an identity column's or a serial's).
     int64_t counterValue(std::string_view table, std::string_view column) override;
     void setCounterValue(std::string_view table, std::string_view column, int64_t lastValue) override;
-    /// COPY FROM STDIN.
+    /// COPY FROM STDIN. Until the load is finished or abandoned, every other call on this connection but dialect()
+    /// is refused with an error, as the load's thread sends on it.
     std::unique_ptr<BulkInsert> bulkInsert(std::string_view table, const std::vector<std::string>& columns) override;
     void beginTransaction() override;
     void commit() override;
@@ -55,12 +57,15 @@ public:
     std::vector<Notification> takeNotifications() override;
 
 private:
-    /// Takes the rows a stream has not received yet into memory, so that the server can take another statement.
+    /// The error of any call made while a bulk load holds the connection.
+    void refuseWhileLoading() const;
+    /// Before another statement: refused during a bulk load; the rows a stream has not received yet are taken
+    /// into memory, so that the server can take the statement.
     void freeConnection();
 
     pg_conn* connection_ = nullptr;
     PostgresRowStream* receivingStream_ = nullptr;
-    std::string lastInsertTable_; ///< as the last INSERT wrote it, for lastInsertId
+    PostgresBulkInsert* loading_ = nullptr; ///< the load in COPY on this connection, until it ends
 };
 
 } // namespace docreg

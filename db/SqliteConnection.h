@@ -30,7 +30,8 @@ public:
 
     int64_t execute(std::string_view sql, const std::vector<Value>& parameters = {}) override;
     std::unique_ptr<ResultSet> query(std::string_view sql, const std::vector<Value>& parameters = {}) override;
-    int64_t lastInsertId() override;
+    /// The row id SQLite gave last on this connection; the table is its caller's to know.
+    int64_t lastInsertId(std::string_view table) override;
     std::vector<ColumnInfo> tableColumns(std::string_view table) override;
     SqlDialect dialect() const override { return SqlDialect::Sqlite; }
     bool lockRow(std::string_view table, std::string_view keyColumn, const Value& key) override;

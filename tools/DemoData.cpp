@@ -99,7 +99,7 @@ std::vector<int64_t> insertDocuments(Connection& connection, bool incoming, int 
         bool allDone = i % 3 == 0;
         values.push_back(Value::integer(allDone || assignments == 0 ? 1 : 0));
         connection.execute(sql, values);
-        int64_t number = connection.lastInsertId();
+        int64_t number = connection.lastInsertId(incoming ? "vhod" : "vihod");
         numbers.push_back(number);
         for (int a = 0; a < assignments; ++a) {
             bool done = allDone || a + 1 < assignments;

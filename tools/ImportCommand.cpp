@@ -1,7 +1,7 @@
 // The import command: the registers of an old Jet file into a new SQLite file or an empty server database.
 #include "tools/ImportCommand.h"
 
-#include "db/JetTableSource.h"
+#include "jet/JetTableSource.h"
 #include "tools/CommandRun.h"
 #include "tools/DatabaseArgument.h"
 #include "tools/TransferRun.h"

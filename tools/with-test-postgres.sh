@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs a command next to a throwaway PostgreSQL cluster: initdb into a temporary folder, a server that
-# listens only on a Unix socket in that folder, DOCREG_TEST_PG naming it for the tests. The cluster is
+# Runs a command next to a throwaway PostgreSQL cluster: initdb into a temporary folder (in memory where
+# /dev/shm is), a server that listens only on a Unix socket in that folder, DOCREG_TEST_PG naming it for the
+# tests. The cluster is
 # stopped and removed however the command ends. The server's programs are those of DOCREG_PG_BIN, else of
 # `pg_config --bindir`, else of the newest version installed under /usr/lib/postgresql.
 #
@@ -54,7 +55,16 @@ if [ "$(id -u)" = 0 ] && ! runuser -u "$owner" -- test -x "$pg_bin/initdb"; then
     exit 1
 fi
 
-dir=$(mktemp -d /tmp/docreg-pg.XXXXXX)
+# Every test creates a database and drops it again, and each drop makes the server write out all it holds (a
+# checkpoint of the whole cluster, with the WAL of every database copied meanwhile): gigabytes for one run of the
+# suites. On the disk that parallel builds write to, those writes wait behind theirs and a drop takes seconds; in
+# memory the server never waits for the disk. A durable cluster, for benchmarks, stays on disk.
+if [ "${DOCREG_PG_DURABLE:-0}" != 1 ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    parent=/dev/shm
+else
+    parent=/tmp
+fi
+dir=$(mktemp -d "$parent/docreg-pg.XXXXXX")
 data=$dir/data
 cleanup() {
     if [ -f "$data/postmaster.pid" ]; then
@@ -85,10 +95,13 @@ max_connections = 300
 max_parallel_workers_per_gather = 0
 EOF
 if [ "${DOCREG_PG_DURABLE:-0}" != 1 ]; then
+    # The WAL is kept small, as it is held in memory.
     cat >>"$data/postgresql.conf" <<EOF
 fsync = off
 synchronous_commit = off
 full_page_writes = off
+max_wal_size = 256MB
+min_wal_size = 32MB
 EOF
 fi
 # Members of docreg_password_login must give a password, so the tests can check how one travels.
@@ -104,8 +117,11 @@ fi
 as_owner "$pg_bin/psql" -X -q -w -v ON_ERROR_STOP=1 -h "$dir" -p 5432 -U postgres -d postgres \
     -c "CREATE ROLE docreg_password_login NOLOGIN"
 
-# A connection string in the program's own form, without a database: each test creates its own.
-export DOCREG_TEST_PG="Provider=PostgreSQL;Data Source=$dir;Port=5432;User ID=postgres"
+# A connection string in the program's own form, without a database: each test creates its own. The program's
+# 15 seconds to connect are for a desk facing an unreachable server; this one is on the machine and up, so a
+# slow connect is a busy machine, not a fault, and is given two minutes. A server that is down, full or refuses
+# the login still fails at once.
+export DOCREG_TEST_PG="Provider=PostgreSQL;Data Source=$dir;Port=5432;User ID=postgres;Timeout=120"
 status=0
 "$@" || status=$?
 exit "$status"

@@ -27,7 +27,7 @@ public:
     int64_t execute(std::string_view sql, const std::vector<Value>& parameters = {}) override;
     std::unique_ptr<ResultSet> query(std::string_view sql, const std::vector<Value>& parameters = {}) override;
     std::unique_ptr<ResultSet> stream(std::string_view sql, const std::vector<Value>& parameters = {}) override;
-    int64_t lastInsertId() override { return inner_.lastInsertId(); }
+    int64_t lastInsertId(std::string_view table) override { return inner_.lastInsertId(table); }
     std::vector<ColumnInfo> tableColumns(std::string_view table) override { return inner_.tableColumns(table); }
     SqlDialect dialect() const override { return inner_.dialect(); }
     void beginTransaction() override { inner_.beginTransaction(); }

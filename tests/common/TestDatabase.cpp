@@ -142,7 +142,7 @@ int64_t insertRow(Connection& connection, const std::string& table, const std::s
     for (size_t i = 0; i < values.size(); ++i)
         marks += i ? ", ?" : "?";
     connection.execute("INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ")", values);
-    return connection.lastInsertId();
+    return connection.lastInsertId(table);
 }
 
 std::string fileBytes(const std::filesystem::path& file) {

@@ -228,7 +228,7 @@ TEST_P(ConnectionContractTest, CountersAreNeverReusedAndLastInsertIdIsThisConnec
     int64_t first = addItem("a");
     int64_t second = addItem("b");
     EXPECT_EQ(second, first + 1);
-    EXPECT_EQ(connection->lastInsertId(), second);
+    EXPECT_EQ(connection->lastInsertId("item"), second);
     connection->execute("DELETE FROM item WHERE number = ?", {Value::integer(second)});
     int64_t third = addItem("c");
     EXPECT_GT(third, second);
@@ -238,8 +238,8 @@ TEST_P(ConnectionContractTest, CountersAreNeverReusedAndLastInsertIdIsThisConnec
     auto seat = database->connect();
     int64_t mine = addItem("mine");
     insertRow(*seat, "item", "title", {Value::text("theirs")});
-    EXPECT_EQ(connection->lastInsertId(), mine);
-    EXPECT_GT(seat->lastInsertId(), mine);
+    EXPECT_EQ(connection->lastInsertId("item"), mine);
+    EXPECT_GT(seat->lastInsertId("item"), mine);
 }
 
 TEST_P(ConnectionContractTest, LastInsertIdIsTheInsertedRowsWhateverItsTriggersInsert) {
@@ -260,7 +260,7 @@ TEST_P(ConnectionContractTest, LastInsertIdIsTheInsertedRowsWhateverItsTriggersI
     EXPECT_THAT(column("SELECT max(number) FROM audit"), ElementsAre("4")) << "the trigger took a number too";
     // The Jet statement's own spelling, as the data module's command query sends it.
     connection->execute("Insert into item (title) values ('второй')");
-    EXPECT_EQ(connection->lastInsertId(), 2);
+    EXPECT_EQ(connection->lastInsertId("item"), 2);
 }
 
 TEST_P(ConnectionContractTest, ExecuteCountsTheRowsTheStatementChanged) {

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <functional>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace docreg::test {
 namespace {
@@ -147,6 +149,75 @@ TEST_F(PostgresConnectionTest, ATransactionWhoseStatementFailedCannotBeCommitted
     EXPECT_THAT(errorMessage([&] { connection->commit(); }), HasSubstr("rolled back"));
     EXPECT_THAT(column("SELECT count(*) FROM item"), ::testing::ElementsAre("0"));
     EXPECT_THAT(errorMessage([&] { connection->commit(); }), HasSubstr("no transaction"));
+}
+
+/// Every call that would talk to the server while a COPY holds the connection.
+std::vector<std::pair<const char*, std::function<void()>>> callsOn(Connection& connection) {
+    return {
+        {"execute", [&] { connection.execute("SELECT 1"); }},
+        {"query", [&] { connection.query("SELECT 1"); }},
+        {"stream", [&] { connection.stream("SELECT 1"); }},
+        {"lastInsertId", [&] { connection.lastInsertId("item"); }},
+        {"tableColumns", [&] { connection.tableColumns("item"); }},
+        {"tableNames", [&] { connection.tableNames(); }},
+        {"counterValue", [&] { connection.counterValue("item", "number"); }},
+        {"setCounterValue", [&] { connection.setCounterValue("item", "number", 5); }},
+        {"bulkInsert", [&] { connection.bulkInsert("item", {"amount"}); }},
+        {"beginTransaction", [&] { connection.beginTransaction(); }},
+        {"commit", [&] { connection.commit(); }},
+        {"rollback", [&] { connection.rollback(); }},
+        {"inTransaction", [&] { connection.inTransaction(); }},
+        {"lockRow", [&] { connection.lockRow("item", "number", Value::integer(1)); }},
+        {"listen", [&] { connection.listen("changes"); }},
+        {"notificationSocket", [&] { connection.notificationSocket(); }},
+        {"takeNotifications", [&] { connection.takeNotifications(); }},
+    };
+}
+
+TEST_F(PostgresConnectionTest, EveryOtherCallIsRefusedWhileABulkLoadHoldsTheConnection) {
+    const int rows = 20000; // several chunks, so that the load's thread is sending while the calls are made
+    auto load = [&](BulkInsert& bulk) {
+        for (int n = 1; n <= rows; ++n)
+            bulk.addRow({Value::integer(n), Value::text("2026-12-22 10:00:00")});
+    };
+    auto refusedCalls = [&] {
+        for (const auto& [name, call] : callsOn(*connection))
+            EXPECT_EQ(errorMessage(call),
+                      "The connection is busy with a bulk load (COPY into item) until it is finished or abandoned")
+                << name;
+    };
+
+    // A finished load keeps every row, and the connection is free again.
+    connection->beginTransaction();
+    auto bulk = connection->bulkInsert("item", {"amount", "day"});
+    load(*bulk);
+    refusedCalls();
+    load(*bulk);
+    bulk->finish();
+    EXPECT_TRUE(connection->inTransaction());
+    connection->commit();
+    EXPECT_THAT(column("SELECT count(*) FROM item"), ::testing::ElementsAre("40000"));
+
+    // An abandoned one frees the connection for the rollback; none of its rows stay.
+    connection->beginTransaction();
+    bulk = connection->bulkInsert("item", {"amount", "day"});
+    load(*bulk);
+    refusedCalls();
+    bulk.reset();
+    connection->rollback();
+    EXPECT_THAT(column("SELECT count(*) FROM item"), ::testing::ElementsAre("40000"));
+
+    // A refused bulk load does not hold the connection.
+    EXPECT_THROW(connection->bulkInsert("nonexistent", {"amount"}), DatabaseError);
+    EXPECT_GT(insertRow(*connection, "item", "amount", {Value::integer(0)}), rows * 2);
+
+    // A connection closed during a load ends the load first; the load left over then has nothing to do.
+    connection->beginTransaction();
+    bulk = connection->bulkInsert("item", {"amount", "day"});
+    load(*bulk);
+    connection.reset();
+    bulk.reset();
+    EXPECT_THAT(firstColumn(*database->connect(), "SELECT count(*) FROM item"), ::testing::ElementsAre("40001"));
 }
 
 TEST_F(PostgresConnectionTest, ConnectingAndPasswords) {

@@ -1,5 +1,6 @@
 // `cmake --install` into a folder of the test's own: the two programs, the desktop entry, the AppStream
-// metainfo and the icon in every size, each where a desktop looks for it, and the entry and metainfo valid.
+// metainfo and the icon in every size, each where a desktop looks for it, the entry and metainfo valid, and the
+// old format's reader loaded by the database tool alone.
 #include "tests/common/ProgramRun.h"
 #include "tests/common/TestDatabase.h"
 
@@ -76,6 +77,17 @@ TEST_F(InstallTest, TheInstalledProgramsTellTheirVersion) {
         EXPECT_EQ(run.exitCode, 0) << program;
         EXPECT_EQ(run.output, program + " " DOCREG_VERSION "\n");
     }
+}
+
+TEST_F(InstallTest, OnlyTheDatabaseToolLoadsTheJetReader) {
+    auto needsLibmdb = [&](const std::string& program) {
+        ProgramRun run = runProgram({"/usr/bin/readelf", "--dynamic", installed("bin/" + program).string()});
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_THAT(run.output, HasSubstr("(NEEDED)")) << program;
+        return run.output.find("libmdb") != std::string::npos;
+    };
+    EXPECT_FALSE(needsLibmdb("docreg")) << "the program opens no Jet file";
+    EXPECT_TRUE(needsLibmdb("docreg-db")) << "the tool imports them";
 }
 
 } // namespace

@@ -107,9 +107,9 @@ TEST_P(ChangeLogTest, TriggersLogEveryRowOfEveryTable) {
         std::string name = foldCase(table.name);
         int64_t from = newestSeq(*other);
         other->execute("INSERT INTO " + table.name + " DEFAULT VALUES");
-        int64_t first = other->lastInsertId();
+        int64_t first = other->lastInsertId(table.name);
         other->execute("INSERT INTO " + table.name + " DEFAULT VALUES");
-        int64_t second = other->lastInsertId();
+        int64_t second = other->lastInsertId(table.name);
         // One statement, two rows: an entry for each.
         other->execute("UPDATE " + table.name + " SET number = number WHERE number IN (?, ?)",
                        {Value::integer(first), Value::integer(second)});

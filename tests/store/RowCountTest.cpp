@@ -138,11 +138,21 @@ TEST_F(ServerRowCountTest, DesksFoldingAtOnceCountEveryChangeOnce) {
     first->execute(std::string("WITH folded AS (DELETE FROM ") + kRowCountTable +
                    " WHERE table_name = 'vihod' RETURNING counted) INSERT INTO " + kRowCountTable +
                    " SELECT 'vihod', sum(counted) FROM folded HAVING count(*) > 0");
+    const int64_t secondDesk = integerOf(*second, "SELECT pg_backend_pid()");
     std::optional<int64_t> secondSaw;
     std::thread folding([&] { secondSaw = RowCounts(*second).rowCount("vihod"); });
+    // The third statement comes once the second desk has read the sum and waits for the first desk's fold, however
+    // late a busy machine runs its thread.
     auto third = database.connect();
+    bool secondWaits = false;
+    for (auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !secondWaits && std::chrono::steady_clock::now() < giveUp;
+         std::this_thread::sleep_for(std::chrono::milliseconds(10)))
+        secondWaits =
+            integerOf(*third, "SELECT count(*) FROM pg_stat_activity WHERE pid = ? AND wait_event_type = 'Lock'",
+                      {Value::integer(secondDesk)}) == 1;
+    EXPECT_TRUE(secondWaits) << "the second desk's fold did not wait for the first desk's";
     insertRow(*third, "vihod", "tema", {Value::text("Пока складывают")});
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     first->commit();
     folding.join();
     EXPECT_EQ(secondSaw, expected) << "the second desk read the sum before either fold";

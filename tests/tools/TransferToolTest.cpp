@@ -178,7 +178,7 @@ TEST_F(TransferToolOnServer, RoundTripKeepsEveryRowAndEveryCounter) {
         int64_t next = original.counterValue(table.name, "number") + 1;
         for (Connection* side : sides) {
             side->execute("INSERT INTO " + table.name + " DEFAULT VALUES");
-            EXPECT_EQ(side->lastInsertId(), next) << table.name;
+            EXPECT_EQ(side->lastInsertId(table.name), next) << table.name;
         }
     }
     EXPECT_EQ(original.counterValue("vhod", "number"), 49);

@@ -1,8 +1,8 @@
 // The Jet table source on two public Jet files, against what Debian's mdb-export prints for the same tables, and
 // on what mdb-export gets wrong: dates before 1900 and in 9999, Jet 3 code pages.
-#include "db/JetTableSource.h"
+#include "jet/JetTableSource.h"
 #include "db/DateTime.h"
-#include "db/JetDate.h"
+#include "jet/JetDate.h"
 #include "tests/common/ErrorMessage.h"
 #include "tests/common/ProgramRun.h"
 #include "tests/common/TestDatabase.h"

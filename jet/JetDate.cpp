@@ -1,5 +1,5 @@
 // Decoding of Jet's day-count dates on the proleptic Gregorian calendar.
-#include "db/JetDate.h"
+#include "jet/JetDate.h"
 
 #include <chrono>
 #include <cmath>

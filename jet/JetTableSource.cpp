@@ -1,10 +1,10 @@
 // Reading Jet files through libmdb, with the library's known traps worked around where they are met.
-#include "db/JetTableSource.h"
+#include "jet/JetTableSource.h"
 
 #include "db/DatabaseError.h"
-#include "db/JetDate.h"
 #include "db/JetFile.h"
 #include "db/Text.h"
+#include "jet/JetDate.h"
 
 // libmdb's header includes glib inside its extern "C" block, where glib's C++ parts do not compile: glib first.
 #include <glib.h>

@@ -1,0 +1,57 @@
+// Preparing, binding and stepping one SQLite statement.
+#include "db/SqliteStatement.h"
+
+#include "db/DatabaseError.h"
+#include "db/SqliteStatementCache.h"
+
+namespace docreg {
+
+void throwSqliteError(sqlite3* db) {
+    throw DatabaseError(db ? sqlite3_errmsg(db) : "out of memory");
+}
+
+SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql, SqliteStatementCache* cache)
+    : db_(db), cache_(cache), sql_(sql) {
+    if (cache)
+        stmt_ = cache->take(db, sql);
+    else if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK)
+        throwSqliteError(db);
+}
+
+SqliteStatement::~SqliteStatement() {
+    if (cache_)
+        cache_->give(sql_, stmt_);
+    else
+        sqlite3_finalize(stmt_);
+}
+
+void SqliteStatement::bind(const std::vector<Value>& parameters) {
+    if (static_cast<int>(parameters.size()) != sqlite3_bind_parameter_count(stmt_))
+        throw DatabaseError("The statement expects " + std::to_string(sqlite3_bind_parameter_count(stmt_)) +
+                            " parameters, " + std::to_string(parameters.size()) + " were given");
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        int index = static_cast<int>(i) + 1;
+        const Value& value = parameters[i];
+        int rc;
+        if (value.isNull())
+            rc = sqlite3_bind_null(stmt_, index);
+        else if (value.isInteger())
+            rc = sqlite3_bind_int64(stmt_, index, value.asInteger());
+        else
+            rc = sqlite3_bind_text(stmt_, index, value.asText().data(), static_cast<int>(value.asText().size()),
+                                   SQLITE_TRANSIENT);
+        if (rc != SQLITE_OK)
+            throwSqliteError(db_);
+    }
+}
+
+bool SqliteStatement::step() {
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    throwSqliteError(db_);
+}
+
+} // namespace docreg

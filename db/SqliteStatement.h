@@ -1,0 +1,40 @@
+// The SQLite engine's internals: one prepared statement with its parameters bound, and the engine's error.
+#pragma once
+
+#include "db/Value.h"
+
+#include <sqlite3.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace docreg {
+
+class SqliteStatementCache;
+
+/// The connection's last error, in SQLite's own words, as a DatabaseError.
+[[noreturn]] void throwSqliteError(sqlite3* db);
+
+/// One statement, from the connection's cache and back to it when done; without a cache, its own.
+class SqliteStatement {
+public:
+    SqliteStatement(sqlite3* db, std::string_view sql, SqliteStatementCache* cache);
+    ~SqliteStatement();
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+    void bind(const std::vector<Value>& parameters);
+    /// Steps once: true on a row, false when done.
+    bool step();
+
+    sqlite3_stmt* get() const { return stmt_; }
+
+private:
+    sqlite3* db_;
+    SqliteStatementCache* cache_;
+    std::string sql_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+} // namespace docreg
