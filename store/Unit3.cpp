@@ -3,6 +3,7 @@
 
 #include "db/ConnectionFactory.h"
 #include "db/ConnectionString.h"
+#include "db/DatabaseError.h"
 #include "store/EntryInUse.h"
 #include "store/IniFile.h"
 #include "store/Schema.h"
@@ -71,14 +72,24 @@ std::string documentColumn(const std::string& table) {
     return "number";
 }
 
+/// The column a table's rows are found by: the first of its schema.
+std::string keyColumn(const std::string& table) {
+    for (const TableDef& def : documentSchema())
+        if (def.name == table)
+            return def.columns.front().name;
+    throw DatabaseError("The table " + table + " is not in the document schema.");
+}
+
 FieldDef makersLookup(TDM& dm) {
     return FieldDef::lookupField("MakersFIO", K::Text, 20, {"id_makers", &dm.ADOTableMakers, "number", "FIO"});
 }
 
 } // namespace
 
-TDM::TDM() {
+TDM::TDM(size_t pageRows) {
     connectComponents();
+    for (Dataset* dataset : tableDatasets())
+        dataset->setPageRows(pageRows);
 }
 
 TDM::~TDM() {
@@ -99,6 +110,7 @@ void TDM::connectComponents() {
     for (size_t i = 0; i < datasets.size(); ++i) {
         std::string table = tables[i];
         datasets[i]->setTableName(table);
+        datasets[i]->setKeyField(keyColumn(table));
         datasets[i]->setColumnSpelling([table](std::string_view column) { return schemaSpelling(table, column); });
     }
 

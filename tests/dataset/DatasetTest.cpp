@@ -210,6 +210,7 @@ TEST_P(DatasetTest, ADetailHoldsItsMasterNotTheDataSourceItWasLinkedThrough) {
     Dataset detail("Detail");
     detail.setConnection(dm.ADOConnection1.connection());
     detail.setTableName("VhodMakers");
+    detail.setKeyField("number");
     auto source = std::make_unique<DataSource>("DataSourceDocuments", dm.ADOTableVhod);
     detail.setMasterLink(source.get(), "number", "id_vhod");
     source.reset();

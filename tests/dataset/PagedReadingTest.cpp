@@ -40,6 +40,7 @@ protected:
     std::vector<std::string> wholeRead(const std::string& filter) {
         Dataset whole("whole");
         whole.setTableName("vhod");
+        whole.setKeyField("number");
         std::vector<FieldDef> fields;
         for (int field = 0; field < dm.ADOTableVhod.fieldCount(); ++field)
             fields.push_back(dm.ADOTableVhod.fieldDef(field));

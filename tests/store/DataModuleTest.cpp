@@ -89,7 +89,7 @@ TEST_P(DataModuleTest, ClosingAtExitDropsPendingEditsWithoutSaving) {
     database->writeOptions();
     {
         WorkingDirectory cwd(database->dir());
-        TDM seat;
+        TDM seat{pageRows()};
         seat.DataModuleCreate();
         seat.ADOTableVhodMakers.edit();
         seat.ADOTableVhodMakers.fieldByName("IsDo").setBoolean(true);
@@ -111,7 +111,7 @@ TEST(DataModuleFiles, WithoutOptionsIniTheDefaultStringOpensDocsMdbHere) {
     WorkingDirectory cwd(database.dir());
     ASSERT_FALSE(std::filesystem::exists("options.ini"));
     EXPECT_EQ(readConnectionString(), defaultConnectionString());
-    TDM dm;
+    TDM dm{pageRows()};
     dm.DataModuleCreate();
     EXPECT_TRUE(dm.ADOTableVihodMakers.active());
     EXPECT_EQ(optionsFilePath(), (database.dir() / "options.ini").string());
@@ -131,7 +131,7 @@ TEST(DataModuleFiles, AUtf16OptionsIniNamesTheDatabaseItOpens) {
     }
     std::ofstream("options.ini", std::ios::binary) << bytes;
     insertRow(*database.connect(), "makers", "FIO", {Value::text("Named in the ini")});
-    TDM dm;
+    TDM dm{pageRows()};
     dm.DataModuleCreate();
     EXPECT_EQ(dm.ADOTableMakers.recordCount(), 1) << "opened the local docs.mdb, not the database named";
 }
@@ -163,7 +163,7 @@ TEST(DataModuleFiles, AValueOrKeyNotOfItsKindIsAnErrorNamingWhere) {
         database.writeOptions();
         WorkingDirectory cwd(database.dir());
         auto before = std::filesystem::last_write_time(database.dir() / "docs.mdb");
-        TDM dm;
+        TDM dm{pageRows()};
         EXPECT_EQ(errorMessage([&] { dm.DataModuleCreate(); }), c.message);
         EXPECT_EQ(std::filesystem::last_write_time(database.dir() / "docs.mdb"), before) << "nothing was written";
     }
@@ -174,7 +174,7 @@ TEST(DataModuleFiles, MissingDatabaseFileFailsTheConnectStep) {
     WorkingDirectory cwd(dir.path());
     std::ofstream("options.ini") << "[Options]\nConnectionString=Provider=Microsoft.Jet.OLEDB.4.0;Password=\"\";"
                                     "Data Source=missing.mdb;Mode=Share Deny None\n";
-    TDM dm;
+    TDM dm{pageRows()};
     try {
         dm.DataModuleCreate();
         FAIL() << "expected an error";

@@ -7,6 +7,7 @@
 #include "store/Unit3.h"
 #include "tests/common/DocumentDatabase.h"
 #include "tests/common/OlderSchema.h"
+#include "tests/common/PageRows.h"
 #include "tests/common/RecordingConnection.h"
 #include "tests/common/SeedData.h"
 #include "tests/common/ShownRows.h"
@@ -55,7 +56,7 @@ protected:
     /// document `current` (none when 0).
     std::pair<std::vector<std::string>, std::vector<std::string>> freshView(const std::string& filter,
                                                                             int64_t current) {
-        TDM fresh;
+        TDM fresh{pageRows()};
         openModule(fresh, *database);
         fresh.ADOTableVhod.setFilterText(filter);
         std::vector<std::string> assignments;
@@ -79,7 +80,7 @@ protected:
 
     std::unique_ptr<DocumentDatabase> database;
     std::unique_ptr<Connection> other;
-    TDM dm;
+    TDM dm{pageRows()};
     std::unique_ptr<RecordingConnection> recording;
 };
 
@@ -299,7 +300,7 @@ TEST_P(RefreshFromLogTest, ADatabaseWithoutTheLogIsReadWholeAtEveryReopen) {
     TestDatabase older(GetParam());
     auto connection = createOlderDatabase(older);
     seedDocuments(*connection);
-    TDM desk;
+    TDM desk{pageRows()};
     openModule(desk, older);
     RecordingConnection reads(*desk.ADOConnection1.connection());
     desk.ADOTableVhod.setConnection(&reads);
