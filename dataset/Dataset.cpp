@@ -110,9 +110,9 @@ const Lookup* Dataset::lookupOf(int fieldIndex) const {
 void Dataset::open() {
     if (active())
         return;
-    if (!connection_)
+    if (!reader_.connection())
         throw DatabaseError(name_ + ": the dataset has no connection");
-    fields_.prepare(*connection_, reader_.table(), name_);
+    fields_.prepare(*reader_.connection(), reader_.table(), name_);
     int detailField = -1;
     if (masterLink_) {
         auto link = findField(masterLink_->detailField());
@@ -586,9 +586,10 @@ void Dataset::postEdit() {
     size_t row = shown_.currentStoreRow();
     Snapshot& rows = reader_.rows();
     if (auto update = buffer_.update(fields_, rows.valueAt(row, fields_.column(fields_.key())))) {
-        if (connection_->execute(update->sql, update->parameters) == 0) {
+        Connection& connection = *reader_.connection();
+        if (connection.execute(update->sql, update->parameters) == 0) {
             buffer_.markRefused();
-            throw DatabaseError(buffer_.refusedUpdateMessage(*connection_, fields_, rows.keyAt(row)));
+            throw DatabaseError(buffer_.refusedUpdateMessage(connection, fields_, rows.keyAt(row)));
         }
         for (const auto& [column, value] : buffer_.changedColumns(fields_))
             rows.setValue(row, column, value);
@@ -609,8 +610,9 @@ void Dataset::postInsert() {
     // The new row goes after every row, so those not read yet must be in place first.
     readAllRows();
     Statement insert = buffer_.insert(fields_);
-    connection_->execute(insert.sql, insert.parameters);
-    size_t row = reader_.appendInserted(connection_->lastInsertId());
+    Connection& connection = *reader_.connection();
+    connection.execute(insert.sql, insert.parameters);
+    size_t row = reader_.appendInserted(connection.lastInsertId());
     state_ = DatasetState::Browse;
     int position = buffer_.insertPosition();
     buffer_.clear();
@@ -644,10 +646,11 @@ void Dataset::deleteRecord() {
     Value key = reader_.rows().valueAt(row, fields_.column(fields_.key()));
     const StatementWriter& statements = fields_.statements();
     Statement remove = rowUses_.empty() ? statements.remove(key) : statements.removeUnused(key, rowUses_);
-    if (connection_->execute(remove.sql, remove.parameters) == 0 && !rowUses_.empty()) {
+    Connection& connection = *reader_.connection();
+    if (connection.execute(remove.sql, remove.parameters) == 0 && !rowUses_.empty()) {
         // Still used, or deleted at another seat already (then it goes here too).
         Statement count = StatementWriter::countOwners(key, rowUses_);
-        auto rows = connection_->query(count.sql, count.parameters);
+        auto rows = connection.query(count.sql, count.parameters);
         int64_t owners = rows->next() ? rows->integerAt(0) : 0;
         if (owners > 0)
             throw DatabaseError(inUseRefusal_ ? inUseRefusal_(*this, owners)

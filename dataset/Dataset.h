@@ -63,10 +63,8 @@ public:
     const std::string& name() const { return name_; }
 
     // Configuration, before the first open.
-    void setConnection(Connection* connection) {
-        connection_ = connection;
-        reader_.setConnection(connection);
-    }
+    /// The connection the dataset reads and writes through.
+    void setConnection(Connection* connection) { reader_.setConnection(connection); }
     void setTableName(std::string table) { reader_.setTable(std::move(table)); }
     const std::string& tableName() const { return reader_.table(); }
     /// Without fields, the dataset takes all columns of its table at the first open.
@@ -252,7 +250,6 @@ private:
     void notifyListeners(DatasetEvent event);
 
     std::string name_;
-    Connection* connection_ = nullptr;
     DatasetFields fields_;
     TableReader reader_{name_, fields_};
     VisibleRows shown_{fields_, reader_};
