@@ -29,20 +29,28 @@ bool VisibleRows::filterReadsLookups() const {
 }
 
 bool VisibleRows::passes(size_t storeRow) const {
+    return passes(storeRow, [this, storeRow](int field) { return fields_.valueAt(reader_.rows(), storeRow, field); });
+}
+
+bool VisibleRows::passes(size_t storeRow, const FilterExpression::RowReader& readRow) const {
     const Snapshot& rows = reader_.rows();
     if (rows.isDeleted(storeRow))
         return false;
     if (detailField_ >= 0 && fields_.valueAt(rows, storeRow, detailField_) != reader_.linkKey())
         return false;
-    return !filter_ || filter_->matches([&](int field) { return fields_.valueAt(rows, storeRow, field); });
+    return !filter_ || filter_->matches(readRow);
 }
 
 void VisibleRows::rebuild() {
     rows_.clear();
     size_t rows = reader_.rows().rowCount();
     rows_.reserve(rows);
-    for (size_t row = 0; row < rows; ++row)
-        if (passes(row))
+    // One reader of the row at hand for all the rows, rather than one made for each.
+    size_t row = 0;
+    auto readRow = [this, &row](int field) { return fields_.valueAt(reader_.rows(), row, field); };
+    FilterExpression::RowReader reader = readRow;
+    for (; row < rows; ++row)
+        if (passes(row, reader))
             rows_.push_back(static_cast<uint32_t>(row));
 }
 

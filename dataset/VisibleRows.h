@@ -86,6 +86,9 @@ public:
     bool patch(const SnapshotPatch& patch, const Announce& announce);
 
 private:
+    /// As passes(storeRow), the filter reading the row through `readRow`.
+    bool passes(size_t storeRow, const FilterExpression::RowReader& readRow) const;
+
     const DatasetFields& fields_;
     const TableReader& reader_;
     std::string filterText_;
