@@ -18,8 +18,8 @@ public:
 
 /// The rows of one table that changed after a position, and the position after them.
 struct TableChanges {
-    /// Keys (`number`) of the inserted, changed and deleted rows, ascending, each once. A key may name a row
-    /// that has since changed back or was never seen: reading the row again is always right.
+    /// Keys (the key field's values) of the inserted, changed and deleted rows, ascending, each once. A key may name a
+    /// row that has since changed back or was never seen: reading the row again is always right.
     std::vector<int64_t> keys;
     std::unique_ptr<ChangePosition> position;
 };

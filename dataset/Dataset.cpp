@@ -1,76 +1,48 @@
-// The table dataset's cursor: opening onto a snapshot, moving, the edit buffer and saving it, the filter, events.
+// The table dataset's front: configuration, opening, moving, editing and saving, the filter, bookmarks, locate and
+// events, over its parts (DatasetFields, TableReader, VisibleRows, EditBuffer).
 #include "dataset/Dataset.h"
 
 #include "dataset/DataSource.h"
 #include "dataset/MasterLink.h"
 #include "db/DatabaseError.h"
-#include "db/Text.h"
 
 #include <algorithm>
 
 namespace docreg {
 
-namespace {
-
-const char* const kKeyColumn = "number";
-
-} // namespace
-
 // ---- Configuration -------------------------------------------------------------------------------------
 
-Dataset::Dataset(std::string name) : name_(std::move(name)) {
-    snapshot_.setPageRows(newDatasetPageRows());
-}
+Dataset::Dataset(std::string name) : name_(std::move(name)) {}
 
 Dataset::~Dataset() = default;
 
 void Dataset::setFields(std::vector<FieldDef> fields) {
     if (active())
         throw DatabaseError(name_ + ": fields cannot change while the dataset is open.");
-    fields_ = std::move(fields);
-    fieldsFromTable_ = false;
-    resolveFields();
+    fields_.set(std::move(fields), reader_.table());
     // Rows kept from before hold other columns.
-    snapshot_.clear();
+    reader_.clear();
 }
 
 void Dataset::setMasterLink(DataSource* master, std::string masterField, std::string detailField) {
     masterLink_.reset();
+    // Unlinked, the rows read for the last master row stay shown.
+    if (!master)
+        shown_.setDetailField(-1);
     if (master)
         masterLink_ = std::make_unique<MasterLink>(master->dataset(), std::move(masterField), std::move(detailField),
                                                    [this](DatasetEvent event) { followMaster(event); });
 }
 
+void Dataset::setPagedReading(std::vector<std::string> heldFields) {
+    if (active())
+        throw DatabaseError(name_ + ": how the rows are read cannot change while the dataset is open.");
+    reader_.setPagedReading(std::move(heldFields));
+}
+
 void Dataset::setRowUses(std::vector<RowUse> uses, std::string entryNameField) {
     rowUses_ = std::move(uses);
     entryNameField_ = std::move(entryNameField);
-}
-
-std::string Dataset::fieldLabel(int fieldIndex) const {
-    const std::string& name = fields_.at(fieldIndex).name;
-    for (const auto& [field, label] : fieldLabels_)
-        if (equalsIgnoreCase(field, name))
-            return label;
-    return name;
-}
-
-void Dataset::resolveFields() {
-    storeColumnOfField_.assign(fields_.size(), -1);
-    fieldOfStoreColumn_.clear();
-    lookups_.assign(fields_.size(), std::nullopt);
-    std::vector<std::string> columns;
-    for (size_t i = 0; i < fields_.size(); ++i) {
-        const FieldDef& def = fields_[i];
-        if (def.isLookup) {
-            if (auto key = findField(def.lookup.keyField); key && !fields_[*key].isLookup)
-                lookups_[i].emplace(def.lookup, *key);
-            continue;
-        }
-        storeColumnOfField_[i] = static_cast<int>(fieldOfStoreColumn_.size());
-        fieldOfStoreColumn_.push_back(static_cast<int>(i));
-        columns.push_back(def.name);
-    }
-    statements_ = StatementWriter(table_, std::move(columns), kKeyColumn);
 }
 
 // ---- State checks --------------------------------------------------------------------------------------
@@ -81,7 +53,7 @@ void Dataset::checkActive() const {
 }
 
 void Dataset::checkNotEmpty() const {
-    if (visible_.empty())
+    if (shown_.empty())
         throw DatabaseError(name_ + ": Cannot perform this operation on an empty dataset");
 }
 
@@ -105,17 +77,10 @@ bool Dataset::finishEditing() {
 bool Dataset::modified() const {
     if (state_ != DatasetState::Edit && state_ != DatasetState::Insert)
         return false;
-    return std::find(changed_.begin(), changed_.end(), true) != changed_.end();
+    return buffer_.modified();
 }
 
 // ---- Fields --------------------------------------------------------------------------------------------
-
-std::optional<int> Dataset::findField(std::string_view name) const {
-    for (size_t i = 0; i < fields_.size(); ++i)
-        if (equalsIgnoreCase(fields_[i].name, name))
-            return static_cast<int>(i);
-    return std::nullopt;
-}
 
 Field Dataset::field(int index) {
     if (index < 0 || index >= fieldCount())
@@ -131,162 +96,60 @@ Field Dataset::fieldByName(std::string_view name) {
 }
 
 std::optional<int> Dataset::lookupKeyField(int fieldIndex) const {
-    const std::optional<Lookup>& lookup = lookups_.at(fieldIndex);
+    const std::optional<Lookup>& lookup = fields_.lookup(fieldIndex);
     return lookup ? std::optional<int>(lookup->keyField()) : std::nullopt;
 }
 
-// ---- Opening and loading -------------------------------------------------------------------------------
+const Lookup* Dataset::lookupOf(int fieldIndex) const {
+    const std::optional<Lookup>& lookup = fields_.lookup(fieldIndex);
+    return lookup ? &*lookup : nullptr;
+}
+
+// ---- Opening and closing -------------------------------------------------------------------------------
 
 void Dataset::open() {
     if (active())
         return;
-    if (!connection_)
+    if (!reader_.connection())
         throw DatabaseError(name_ + ": the dataset has no connection");
-    if (fields_.empty() || fieldsFromTable_) {
-        std::vector<FieldDef> fields;
-        for (const ColumnInfo& column : connection_->tableColumns(table_))
-            fields.push_back(FieldDef::column(columnSpelling_ ? columnSpelling_(column.name) : column.name, column.kind,
-                                              column.size));
-        fields_ = std::move(fields);
-        fieldsFromTable_ = true;
-    }
-    resolveFields();
-    auto key = findField(kKeyColumn);
-    if (!key || fields_[*key].isLookup)
-        throw DatabaseError(name_ + ": the table " + table_ + " has no key column '" + kKeyColumn + "'");
-    keyField_ = *key;
-    // Rows are found by their key as an integer; a key of another kind would be read as integers it does not hold.
-    if (!storedAsInteger(fields_[keyField_].kind) || fields_[keyField_].kind == FieldKind::Boolean)
-        throw DatabaseError(name_ + ": the key column '" + std::string(kKeyColumn) + "' of the table " + table_ +
-                            " is of the kind " + std::string(fieldKindName(fields_[keyField_].kind)) +
-                            "; it must be an integer counter.");
-    for (size_t i = 0; i < fields_.size(); ++i) {
-        const FieldDef& def = fields_[i];
-        if (def.isLookup && (!def.lookup.dataset || !lookups_[i]))
-            throw DatabaseError(name_ + ": lookup field '" + def.name + "' has no key field '" + def.lookup.keyField +
-                                "'");
-    }
-    detailField_ = -1;
+    fields_.prepare(*reader_.connection(), reader_.table(), name_);
+    int detailField = -1;
     if (masterLink_) {
         auto link = findField(masterLink_->detailField());
-        if (!link || fields_[*link].isLookup)
+        if (!link || fields_.def(*link).isLookup)
             throw DatabaseError(name_ + ": the master link names no field '" + masterLink_->detailField() + "'");
-        detailField_ = *link;
+        detailField = *link;
     }
-    compileFilter();
-    chooseHeldColumns();
+    shown_.setDetailField(detailField);
+    shown_.compileFilter();
+    reader_.chooseHeldColumns(masterLink_ != nullptr, detailField, shown_.filter());
     bool patched = reopenFromChanges();
-    if (!patched && !openFirstRows())
-        loadSnapshot();
+    if (!patched && !reader_.readFirstPage(masterLink_ != nullptr, shown_.filter().has_value()))
+        reader_.load(masterLink_.get());
     // The first page is read with the rest, so that what shows first is what the database held at the open; a
     // page read later shows its rows as they are then.
-    snapshot_.readPageOf(0);
+    reader_.rows().readPageOf(0);
     state_ = DatasetState::Browse;
     ++openCount_;
     if (!patched)
-        rebuildVisible();
-    current_ = visible_.empty() ? -1 : 0;
+        shown_.rebuild();
+    shown_.setCurrent(shown_.empty() ? -1 : 0);
     notifyListeners(DatasetEvent::Opened);
 }
 
-void Dataset::chooseHeldColumns() {
-    std::vector<bool> held(fieldOfStoreColumn_.size(), !pagedReading_ || masterLink_);
-    auto hold = [&](int field) {
-        if (field >= 0 && storeColumnOfField_[field] >= 0)
-            held[storeColumnOfField_[field]] = true;
-    };
-    hold(keyField_);
-    hold(detailField_);
-    for (const std::string& name : heldFieldNames_)
-        if (auto field = findField(name))
-            hold(*field);
-    if (filter_)
-        for (int field : filter_->fieldIndexes())
-            hold(lookups_[field] ? lookups_[field]->keyField() : field);
-    std::vector<bool> integerColumns;
-    std::vector<std::string> heldNames, pagedNames = {kKeyColumn};
-    fieldOfHeldColumn_.clear();
-    for (size_t column = 0; column < fieldOfStoreColumn_.size(); ++column) {
-        const FieldDef& def = fields_[fieldOfStoreColumn_[column]];
-        integerColumns.push_back(storedAsInteger(def.kind));
-        if (held[column]) {
-            heldNames.push_back(def.name);
-            fieldOfHeldColumn_.push_back(fieldOfStoreColumn_[column]);
-        } else {
-            pagedNames.push_back(def.name);
-        }
-    }
-    snapshot_.setLayout(std::move(integerColumns), storeColumnOfField_[keyField_], std::move(held));
-    heldStatements_ = StatementWriter(table_, std::move(heldNames), kKeyColumn);
-    pageStatements_ = StatementWriter(table_, std::move(pagedNames), kKeyColumn);
-    snapshot_.setPageReader([this](int64_t firstKey, int64_t lastKey) { return readPage(firstKey, lastKey); });
-}
-
-bool Dataset::filterColumnsHeld() const {
-    if (!filter_)
-        return true;
-    for (int field : filter_->fieldIndexes()) {
-        int column = storeColumnOfField_[lookups_[field] ? lookups_[field]->keyField() : field];
-        if (!snapshot_.holds(static_cast<size_t>(column)))
-            return false;
-    }
+bool Dataset::reopenFromChanges() {
+    if (masterLink_ && (reader_.linkKey().isNull() || masterLink_->masterKey() != reader_.linkKey()))
+        return false;
+    std::optional<TableChanges> changes = reader_.pendingChanges();
+    if (!changes)
+        return false;
+    SnapshotPatch patch;
+    if (!changes->keys.empty())
+        patch = reader_.readChanged(changes->keys, masterLink_.get());
+    reader_.setPosition(std::move(changes->position));
+    reader_.clearDeferred();
+    shown_.reopen(patch);
     return true;
-}
-
-void Dataset::loadSnapshot() {
-    // The key and the rows are taken together: when the read fails, both stay as they were.
-    Value key;
-    std::unique_ptr<ResultSet> rows;
-    std::unique_ptr<ChangePosition> position;
-    if (masterLink_)
-        key = masterLink_->masterKey();
-    if (!masterLink_ || !key.isNull()) {
-        // Taken before the read: a change committed in between is read again later, never missed.
-        if (changeFeed_)
-            position = changeFeed_->position();
-        if (masterLink_) {
-            Statement select = heldStatements_.selectLinked(masterLink_->detailField(), key);
-            rows = connection_->query(select.sql, select.parameters);
-        } else {
-            Statement select = heldStatements_.selectAll();
-            rows = connection_->stream(select.sql, select.parameters);
-        }
-    }
-    // A detail's rows are few; a whole table may take long.
-    bool wasReading = reading_;
-    reading_ = true;
-    ReadProgressScope progress(masterLink_ ? nullptr : readProgress_, name_, snapshot_.rowCount());
-    try {
-        snapshot_.load(rows.get(), std::move(position), 0, progress.counter());
-    } catch (const DatabaseError&) {
-        reading_ = wasReading;
-        if (rows)
-            explainUnreadableValue(*rows);
-        throw;
-    }
-    reading_ = wasReading;
-    detailKey_ = std::move(key);
-    loadedSelect_ = heldStatements_.selectAll().sql;
-    deferredKeys_.clear();
-    unreadRows_ = 0;
-}
-
-void Dataset::explainUnreadableValue(const ResultSet& rows) const {
-    for (size_t column = 0; column < fieldOfHeldColumn_.size(); ++column) {
-        const FieldDef& def = fields_[fieldOfHeldColumn_[column]];
-        int index = static_cast<int>(column);
-        if (!storedAsInteger(def.kind) || rows.isNull(index))
-            continue;
-        try {
-            rows.integerAt(index);
-        } catch (const DatabaseError&) {
-            auto keyColumn = std::find(fieldOfHeldColumn_.begin(), fieldOfHeldColumn_.end(), keyField_);
-            throw DatabaseError(name_ + ": the column " + def.name + " of the table " + table_ + " holds '" +
-                                std::string(rows.textAt(index)) + "' in the row whose " + kKeyColumn + " is " +
-                                std::string(rows.textAt(static_cast<int>(keyColumn - fieldOfHeldColumn_.begin()))) +
-                                ", which is no " + std::string(fieldKindName(def.kind)) + " value.");
-        }
-    }
 }
 
 void Dataset::close() {
@@ -294,20 +157,8 @@ void Dataset::close() {
         return;
     state_ = DatasetState::Inactive;
     buffer_.clear();
-    original_.clear();
-    changed_.clear();
-    editRefused_ = false;
-    // Rows read only in part are not kept: the next open reads its first page again, which costs next to nothing.
-    if (snapshot_.position() && unreadRows_ == 0) {
-        // Kept for the next open, which reads only the rows changed meanwhile.
-        closedVisible_ = std::move(visible_);
-        closedFilterText_ = filterText_;
-    } else {
-        snapshot_.clear();
-    }
-    unreadRows_ = 0;
-    visible_.clear();
-    current_ = -1;
+    // Kept for the next open, which reads only the rows changed meanwhile.
+    shown_.close(reader_.keepForReopen());
     notifyListeners(DatasetEvent::Closed);
 }
 
@@ -316,11 +167,10 @@ void Dataset::refresh() {
     // After a refused save the typed values are kept, to be set again on the row as it now is.
     std::vector<std::pair<int, Value>> typed;
     std::vector<Value> readBefore;
-    if (state_ == DatasetState::Edit && editRefused_) {
-        for (int field : fieldOfStoreColumn_)
-            if (changed_[field] && buffer_[field] != original_[field])
-                typed.emplace_back(field, buffer_[field]);
-        readBefore = original_;
+    if (state_ == DatasetState::Edit && buffer_.refused()) {
+        typed = buffer_.typedChanges(fields_);
+        for (int field = 0; field < fieldCount(); ++field)
+            readBefore.push_back(buffer_.original(field));
         cancel();
     } else {
         finishEditing();
@@ -336,7 +186,7 @@ void Dataset::refresh() {
     edit();
     // A field the other seat changed too shows its value; the refusal named it.
     for (const auto& [field, value] : typed)
-        if (rowValue(currentStoreRow(), field) == readBefore[field])
+        if (rowValue(shown_.currentStoreRow(), field) == readBefore[field])
             setFieldValue(field, value);
     if (!modified())
         cancel();
@@ -344,74 +194,35 @@ void Dataset::refresh() {
 
 // ---- Filter and master row -----------------------------------------------------------------------------
 
-void Dataset::compileFilter() {
-    filter_.reset();
-    if (filterText_.empty())
-        return;
-    filter_ = FilterExpression::parse(filterText_, [this](std::string_view name) {
-        auto index = findField(name);
-        return index ? std::optional<FilterExpression::FieldRef>({*index, fields_[*index].kind}) : std::nullopt;
-    });
-}
-
-bool Dataset::passesFilter(size_t storeRow) const {
-    if (snapshot_.isDeleted(storeRow))
-        return false;
-    if (masterLink_ && rowValue(storeRow, detailField_) != detailKey_)
-        return false;
-    return !filter_ || filter_->matches([&](int field) { return rowValue(storeRow, field); });
-}
-
-void Dataset::rebuildVisible() {
-    visible_.clear();
-    size_t rows = snapshot_.rowCount();
-    visible_.reserve(rows);
-    for (size_t row = 0; row < rows; ++row)
-        if (passesFilter(row))
-            visible_.push_back(static_cast<uint32_t>(row));
-}
-
 void Dataset::setFilterText(std::string text) {
     if (!active()) {
-        filterText_ = std::move(text);
+        shown_.setFilterText(std::move(text));
         return;
     }
-    std::string oldText = filterText_;
-    filterText_ = text;
-    try {
-        compileFilter();
-    } catch (...) {
-        filterText_ = oldText;
-        compileFilter();
-        throw;
-    }
-    // Finishing the edit may post and reopen, which compiles the filter again from filterText_.
-    filterText_ = oldText;
-    compileFilter();
+    std::optional<FilterExpression> filter = shown_.compile(text);
+    // Finishing the edit may post and reopen, under the filter shown until now.
     finishEditing();
     checkActive();
-    filterText_ = std::move(text);
-    compileFilter();
-    if (!filterColumnsHeld()) {
+    if (!reader_.holdsColumnsOf(filter)) {
         // The filter reads a field read by page so far: it is held for every row from now on, all read again.
-        chooseHeldColumns();
-        loadSnapshot();
-    } else if (!filterText_.empty()) {
-        // Which rows pass can be told only of rows read; with no filter, the rows not read yet simply follow.
+        reader_.chooseHeldColumns(masterLink_ != nullptr, shown_.detailField(), filter);
         try {
-            readAllRows();
-        } catch (...) {
-            filterText_ = oldText;
-            compileFilter();
+            reader_.load(masterLink_.get());
+        } catch (const DatabaseError&) {
+            reader_.chooseHeldColumns(masterLink_ != nullptr, shown_.detailField(), shown_.filter());
             throw;
         }
+    } else if (filter) {
+        // Which rows pass can be told only of rows read; with no filter, the rows not read yet simply follow.
+        readAllRows();
     }
+    shown_.setFilter(std::move(text), std::move(filter));
     showFromFirstRow();
 }
 
 void Dataset::showFromFirstRow() {
-    rebuildVisible();
-    current_ = visible_.empty() ? -1 : 0;
+    shown_.rebuild();
+    shown_.setCurrent(shown_.empty() ? -1 : 0);
     notifyListeners(DatasetEvent::DataReset);
     notifyListeners(DatasetEvent::Scrolled);
 }
@@ -420,28 +231,153 @@ void Dataset::followMaster(DatasetEvent event) {
     if (!active())
         return;
     bool wholesale = event == DatasetEvent::Opened || event == DatasetEvent::Closed || event == DatasetEvent::DataReset;
-    if (!wholesale && (event == DatasetEvent::RowChanged || masterLink_->masterKey() == detailKey_))
+    if (!wholesale && (event == DatasetEvent::RowChanged || masterLink_->masterKey() == reader_.linkKey()))
         return;
     finishEditing();
-    loadSnapshot();
+    reader_.load(masterLink_.get());
     showFromFirstRow();
+}
+
+// ---- Reading rows in parts -----------------------------------------------------------------------------
+
+bool Dataset::readMoreRows(size_t rows) {
+    if (reader_.unreadRows() == 0 || !active())
+        return false;
+    if (reader_.reading())
+        return true;
+    size_t shownBefore = shown_.count() + reader_.unreadRows();
+    size_t before = reader_.rows().rowCount();
+    reader_.readMore(rows);
+    shown_.appendRead(before, reader_.rows().rowCount());
+    if (reader_.unreadRows() > 0)
+        return true;
+    finishReading(shownBefore);
+    return false;
+}
+
+void Dataset::readAllRows() {
+    if (reader_.unreadRows() == 0 || !active() || reader_.reading())
+        return;
+    TableReader::ReadingScope reading(reader_);
+    size_t shownBefore = shown_.count() + reader_.unreadRows();
+    size_t before = reader_.rows().rowCount();
+    try {
+        reader_.readRest();
+    } catch (const DatabaseError&) {
+        // The rows read before the failure are shown.
+        shown_.appendRead(before, reader_.rows().rowCount());
+        throw;
+    }
+    shown_.appendRead(before, reader_.rows().rowCount());
+    finishReading(shownBefore);
+}
+
+void Dataset::readRestForConstReader() const {
+    // Reading the rest changes what the dataset holds, and what it shows only when another desk changed the count
+    // since the open: then the listeners hear of it as after any read of the rest.
+    const_cast<Dataset*>(this)->readAllRows();
+}
+
+void Dataset::finishReading(size_t shownBefore) {
+    // The rows not read were counted at the open; another desk's change since makes them more or fewer.
+    if (static_cast<size_t>(shown_.count()) == shownBefore)
+        return;
+    notifyListeners(DatasetEvent::DataReset);
+    if (shown_.current() >= shown_.count()) {
+        shown_.setCurrent(shown_.count() - 1);
+        notifyListeners(DatasetEvent::Scrolled);
+    }
+}
+
+bool Dataset::displayRowRead(int displayRow) const {
+    if (state_ == DatasetState::Insert && displayRow >= buffer_.insertPosition()) {
+        if (displayRow == buffer_.insertPosition())
+            return true;
+        --displayRow;
+    }
+    return reader_.unreadRows() == 0 || displayRow < shown_.count();
+}
+
+// ---- Other desks' changes ------------------------------------------------------------------------------
+
+MergeOutcome Dataset::mergeChanges() {
+    checkActive();
+    // Rows read without an account of changes (no change log, or a detail without a master row) wait for the
+    // next whole read.
+    if (!reader_.changeFeed() || !reader_.rows().position())
+        return MergeOutcome::Unchanged;
+    if (state_ == DatasetState::Insert || reader_.reading())
+        return MergeOutcome::Deferred;
+    std::optional<int64_t> currentKey;
+    if (shown_.current() >= 0)
+        currentKey = reader_.rows().keyAt(shown_.currentStoreRow());
+    int currentIndex = shown_.current();
+    std::optional<TableChanges> changes = reader_.pendingChanges();
+    if (!changes) {
+        // The row being edited would be read anew under its editor, or be gone.
+        if (state_ == DatasetState::Edit)
+            return MergeOutcome::Deferred;
+        reader_.load(masterLink_.get());
+        shown_.rebuild();
+        notifyListeners(DatasetEvent::DataReset);
+        restoreCurrent(currentKey, currentIndex);
+        return MergeOutcome::Changed;
+    }
+    // Shown rows worked out afresh would take the editor away with them: that waits for the edit's end.
+    if (state_ == DatasetState::Edit &&
+        (changes->keys.size() > VisibleRows::kRowsFollowed || shown_.filterReadsLookups()))
+        return MergeOutcome::Deferred;
+    reader_.clearDeferred();
+    // A change among the rows not read yet, or after them, is merged as a whole read would: with them read.
+    if (reader_.unreadRows() > 0 && !changes->keys.empty() && changes->keys.back() > reader_.lastReadKey())
+        readAllRows();
+    if (state_ == DatasetState::Edit && currentKey) {
+        auto edited = std::lower_bound(changes->keys.begin(), changes->keys.end(), *currentKey);
+        if (edited != changes->keys.end() && *edited == *currentKey) {
+            changes->keys.erase(edited);
+            reader_.defer(*currentKey);
+        }
+    }
+    SnapshotPatch patch;
+    if (!changes->keys.empty())
+        patch = reader_.readChanged(changes->keys, masterLink_.get());
+    reader_.setPosition(std::move(changes->position));
+    if (patch.empty())
+        return MergeOutcome::Unchanged;
+    auto announce = [this](DatasetEvent event, int first, int count) { announceRows(event, first, count); };
+    if (shown_.filterReadsLookups() || !shown_.patch(patch, announce)) {
+        shown_.rebuild();
+        notifyListeners(DatasetEvent::DataReset);
+    }
+    restoreCurrent(currentKey, currentIndex);
+    return MergeOutcome::Changed;
+}
+
+void Dataset::restoreCurrent(std::optional<int64_t> key, int index) {
+    std::optional<int> found = key ? shownIndexOfKey(*key) : std::nullopt;
+    // The same row at another index is no move: the rows announced before it took it there.
+    shown_.setCurrent(found ? *found : std::min(std::max(index, 0), shown_.count() - 1));
+    if (!found)
+        notifyListeners(DatasetEvent::Scrolled);
+}
+
+void Dataset::announceValuesChanged() {
+    if (active() && displayRowCount() > 0)
+        announceRows(DatasetEvent::RowsChanged, 0, displayRowCount());
+}
+
+void Dataset::announceRows(DatasetEvent event, int first, int count) {
+    eventRows_ = {first, count};
+    notifyListeners(event);
 }
 
 // ---- Reading values ------------------------------------------------------------------------------------
 
-std::optional<int> Dataset::visibleIndexOfStoreRow(size_t storeRow) const {
-    auto it = std::lower_bound(visible_.begin(), visible_.end(), static_cast<uint32_t>(storeRow));
-    if (it == visible_.end() || *it != storeRow)
-        return std::nullopt;
-    return static_cast<int>(it - visible_.begin());
-}
-
-std::optional<int> Dataset::visibleIndexOfKey(int64_t key) const {
+std::optional<int> Dataset::shownIndexOfKey(int64_t key) const {
     // Rows not read yet all have keys above those read.
-    if (unreadRows_ > 0 && key > lastReadKey_)
-        requireAllRows();
-    auto row = snapshot_.findKey(key);
-    return row ? visibleIndexOfStoreRow(*row) : std::nullopt;
+    if (reader_.unreadRows() > 0 && key > reader_.lastReadKey())
+        readRestForConstReader();
+    return shown_.indexOfKey(key);
 }
 
 Value Dataset::lookupByKey(std::string_view matchField, const Value& key, std::string_view resultField) const {
@@ -451,170 +387,126 @@ Value Dataset::lookupByKey(std::string_view matchField, const Value& key, std::s
     auto result = findField(resultField);
     if (!match || !result)
         return {};
-    if (*match == keyField_) {
+    const Snapshot& rows = reader_.rows();
+    if (*match == fields_.key()) {
         if (!key.isInteger())
             return {};
-        if (unreadRows_ > 0 && key.asInteger() > lastReadKey_)
-            requireAllRows();
-        auto row = snapshot_.findKey(key.asInteger());
+        if (reader_.unreadRows() > 0 && key.asInteger() > reader_.lastReadKey())
+            readRestForConstReader();
+        auto row = rows.findKey(key.asInteger());
         return row ? rowValue(*row, *result) : Value();
     }
-    requireAllRows();
-    for (size_t row = 0; row < snapshot_.rowCount(); ++row)
-        if (!snapshot_.isDeleted(row) && rowValue(row, *match) == key)
+    readRestForConstReader();
+    for (size_t row = 0; row < rows.rowCount(); ++row)
+        if (!rows.isDeleted(row) && rowValue(row, *match) == key)
             return rowValue(row, *result);
     return {};
 }
 
 Value Dataset::shownValue(int row, int fieldIndex) const {
-    if (row >= static_cast<int>(visible_.size()))
-        requireAllRows();
-    return rowValue(visible_.at(row), fieldIndex);
+    if (row >= shown_.count())
+        readRestForConstReader();
+    return rowValue(shown_.storeRowAt(row), fieldIndex);
 }
 
 std::optional<int> Dataset::shownRowOfKey(int64_t key) const {
-    return active() ? visibleIndexOfKey(key) : std::nullopt;
+    return active() ? shownIndexOfKey(key) : std::nullopt;
 }
 
 std::vector<std::pair<int, int>> Dataset::shownRowsWithKeysBetween(int64_t first, int64_t last) const {
-    std::vector<std::pair<int, int>> runs;
     if (!active() || first > last)
-        return runs;
-    requireAllRows();
-    auto keyOf = [&](uint32_t row) { return snapshot_.keyAt(row); };
-    if (snapshot_.inKeyOrder()) {
-        auto from =
-            std::partition_point(visible_.begin(), visible_.end(), [&](uint32_t row) { return keyOf(row) < first; });
-        auto to = std::partition_point(from, visible_.end(), [&](uint32_t row) { return keyOf(row) <= last; });
-        if (from != to)
-            runs.emplace_back(static_cast<int>(from - visible_.begin()), static_cast<int>(to - from));
-        return runs;
-    }
-    for (size_t i = 0; i < visible_.size(); ++i) {
-        int64_t key = keyOf(visible_[i]);
-        if (key < first || key > last)
-            continue;
-        if (!runs.empty() && runs.back().first + runs.back().second == static_cast<int>(i))
-            ++runs.back().second;
-        else
-            runs.emplace_back(static_cast<int>(i), 1);
-    }
-    return runs;
-}
-
-Value Dataset::rowValue(size_t storeRow, int fieldIndex) const {
-    if (const std::optional<Lookup>& lookup = lookups_[fieldIndex])
-        return lookup->resultFor(rowValue(storeRow, lookup->keyField()));
-    return snapshot_.valueAt(storeRow, storeColumnOfField_[fieldIndex]);
-}
-
-Value Dataset::bufferValue(int fieldIndex) const {
-    if (const std::optional<Lookup>& lookup = lookups_[fieldIndex])
-        return lookup->resultFor(buffer_[lookup->keyField()]);
-    return buffer_[fieldIndex];
+        return {};
+    readRestForConstReader();
+    return shown_.withKeysBetween(first, last);
 }
 
 Value Dataset::currentValue(int fieldIndex) const {
     if (state_ == DatasetState::Edit || state_ == DatasetState::Insert)
-        return bufferValue(fieldIndex);
-    if (!active() || current_ < 0)
+        return buffer_.value(fields_, fieldIndex);
+    if (!active() || shown_.current() < 0)
         return {};
-    return rowValue(currentStoreRow(), fieldIndex);
+    return rowValue(shown_.currentStoreRow(), fieldIndex);
 }
 
 int Dataset::displayRowCount() const {
     if (!active())
         return 0;
-    return static_cast<int>(visible_.size() + unreadRows_) + (state_ == DatasetState::Insert ? 1 : 0);
-}
-
-bool Dataset::displayRowRead(int displayRow) const {
-    if (state_ == DatasetState::Insert && displayRow >= insertPosition_) {
-        if (displayRow == insertPosition_)
-            return true;
-        --displayRow;
-    }
-    return unreadRows_ == 0 || displayRow < static_cast<int>(visible_.size());
+    return shown_.count() + static_cast<int>(reader_.unreadRows()) + (state_ == DatasetState::Insert ? 1 : 0);
 }
 
 int Dataset::displayCurrentRow() const {
-    return state_ == DatasetState::Insert ? insertPosition_ : current_;
+    return state_ == DatasetState::Insert ? buffer_.insertPosition() : shown_.current();
 }
 
 Value Dataset::displayValue(int displayRow, int fieldIndex) const {
     if (!active() || displayRow < 0 || fieldIndex < 0 || fieldIndex >= fieldCount())
         return {};
     if (state_ == DatasetState::Insert) {
-        if (displayRow == insertPosition_)
-            return bufferValue(fieldIndex);
-        if (displayRow > insertPosition_)
+        if (displayRow == buffer_.insertPosition())
+            return buffer_.value(fields_, fieldIndex);
+        if (displayRow > buffer_.insertPosition())
             --displayRow;
-    } else if (state_ == DatasetState::Edit && displayRow == current_) {
-        return bufferValue(fieldIndex);
+    } else if (state_ == DatasetState::Edit && displayRow == shown_.current()) {
+        return buffer_.value(fields_, fieldIndex);
     }
-    if (displayRow >= static_cast<int>(visible_.size()) && unreadRows_ > 0)
-        requireAllRows();
-    if (displayRow >= static_cast<int>(visible_.size()))
+    if (displayRow >= shown_.count() && reader_.unreadRows() > 0)
+        readRestForConstReader();
+    if (displayRow >= shown_.count())
         return {};
-    return rowValue(visible_[displayRow], fieldIndex);
-}
-
-const Lookup* Dataset::lookupOf(int fieldIndex) const {
-    const std::optional<Lookup>& lookup = lookups_.at(fieldIndex);
-    return lookup ? &*lookup : nullptr;
+    return rowValue(shown_.storeRow(displayRow), fieldIndex);
 }
 
 // ---- Moving --------------------------------------------------------------------------------------------
 
 int Dataset::recordCount() const {
     checkActive();
-    return static_cast<int>(visible_.size() + unreadRows_);
+    return shown_.count() + static_cast<int>(reader_.unreadRows());
 }
 
 void Dataset::setCurrent(int index) {
-    if (index == current_)
+    if (index == shown_.current())
         return;
-    current_ = index;
+    shown_.setCurrent(index);
     notifyListeners(DatasetEvent::Scrolled);
 }
 
 void Dataset::first() {
     checkActive();
     finishEditing();
-    setCurrent(visible_.empty() ? -1 : 0);
+    setCurrent(shown_.empty() ? -1 : 0);
 }
 
 void Dataset::last() {
     checkActive();
     finishEditing();
     readAllRows();
-    setCurrent(static_cast<int>(visible_.size()) - 1);
+    setCurrent(shown_.count() - 1);
 }
 
 void Dataset::next() {
     checkActive();
     finishEditing();
-    if (current_ + 1 >= static_cast<int>(visible_.size()))
+    if (shown_.current() + 1 >= shown_.count())
         readAllRows();
-    if (current_ + 1 < static_cast<int>(visible_.size()))
-        setCurrent(current_ + 1);
+    if (shown_.current() + 1 < shown_.count())
+        setCurrent(shown_.current() + 1);
 }
 
 void Dataset::prior() {
     checkActive();
     finishEditing();
-    if (current_ > 0)
-        setCurrent(current_ - 1);
+    if (shown_.current() > 0)
+        setCurrent(shown_.current() - 1);
 }
 
 void Dataset::moveTo(int index) {
     checkActive();
     finishEditing();
-    if (index >= static_cast<int>(visible_.size()))
+    if (index >= shown_.count())
         readAllRows();
-    if (visible_.empty())
+    if (shown_.empty())
         return;
-    setCurrent(std::clamp(index, 0, static_cast<int>(visible_.size()) - 1));
+    setCurrent(std::clamp(index, 0, shown_.count() - 1));
 }
 
 // ---- Editing -------------------------------------------------------------------------------------------
@@ -623,15 +515,14 @@ void Dataset::edit() {
     checkActive();
     if (state_ != DatasetState::Browse)
         return;
-    if (visible_.empty()) {
+    if (shown_.empty()) {
         insert();
         return;
     }
-    buffer_.assign(fields_.size(), Value());
-    for (int field : fieldOfStoreColumn_)
-        buffer_[field] = rowValue(currentStoreRow(), field);
-    original_ = buffer_;
-    changed_.assign(fields_.size(), false);
+    std::vector<Value> values(fields_.count());
+    for (int field : fields_.dataFields())
+        values[field] = rowValue(shown_.currentStoreRow(), field);
+    buffer_.startEdit(std::move(values));
     state_ = DatasetState::Edit;
     notifyListeners(DatasetEvent::StateChanged);
 }
@@ -639,19 +530,14 @@ void Dataset::edit() {
 void Dataset::insert() {
     checkActive();
     finishEditing();
-    startInsert(current_ < 0 ? 0 : current_);
+    startInsert(shown_.current() < 0 ? 0 : shown_.current());
 }
 
 void Dataset::startInsert(int position) {
-    buffer_.assign(fields_.size(), Value());
-    original_ = buffer_;
-    changed_.assign(fields_.size(), false);
-    if (masterLink_) {
-        // A new detail row belongs to the master's current row.
-        buffer_[detailField_] = detailKey_;
-        original_[detailField_] = detailKey_;
-    }
-    insertPosition_ = position;
+    buffer_.startInsert(fields_.count(), position);
+    // A new detail row belongs to the master's current row.
+    if (masterLink_)
+        buffer_.preset(shown_.detailField(), reader_.linkKey());
     state_ = DatasetState::Insert;
     notifyListeners(DatasetEvent::StateChanged);
     notifyListeners(DatasetEvent::DataReset);
@@ -659,39 +545,29 @@ void Dataset::startInsert(int position) {
 
 void Dataset::setFieldValue(int fieldIndex, const Value& value) {
     requireEditing();
-    const FieldDef& def = fields_.at(fieldIndex);
+    const FieldDef& def = fields_.def(fieldIndex);
     if (def.isLookup)
         return setLookupValue(fieldIndex, value);
-    if (def.readOnly)
-        throw DatabaseError("Field '" + def.name + "' cannot be modified");
-    if (value.isText() && def.size > 0 && def.kind == FieldKind::Text) {
-        size_t length = utf8Length(value.asText());
-        if (length > static_cast<size_t>(def.size))
-            throw DatabaseError("The value for field '" + def.name + "' is " + std::to_string(length) +
-                                " characters long; at most " + std::to_string(def.size) + " are allowed.");
-    }
-    buffer_[fieldIndex] = value;
-    changed_[fieldIndex] = true;
+    buffer_.set(def, fieldIndex, value);
     notifyListeners(DatasetEvent::RowChanged);
 }
 
 void Dataset::revertFieldValue(int fieldIndex) {
     requireEditing();
-    if (fields_.at(fieldIndex).isLookup)
+    if (fields_.def(fieldIndex).isLookup)
         return;
-    buffer_[fieldIndex] = original_[fieldIndex];
-    changed_[fieldIndex] = false;
+    buffer_.revert(fieldIndex);
     notifyListeners(DatasetEvent::RowChanged);
 }
 
 void Dataset::setLookupValue(int fieldIndex, const Value& shown) {
-    const Lookup& lookup = *lookups_[fieldIndex];
+    const Lookup& lookup = *fields_.lookup(fieldIndex);
     if (shown.isNull() || (shown.isText() && shown.asText().empty()))
         return setFieldValue(lookup.keyField(), Value());
     if (auto key = lookup.keyFor(shown))
         return setFieldValue(lookup.keyField(), *key);
     std::string text = shown.isText() ? shown.asText() : std::to_string(shown.asInteger());
-    throw DatabaseError("'" + text + "' is not a valid value for field '" + fields_[fieldIndex].name + "'.");
+    throw DatabaseError("'" + text + "' is not a valid value for field '" + fields_.def(fieldIndex).name + "'.");
 }
 
 void Dataset::post() {
@@ -706,38 +582,23 @@ void Dataset::post() {
         afterPost(*this);
 }
 
-std::vector<Value> Dataset::bufferColumns(const std::vector<Value>& buffer) const {
-    std::vector<Value> columns;
-    columns.reserve(fieldOfStoreColumn_.size());
-    for (int field : fieldOfStoreColumn_)
-        columns.push_back(buffer[field]);
-    return columns;
-}
-
 void Dataset::postEdit() {
-    size_t row = currentStoreRow();
-    std::vector<Value> original = bufferColumns(original_);
-    std::vector<Value> changed = bufferColumns(buffer_);
-    std::vector<bool> overwritten;
-    for (int field : fieldOfStoreColumn_)
-        overwritten.push_back(fields_[field].recomputed && changed_[field]);
-    int keyColumn = storeColumnOfField_[keyField_];
-    if (auto update = statements_.update(snapshot_.valueAt(row, keyColumn), original, changed, overwritten)) {
-        if (connection_->execute(update->sql, update->parameters) == 0) {
-            editRefused_ = true;
-            throw refusedUpdate();
+    size_t row = shown_.currentStoreRow();
+    Snapshot& rows = reader_.rows();
+    if (auto update = buffer_.update(fields_, rows.valueAt(row, fields_.column(fields_.key())))) {
+        Connection& connection = *reader_.connection();
+        if (connection.execute(update->sql, update->parameters) == 0) {
+            buffer_.markRefused();
+            throw buffer_.refusedUpdate(connection, fields_, rows.keyAt(row));
         }
-        for (size_t column = 0; column < changed.size(); ++column)
-            if (changed[column] != original[column])
-                snapshot_.setValue(row, column, changed[column]);
+        for (const auto& [column, value] : buffer_.changedColumns(fields_))
+            rows.setValue(row, column, value);
     }
     state_ = DatasetState::Browse;
     buffer_.clear();
-    editRefused_ = false;
     notifyListeners(DatasetEvent::StateChanged);
-    if (!passesFilter(row)) {
-        visible_.erase(visible_.begin() + current_);
-        current_ = std::min(current_, static_cast<int>(visible_.size()) - 1);
+    if (!shown_.passes(row)) {
+        shown_.removeCurrent();
         notifyListeners(DatasetEvent::DataReset);
         notifyListeners(DatasetEvent::Scrolled);
     } else {
@@ -745,60 +606,20 @@ void Dataset::postEdit() {
     }
 }
 
-DatabaseError Dataset::refusedUpdate() {
-    Statement select = statements_.selectByKey(snapshot_.keyAt(currentStoreRow()));
-    auto rows = connection_->query(select.sql, select.parameters);
-    if (!rows->next())
-        return DatabaseError::rowDeletedElsewhere();
-    std::vector<std::string> both;
-    for (size_t column = 0; column < fieldOfStoreColumn_.size(); ++column) {
-        int field = fieldOfStoreColumn_[column];
-        if (!changed_[field] || buffer_[field] == original_[field])
-            continue;
-        int index = static_cast<int>(column);
-        Value stored = rows->isNull(index)                    ? Value()
-                       : storedAsInteger(fields_[field].kind) ? Value::integer(rows->integerAt(index))
-                                                              : Value::text(std::string(rows->textAt(index)));
-        // Changed there to what was typed here is no conflict.
-        if (stored != original_[field] && stored != buffer_[field])
-            both.push_back(fieldLabel(field));
-    }
-    return DatabaseError::rowChangedElsewhere(std::move(both));
-}
-
-std::string Dataset::entryName() const {
-    auto field = findField(entryNameField_);
-    Value name = field ? shownValue(currentIndex(), *field) : Value();
-    return name.isText() ? name.asText() : std::string();
-}
-
 void Dataset::postInsert() {
     // The new row goes after every row, so those not read yet must be in place first.
     readAllRows();
-    // The counter is the database's to give; a column neither set nor preset takes its default.
-    std::vector<std::optional<Value>> values;
-    values.reserve(fieldOfStoreColumn_.size());
-    for (int field : fieldOfStoreColumn_) {
-        bool left = fields_[field].kind == FieldKind::Counter || (!changed_[field] && buffer_[field].isNull());
-        values.push_back(left ? std::nullopt : std::optional<Value>(buffer_[field]));
-    }
-    Statement insert = statements_.insert(values);
-    connection_->execute(insert.sql, insert.parameters);
-    int64_t key = connection_->lastInsertId(table_);
-    // Read the row back, so that the number and the column defaults the database gave show at once.
-    Statement select = heldStatements_.selectByKey(key);
-    auto rows = connection_->query(select.sql, select.parameters);
-    if (!rows->next())
-        throw DatabaseError(name_ + ": the new row (number " + std::to_string(key) + ") cannot be read back.");
-    size_t row = snapshot_.append(*rows);
+    Statement insert = buffer_.insert(fields_);
+    Connection& connection = *reader_.connection();
+    connection.execute(insert.sql, insert.parameters);
+    size_t row = reader_.appendInserted(connection.lastInsertId(tableName()));
     state_ = DatasetState::Browse;
+    int position = buffer_.insertPosition();
     buffer_.clear();
-    if (passesFilter(row)) {
-        visible_.push_back(static_cast<uint32_t>(row));
-        current_ = static_cast<int>(visible_.size()) - 1;
-    } else {
-        current_ = std::min(insertPosition_, static_cast<int>(visible_.size()) - 1);
-    }
+    if (shown_.passes(row))
+        shown_.appendCurrent(row);
+    else
+        shown_.setCurrent(std::min(position, shown_.count() - 1));
     notifyListeners(DatasetEvent::StateChanged);
     notifyListeners(DatasetEvent::DataReset);
     notifyListeners(DatasetEvent::Scrolled);
@@ -810,9 +631,14 @@ void Dataset::cancel() {
     bool wasInsert = state_ == DatasetState::Insert;
     state_ = DatasetState::Browse;
     buffer_.clear();
-    editRefused_ = false;
     notifyListeners(DatasetEvent::StateChanged);
     notifyListeners(wasInsert ? DatasetEvent::DataReset : DatasetEvent::RowChanged);
+}
+
+std::string Dataset::entryName() const {
+    auto field = findField(entryNameField_);
+    Value name = field ? shownValue(currentIndex(), *field) : Value();
+    return name.isText() ? name.asText() : std::string();
 }
 
 void Dataset::deleteRecord() {
@@ -822,21 +648,22 @@ void Dataset::deleteRecord() {
         return;
     }
     checkNotEmpty();
-    size_t row = currentStoreRow();
-    Value key = snapshot_.valueAt(row, storeColumnOfField_[keyField_]);
-    Statement remove = rowUses_.empty() ? statements_.remove(key) : statements_.removeUnused(key, rowUses_);
-    if (connection_->execute(remove.sql, remove.parameters) == 0 && !rowUses_.empty()) {
+    size_t row = shown_.currentStoreRow();
+    Value key = reader_.rows().valueAt(row, fields_.column(fields_.key()));
+    const StatementWriter& statements = fields_.statements();
+    Statement remove = rowUses_.empty() ? statements.remove(key) : statements.removeUnused(key, rowUses_);
+    Connection& connection = *reader_.connection();
+    if (connection.execute(remove.sql, remove.parameters) == 0 && !rowUses_.empty()) {
         // Still used, or deleted at another seat already (then it goes here too).
         Statement count = StatementWriter::countOwners(key, rowUses_);
-        auto rows = connection_->query(count.sql, count.parameters);
+        auto rows = connection.query(count.sql, count.parameters);
         int64_t owners = rows->next() ? rows->integerAt(0) : 0;
         if (owners > 0)
             throw DatabaseError::entryInUse(name_, entryName(), owners);
     }
     cancel();
-    snapshot_.markDeleted(row);
-    visible_.erase(visible_.begin() + current_);
-    current_ = std::min(current_, static_cast<int>(visible_.size()) - 1);
+    reader_.rows().markDeleted(row);
+    shown_.removeCurrent();
     notifyListeners(DatasetEvent::DataReset);
     notifyListeners(DatasetEvent::Scrolled);
 }
@@ -844,19 +671,19 @@ void Dataset::deleteRecord() {
 // ---- Bookmarks and locate ------------------------------------------------------------------------------
 
 Bookmark Dataset::bookmark() const {
-    if (!active() || state_ == DatasetState::Insert || current_ < 0)
+    if (!active() || state_ == DatasetState::Insert || shown_.current() < 0)
         return {};
-    return {snapshot_.keyAt(currentStoreRow())};
+    return {reader_.rows().keyAt(shown_.currentStoreRow())};
 }
 
 bool Dataset::bookmarkValid(const Bookmark& bookmark) const {
-    return active() && bookmark.key && visibleIndexOfKey(*bookmark.key);
+    return active() && bookmark.key && shownIndexOfKey(*bookmark.key);
 }
 
 void Dataset::gotoBookmark(const Bookmark& bookmark) {
     checkActive();
     finishEditing();
-    auto index = bookmark.key ? visibleIndexOfKey(*bookmark.key) : std::nullopt;
+    auto index = bookmark.key ? shownIndexOfKey(*bookmark.key) : std::nullopt;
     if (!index)
         throw DatabaseError(name_ + ": Record not found");
     setCurrent(*index);
@@ -867,17 +694,17 @@ bool Dataset::locate(std::string_view fieldName, std::string_view text, LocateOp
     int fieldIndex = fieldByName(fieldName).index();
     finishEditing();
     checkActive();
-    auto match = LocateMatch::of(fields_[fieldIndex], text, options);
+    auto match = LocateMatch::of(fields_.def(fieldIndex), text, options);
     if (!match)
         return false;
     std::optional<int> found;
-    if (fieldIndex == keyField_ && match->integer()) {
-        found = visibleIndexOfKey(*match->integer());
+    if (fieldIndex == fields_.key() && match->integer()) {
+        found = shownIndexOfKey(*match->integer());
     } else {
         readAllRows();
-        for (size_t i = 0; i < visible_.size() && !found; ++i)
-            if (match->matches(rowValue(visible_[i], fieldIndex)))
-                found = static_cast<int>(i);
+        for (int i = 0; i < shown_.count() && !found; ++i)
+            if (match->matches(rowValue(shown_.storeRow(i), fieldIndex)))
+                found = i;
     }
     if (!found)
         return false;

@@ -50,6 +50,7 @@ std::vector<FieldDef> tableFields(const TableDef& table,
 
 void describeDataset(Dataset& dataset, const TableDef& table,
                      const std::function<Dataset&(std::string_view table)>& datasetOf) {
+    dataset.setKeyField(table.columns.front().name);
     dataset.setColumnSpelling([&table](std::string_view column) { return schemaSpelling(table, column); });
     if (!table.fieldsFromDatabase)
         dataset.setFields(tableFields(table, datasetOf));

@@ -50,8 +50,10 @@ std::string documentColumn(const std::string& table) {
 
 } // namespace
 
-TDM::TDM() {
+TDM::TDM(size_t pageRows) {
     connectComponents();
+    for (Dataset* dataset : tableDatasets())
+        dataset->setPageRows(pageRows);
 }
 
 TDM::~TDM() {

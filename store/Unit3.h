@@ -41,8 +41,9 @@ private:
 
 class TDM {
 public:
-    /// Builds the components; nothing connects until DataModuleCreate.
-    TDM();
+    /// Builds the components, the registers reading `pageRows` rows a page; nothing connects until
+    /// DataModuleCreate.
+    explicit TDM(size_t pageRows = PageCache::kDefaultPageRows);
     ~TDM();
     TDM(const TDM&) = delete;
     TDM& operator=(const TDM&) = delete;

@@ -1,6 +1,6 @@
 // The main of the suites that open registers: `--page-rows=N` runs them with pages of N rows, so that every read
 // in parts (the first page at the open, the rest later, fields by page) is taken even on their few rows.
-#include "dataset/Dataset.h"
+#include "tests/common/PageRows.h"
 
 #include <gmock/gmock.h>
 
@@ -12,6 +12,6 @@ int main(int argc, char** argv) {
     const char* flag = "--page-rows=";
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0)
-            docreg::Dataset::setDefaultPageRows(static_cast<size_t>(std::atoi(argv[i] + std::strlen(flag))));
+            docreg::test::setPageRows(static_cast<size_t>(std::atoi(argv[i] + std::strlen(flag))));
     return RUN_ALL_TESTS();
 }

@@ -1,4 +1,4 @@
-// Opening the data module of the store and dataset tests.
+// Opening the data module of the store, workflow and tool tests.
 #include "tests/common/StoreFixture.h"
 
 namespace docreg::test {

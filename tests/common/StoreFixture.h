@@ -3,6 +3,7 @@
 
 #include "store/Unit3.h"
 #include "tests/common/DocumentDatabase.h"
+#include "tests/common/PageRows.h"
 #include "tests/common/SeedData.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ protected:
 
     std::unique_ptr<DocumentDatabase> database;
     std::unique_ptr<Connection> other; ///< a second seat on the same database
-    TDM dm;
+    TDM dm{pageRows()};
 };
 
 } // namespace docreg::test

@@ -1,10 +1,9 @@
-// The dataset layer through the data module's datasets: moving, fields, lookups, master link, editing and
-// saving, other seats' changes, filter, locate and bookmarks.
+// The dataset layer on a small database of its own: fields, moving, lookups, master link, editing and saving,
+// other seats' changes, filter, locate, bookmarks and events.
 #include "dataset/LookupChoices.h"
 #include "db/DatabaseError.h"
-#include "db/Text.h"
 #include "tests/common/ErrorMessage.h"
-#include "tests/common/StoreFixture.h"
+#include "tests/dataset/LetterFixture.h"
 
 #include <gmock/gmock.h>
 
@@ -13,6 +12,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 std::vector<std::string> fieldNames(Dataset& dataset) {
     std::vector<std::string> names;
@@ -28,276 +28,293 @@ std::vector<int64_t> shownNumbers(Dataset& dataset) {
     return numbers;
 }
 
-std::string stored(Connection& connection, const std::string& sql) {
-    auto rows = connection.query(sql);
-    if (!rows->next())
-        return "(no row)";
-    return rows->isNull(0) ? "(null)" : std::string(rows->textAt(0));
+using DatasetTest = LetterTest;
+
+TEST_P(DatasetTest, FieldsAsDefinedOrTakenFromTheTable) {
+    openAll();
+    EXPECT_THAT(fieldNames(data.letters),
+                ElementsAre("number", "due", "received", "sender", "title", "body", "SenderName", "reply", "done"));
+    EXPECT_THAT(fieldNames(data.tasks),
+                ElementsAre("number", "letter", "executor", "done", "ExecutorName", "LetterNumber"));
+    EXPECT_THAT(fieldNames(data.executors), ElementsAre("number", "Name")) << "the table's, spelled as told";
+    EXPECT_EQ(data.letters.fieldByName("DONE").name(), "done");
+    EXPECT_EQ(data.letters.keyFieldIndex(), 0);
+    EXPECT_THAT(errorMessage([&] { data.letters.fieldByName("titel"); }), HasSubstr("titel"));
 }
 
-using DatasetTest = StoreTest;
-
-TEST_P(DatasetTest, FieldsInTheirFixedOrder) {
-    openModule();
-    EXPECT_THAT(fieldNames(dm.ADOTableVhod),
-                ::testing::ElementsAre("number", "date_control", "date_priem", "id_type_1", "id_type", "id_source",
-                                       "id_palce", "tema", "descr", "TypeNosit", "TypeDocum", "Source", "Place",
-                                       "on_vihod", "IsDo"));
-    EXPECT_THAT(fieldNames(dm.ADOTableVihod),
-                ::testing::ElementsAre("number", "date_control", "date_priem", "id_type_1", "id_type", "id_source",
-                                       "id_palce", "tema", "descr", "TypeNosit", "TypeDocum", "Source", "Place",
-                                       "id_vhod", "Number2_isx", "IsDo"));
-    EXPECT_THAT(fieldNames(dm.ADOTableVhodMakers),
-                ::testing::ElementsAre("number", "id_vhod", "id_makers", "date2", "IsDo", "MakersFIO"));
-    EXPECT_THAT(fieldNames(dm.ADOTableVihodMakers),
-                ::testing::ElementsAre("number", "id_makers", "date2", "IsDo", "MakersFIO", "id_vihod"));
-    ASSERT_EQ(dm.ADOTableMakers.fieldCount(), 2);
-    EXPECT_TRUE(equalsIgnoreCase(dm.ADOTableMakers.field(1).name(), "FIO"));
-    EXPECT_EQ(dm.ADOTableVhod.fieldByName("ISDO").name(), "IsDo");
-    EXPECT_THAT(errorMessage([&] { dm.ADOTableVhod.fieldByName("id_place"); }), HasSubstr("id_place"));
+TEST_P(DatasetTest, AnOpenNeedsAKeyFieldThatIsAnIntegerColumn) {
+    struct Case {
+        const char* key;                   ///< null: none set
+        Dataset LetterDatasets::*fieldsOf; ///< the fields of that dataset; null: the table's
+        const char* table;
+        const char* message;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "letter", "Keyless: no key field is set"},
+        {"nummer", nullptr, "letter", "Keyless: the table letter has no key column 'nummer'"},
+        {"LetterNumber", &LetterDatasets::tasks, "task", "Keyless: the table task has no key column 'LetterNumber'"},
+        {"title", nullptr, "letter", "Keyless: the key column 'title' of the table letter is of the kind"},
+        {"done", &LetterDatasets::letters, "letter",
+         "Keyless: the key column 'done' of the table letter is of the kind"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key ? c.key : "no key");
+        Dataset keyless("Keyless");
+        keyless.setConnection(desk.get());
+        keyless.setTableName(c.table);
+        if (c.key)
+            keyless.setKeyField(c.key);
+        if (c.fieldsOf) {
+            Dataset& model = data.*c.fieldsOf;
+            std::vector<FieldDef> fields;
+            for (int field = 0; field < model.fieldCount(); ++field)
+                fields.push_back(model.fieldDef(field));
+            keyless.setFields(std::move(fields));
+        }
+        EXPECT_THAT(errorMessage([&] { keyless.open(); }), StartsWith(c.message));
+        EXPECT_FALSE(keyless.active());
+    }
 }
 
 TEST_P(DatasetTest, MovingThroughRows) {
-    openModule();
-    Dataset& vhod = dm.ADOTableVhod;
-    EXPECT_EQ(vhod.recordCount(), kSeededDocuments);
-    EXPECT_EQ(vhod.currentIndex(), 0) << "an open dataset starts on its first row";
-    std::vector<std::string> subjects;
-    vhod.first();
-    for (int row = 0; row < vhod.recordCount(); ++row, vhod.next())
-        subjects.push_back(vhod.fieldByName("tema").asString());
-    EXPECT_THAT(subjects, ::testing::ElementsAre("Первый", "Второй", "Третий", "Четвёртый"));
-    EXPECT_EQ(vhod.currentIndex(), 3) << "next at the last row stays there";
-    vhod.prior();
-    EXPECT_EQ(vhod.fieldByName("number").asInteger(), kDone);
-    vhod.first();
-    vhod.prior();
-    EXPECT_EQ(vhod.currentIndex(), 0) << "prior at the first row stays there";
-    vhod.last();
-    EXPECT_EQ(vhod.fieldByName("number").asInteger(), kUnassigned);
+    openAll();
+    Dataset& letters = data.letters;
+    EXPECT_EQ(letters.recordCount(), kLetters);
+    EXPECT_EQ(letters.currentIndex(), 0) << "an open dataset starts on its first row";
+    std::vector<std::string> titles;
+    letters.first();
+    for (int row = 0; row < letters.recordCount(); ++row, letters.next())
+        titles.push_back(letters.fieldByName("title").asString());
+    EXPECT_THAT(titles, ElementsAre("Первый", "Второй", "Третий", "Четвёртый"));
+    EXPECT_EQ(letters.currentIndex(), 3) << "next at the last row stays there";
+    letters.prior();
+    EXPECT_EQ(letters.fieldByName("number").asInteger(), kDoneLetter);
+    letters.first();
+    letters.prior();
+    EXPECT_EQ(letters.currentIndex(), 0) << "prior at the first row stays there";
+    letters.last();
+    EXPECT_EQ(letters.fieldByName("number").asInteger(), kLetterWithoutTasks);
 
-    ASSERT_TRUE(dm.ADOTableVihod.locate("number", std::to_string(kUnassigned)));
-    Dataset& empty = dm.ADOTableVihodMakers;
+    Dataset& empty = data.tasks;
     EXPECT_EQ(empty.recordCount(), 0);
     EXPECT_EQ(empty.currentIndex(), -1);
-    EXPECT_EQ(empty.fieldByName("IsDo").asString(), "False");
+    EXPECT_EQ(empty.fieldByName("done").asString(), "False");
 }
 
 TEST_P(DatasetTest, ClosedAndEmptyDatasetMessages) {
-    openModule();
-    dm.ADOTableVhod.close();
-    EXPECT_EQ(errorMessage([&] { dm.ADOTableVhod.recordCount(); }),
-              "ADOTableVhod: Cannot perform this operation on a closed dataset");
-    EXPECT_EQ(errorMessage([&] { dm.ADOTableVhod.locate("number", "1"); }),
-              "ADOTableVhod: Cannot perform this operation on a closed dataset");
-    ASSERT_TRUE(dm.ADOTableVihod.locate("number", std::to_string(kUnassigned)));
-    EXPECT_EQ(errorMessage([&] { dm.ADOTableVihodMakers.deleteRecord(); }),
-              "ADOTableVihodMakers: Cannot perform this operation on an empty dataset");
+    openAll();
+    ASSERT_TRUE(data.letters.locate("number", std::to_string(kLetterWithoutTasks)));
+    EXPECT_EQ(errorMessage([&] { data.tasks.deleteRecord(); }),
+              "Tasks: Cannot perform this operation on an empty dataset");
+    data.letters.close();
+    EXPECT_EQ(errorMessage([&] { data.letters.recordCount(); }),
+              "Letters: Cannot perform this operation on a closed dataset");
+    EXPECT_EQ(errorMessage([&] { data.letters.locate("number", "1"); }),
+              "Letters: Cannot perform this operation on a closed dataset");
 }
 
 TEST_P(DatasetTest, TypedValues) {
-    openModule();
-    Dataset& vhod = dm.ADOTableVhod;
-    EXPECT_EQ(vhod.fieldByName("date_priem").asString(), "2026-03-01");
-    EXPECT_EQ(vhod.fieldByName("IsDo").asString(), "False");
-    vhod.last();
-    EXPECT_FALSE(vhod.fieldByName("IsDo").asBoolean()) << "NULL reads as false";
-    EXPECT_TRUE(vhod.fieldByName("date_control").isNull());
-    EXPECT_EQ(vhod.fieldByName("date_control").asString(), "");
+    openAll();
+    Dataset& letters = data.letters;
+    EXPECT_EQ(letters.fieldByName("received").asString(), "2026-03-01");
+    EXPECT_EQ(letters.fieldByName("done").asString(), "False");
+    letters.last();
+    EXPECT_FALSE(letters.fieldByName("done").asBoolean()) << "NULL reads as false";
+    EXPECT_TRUE(letters.fieldByName("due").isNull());
+    EXPECT_EQ(letters.fieldByName("due").asString(), "");
 
-    vhod.edit();
-    vhod.fieldByName("date_control").setDateTime({2026, 12, 22, 14, 30, 5});
-    vhod.fieldByName("id_palce").setString("1");
-    vhod.post();
-    vhod.last();
-    EXPECT_EQ(vhod.fieldByName("date_control").asString(), "2026-12-22 14:30:05");
-    EXPECT_EQ(vhod.fieldByName("Place").asString(), "Архив");
+    letters.edit();
+    letters.fieldByName("due").setDateTime({2026, 12, 22, 14, 30, 5});
+    letters.fieldByName("sender").setString("1");
+    letters.post();
+    letters.last();
+    EXPECT_EQ(letters.fieldByName("due").asString(), "2026-12-22 14:30:05");
+    EXPECT_EQ(letters.fieldByName("SenderName").asString(), "ООО «Вектор»");
 
-    vhod.edit();
-    EXPECT_THAT(errorMessage([&] { vhod.fieldByName("id_type").setString("12a"); }), HasSubstr("id_type"));
-    EXPECT_THAT(errorMessage([&] { vhod.fieldByName("date_priem").setString("22.12.2026"); }), HasSubstr("date_priem"));
-    EXPECT_THAT(errorMessage([&] { vhod.fieldByName("id_type").setInteger(int64_t{1} << 40); }), HasSubstr("range"));
-    vhod.cancel();
+    letters.edit();
+    EXPECT_THAT(errorMessage([&] { letters.fieldByName("sender").setString("12a"); }), HasSubstr("sender"));
+    EXPECT_THAT(errorMessage([&] { letters.fieldByName("received").setString("22.12.2026"); }), HasSubstr("received"));
+    EXPECT_THAT(errorMessage([&] { letters.fieldByName("sender").setInteger(int64_t{1} << 40); }), HasSubstr("range"));
+    letters.cancel();
 }
 
 TEST_P(DatasetTest, LookupsReadThroughAndWriteTheKey) {
-    openModule();
-    Dataset& vhod = dm.ADOTableVhod;
-    EXPECT_EQ(vhod.fieldByName("Source").asString(), "ООО «Вектор»");
-    EXPECT_EQ(vhod.fieldByName("TypeNosit").asString(), "Бумага");
-    EXPECT_EQ(vhod.fieldByName("TypeDocum").asString(), "Письмо");
+    openAll();
+    Dataset& letters = data.letters;
+    EXPECT_EQ(letters.fieldByName("SenderName").asString(), "ООО «Вектор»");
 
     // A sender number that names no sender shows empty, and the row still saves.
-    ASSERT_TRUE(vhod.locate("number", "3"));
-    EXPECT_EQ(vhod.fieldByName("Source").asString(), "");
-    vhod.edit();
-    vhod.fieldByName("tema").setString("Третий, исправлен");
-    vhod.post();
-    EXPECT_EQ(stored(*other, "SELECT tema FROM vhod WHERE number = 3"), "Третий, исправлен");
+    ASSERT_TRUE(letters.locate("number", "3"));
+    EXPECT_EQ(letters.fieldByName("SenderName").asString(), "");
+    letters.edit();
+    letters.fieldByName("title").setString("Третий, исправлен");
+    letters.post();
+    EXPECT_EQ(stored(*other, "SELECT title FROM letter WHERE number = 3"), "Третий, исправлен");
 
     // Setting a lookup stores the matching key.
-    ASSERT_TRUE(vhod.locate("number", "3"));
-    vhod.edit();
-    vhod.fieldByName("Source").setString("Администрация");
-    EXPECT_EQ(vhod.fieldByName("id_source").asInteger(), 2);
-    EXPECT_THAT(errorMessage([&] { vhod.fieldByName("Source").setString("Нет такого"); }), HasSubstr("Source"));
-    vhod.post();
-    EXPECT_EQ(stored(*other, "SELECT id_source FROM vhod WHERE number = 3"), "2");
+    ASSERT_TRUE(letters.locate("number", "3"));
+    letters.edit();
+    letters.fieldByName("SenderName").setString("Администрация");
+    EXPECT_EQ(letters.fieldByName("sender").asInteger(), 2);
+    EXPECT_THAT(errorMessage([&] { letters.fieldByName("SenderName").setString("Нет такого"); }),
+                HasSubstr("SenderName"));
+    letters.post();
+    EXPECT_EQ(stored(*other, "SELECT sender FROM letter WHERE number = 3"), "2");
 
-    EXPECT_EQ(vhod.lookupKeyField(vhod.fieldByName("Source").index()), vhod.fieldByName("id_source").index());
-    EXPECT_EQ(vhod.lookupKeyField(vhod.fieldByName("id_source").index()), std::nullopt) << "a data field";
-    LookupChoices choices(vhod, vhod.fieldByName("Source").index());
+    EXPECT_EQ(letters.lookupKeyField(letters.fieldByName("SenderName").index()), letters.fieldByName("sender").index());
+    EXPECT_EQ(letters.lookupKeyField(letters.fieldByName("sender").index()), std::nullopt) << "a data field";
+    LookupChoices choices(letters, letters.fieldByName("SenderName").index());
     ASSERT_EQ(choices.count(), 2);
     EXPECT_EQ(choices.key(1), Value::integer(2));
     EXPECT_EQ(choices.shown(1), Value::text("Администрация"));
 
-    EXPECT_EQ(dm.ADOTableVihod.fieldByName("Number2_isx").asInteger(), 2);
-    EXPECT_EQ(dm.ADOTableVhodMakers.fieldByName("MakersFIO").asString(), "Иванов И. П.");
+    EXPECT_EQ(data.tasks.fieldByName("ExecutorName").asString(), "Иванов И. П.");
+    EXPECT_EQ(data.tasks.fieldByName("LetterNumber").asInteger(), 1) << "an integer looked up by the key";
 }
 
 TEST_P(DatasetTest, DetailFollowsItsMasterRow) {
-    openModule();
-    Dataset& vhod = dm.ADOTableVhod;
-    Dataset& assignments = dm.ADOTableVhodMakers;
+    openAll();
+    Dataset& letters = data.letters;
+    Dataset& tasks = data.tasks;
     struct Step {
         const char* number;
-        int assignments;
+        int tasks;
     };
     for (Step step : {Step{"1", 2}, Step{"2", 1}, Step{"3", 1}, Step{"4", 0}, Step{"1", 2}}) {
-        ASSERT_TRUE(vhod.locate("number", step.number));
-        EXPECT_EQ(assignments.recordCount(), step.assignments) << "document " << step.number;
-        for (int row = 0; row < assignments.recordCount(); ++row) {
-            assignments.moveTo(row);
-            EXPECT_EQ(assignments.fieldByName("id_vhod").asString(), step.number);
+        ASSERT_TRUE(letters.locate("number", step.number));
+        EXPECT_EQ(tasks.recordCount(), step.tasks) << "letter " << step.number;
+        for (int row = 0; row < tasks.recordCount(); ++row) {
+            tasks.moveTo(row);
+            EXPECT_EQ(tasks.fieldByName("letter").asString(), step.number);
         }
     }
     // After the register reopens (every save) the detail follows its first row.
-    ASSERT_TRUE(vhod.locate("number", "2"));
-    vhod.edit();
-    vhod.fieldByName("tema").setString("x");
-    vhod.post();
-    EXPECT_EQ(vhod.fieldByName("number").asInteger(), 1);
-    EXPECT_EQ(assignments.recordCount(), 2);
-    // A new document has no assignments yet.
-    vhod.insert();
-    EXPECT_EQ(assignments.recordCount(), 0);
-    vhod.cancel();
-    EXPECT_EQ(assignments.recordCount(), 2);
+    ASSERT_TRUE(letters.locate("number", "2"));
+    letters.edit();
+    letters.fieldByName("title").setString("x");
+    letters.post();
+    EXPECT_EQ(letters.fieldByName("number").asInteger(), 1);
+    EXPECT_EQ(tasks.recordCount(), 2);
+    // A new letter has no tasks yet.
+    letters.insert();
+    EXPECT_EQ(tasks.recordCount(), 0);
+    letters.cancel();
+    EXPECT_EQ(tasks.recordCount(), 2);
 }
 
 TEST_P(DatasetTest, AFailedReloadLeavesTheDetailsRowsWithTheMasterKeyTheyWereReadFor) {
-    openModule();
-    Dataset& vhod = dm.ADOTableVhod;
-    Dataset& assignments = dm.ADOTableVhodMakers;
-    ASSERT_EQ(assignments.recordCount(), 2);
-    other->execute("DROP TABLE VhodMakers");
-    EXPECT_THROW(vhod.next(), DatabaseError) << "the assignments cannot follow the second document";
+    openAll();
+    Dataset& tasks = data.tasks;
+    ASSERT_EQ(tasks.recordCount(), 2);
+    other->execute("DROP TABLE task");
+    EXPECT_THROW(data.letters.next(), DatabaseError) << "the tasks cannot follow the second letter";
 
-    EXPECT_EQ(assignments.recordCount(), 2);
-    for (int row = 0; row < assignments.recordCount(); ++row) {
-        assignments.moveTo(row);
-        EXPECT_EQ(assignments.fieldByName("id_vhod").asInteger(), 1);
+    EXPECT_EQ(tasks.recordCount(), 2);
+    for (int row = 0; row < tasks.recordCount(); ++row) {
+        tasks.moveTo(row);
+        EXPECT_EQ(tasks.fieldByName("letter").asInteger(), 1);
     }
-    assignments.insert();
-    EXPECT_EQ(assignments.fieldByName("id_vhod").asInteger(), 1) << "a new row joins the document its rows are of";
-    assignments.cancel();
+    tasks.insert();
+    EXPECT_EQ(tasks.fieldByName("letter").asInteger(), 1) << "a new row joins the letter its rows are of";
+    tasks.cancel();
 }
 
 TEST_P(DatasetTest, ADetailHoldsItsMasterNotTheDataSourceItWasLinkedThrough) {
     // A data module's data sources may go before its datasets at exit.
-    openModule();
+    openAll();
     Dataset detail("Detail");
-    detail.setConnection(dm.ADOConnection1.connection());
-    detail.setTableName("VhodMakers");
-    auto source = std::make_unique<DataSource>("DataSourceDocuments", dm.ADOTableVhod);
-    detail.setMasterLink(source.get(), "number", "id_vhod");
+    detail.setConnection(desk.get());
+    detail.setTableName("task");
+    detail.setKeyField("number");
+    auto source = std::make_unique<DataSource>("LetterSource", data.letters);
+    detail.setMasterLink(source.get(), "number", "letter");
     source.reset();
 
     detail.open();
     EXPECT_EQ(detail.recordCount(), 2);
-    dm.ADOTableVhod.next();
+    data.letters.next();
     EXPECT_EQ(detail.recordCount(), 1);
     detail.setMasterLink(nullptr, {}, {});
-    dm.ADOTableVhod.next();
+    data.letters.next();
     EXPECT_EQ(detail.recordCount(), 1) << "unlinked, it keeps its rows";
 }
 
 TEST_P(DatasetTest, RegisterReopensAfterEverySave) {
-    openModule();
-    Dataset& vhod = dm.ADOTableVhod;
+    openAll();
+    Dataset& letters = data.letters;
     int opened = 0;
-    int listener = vhod.addListener([&](Dataset&, DatasetEvent event) { opened += event == DatasetEvent::Opened; });
-    vhod.last();
-    vhod.edit();
-    vhod.fieldByName("descr").setString("Новое содержание");
-    vhod.post();
+    int listener = letters.addListener([&](Dataset&, DatasetEvent event) { opened += event == DatasetEvent::Opened; });
+    letters.last();
+    letters.edit();
+    letters.fieldByName("body").setString("Новое содержание");
+    letters.post();
     EXPECT_EQ(opened, 1);
-    EXPECT_EQ(vhod.state(), DatasetState::Browse);
-    EXPECT_EQ(vhod.currentIndex(), 0) << "the first row is current after the reopen";
-    EXPECT_EQ(stored(*other, "SELECT descr FROM vhod WHERE number = 4"), "Новое содержание");
+    EXPECT_EQ(letters.state(), DatasetState::Browse);
+    EXPECT_EQ(letters.currentIndex(), 0) << "the first row is current after the reopen";
+    EXPECT_EQ(stored(*other, "SELECT body FROM letter WHERE number = 4"), "Новое содержание");
 
-    // A new document shows the number the database gave it at once.
-    vhod.insert();
-    vhod.fieldByName("tema").setString("Новый");
-    vhod.post();
+    // A new letter shows the number the database gave it at once.
+    letters.insert();
+    letters.fieldByName("title").setString("Новый");
+    letters.post();
     EXPECT_EQ(opened, 2);
-    EXPECT_EQ(vhod.recordCount(), kSeededDocuments + 1);
-    ASSERT_TRUE(vhod.locate("tema", "новый"));
-    EXPECT_EQ(vhod.fieldByName("number").asInteger(), kSeededDocuments + 1);
-    EXPECT_FALSE(vhod.fieldByName("IsDo").asBoolean());
-    EXPECT_EQ(stored(*other, "SELECT count(*) FROM vhod WHERE IsDo IS NULL"), "1") << "only the seeded NULL";
+    EXPECT_EQ(letters.recordCount(), kLetters + 1);
+    ASSERT_TRUE(letters.locate("title", "новый"));
+    EXPECT_EQ(letters.fieldByName("number").asInteger(), kLetters + 1);
+    EXPECT_FALSE(letters.fieldByName("done").asBoolean());
+    EXPECT_EQ(stored(*other, "SELECT count(*) FROM letter WHERE done IS NULL"), "1")
+        << "only the NULL of the rows the case started from: a column left out takes its default";
 
     // Reference lists are not reopened: the new row shows where it was saved, with its number.
-    Dataset& makers = dm.ADOTableMakers;
-    makers.insert();
-    makers.fieldByName("FIO").setString("Сидоров А. Н.");
-    makers.post();
-    EXPECT_EQ(makers.recordCount(), kSeededExecutors + 1);
-    EXPECT_EQ(makers.fieldByName("number").asInteger(), kSeededExecutors + 1);
-    // The module outlives this test's counter; it closes its datasets at the end.
-    vhod.removeListener(listener);
+    Dataset& executors = data.executors;
+    executors.insert();
+    executors.fieldByName("Name").setString("Сидоров А. Н.");
+    executors.post();
+    EXPECT_EQ(executors.recordCount(), kExecutors + 1);
+    EXPECT_EQ(executors.fieldByName("number").asInteger(), kExecutors + 1);
+    letters.removeListener(listener);
 }
 
 TEST_P(DatasetTest, FieldRulesOnEditing) {
-    openModule();
-    Dataset& vhod = dm.ADOTableVhod;
-    EXPECT_THAT(errorMessage([&] { vhod.fieldByName("tema").setString("x"); }),
+    openAll();
+    Dataset& letters = data.letters;
+    EXPECT_THAT(errorMessage([&] { letters.fieldByName("title").setString("x"); }),
                 HasSubstr("not in edit or insert mode"));
-    vhod.edit();
-    EXPECT_THAT(errorMessage([&] { vhod.fieldByName("number").setInteger(5); }), HasSubstr("number"));
+    letters.edit();
+    EXPECT_THAT(errorMessage([&] { letters.fieldByName("number").setInteger(5); }), HasSubstr("number"));
     std::string fifty;
     for (int i = 0; i < 50; ++i)
         fifty += "ж"; // two bytes each: the limit counts characters
-    vhod.fieldByName("tema").setString(fifty);
-    EXPECT_THAT(errorMessage([&] { vhod.fieldByName("tema").setString(fifty + "ж"); }), HasSubstr("at most 50"));
-    EXPECT_THAT(errorMessage([&] { vhod.fieldByName("on_vihod").setString(fifty + "!"); }), HasSubstr("on_vihod"));
-    EXPECT_EQ(vhod.fieldByName("tema").asString(), fifty) << "a refused value leaves the field as it was";
-    vhod.post();
-    EXPECT_EQ(stored(*other, "SELECT tema FROM vhod WHERE number = 1"), fifty);
+    letters.fieldByName("title").setString(fifty);
+    EXPECT_THAT(errorMessage([&] { letters.fieldByName("title").setString(fifty + "ж"); }), HasSubstr("at most 50"));
+    EXPECT_THAT(errorMessage([&] { letters.fieldByName("reply").setString(fifty + "!"); }), HasSubstr("reply"));
+    EXPECT_EQ(letters.fieldByName("title").asString(), fifty) << "a refused value leaves the field as it was";
+    letters.post();
+    EXPECT_EQ(stored(*other, "SELECT title FROM letter WHERE number = 1"), fifty);
 }
 
 TEST_P(DatasetTest, MovingOffAnEditedRowSavesIt) {
-    openModule();
-    Dataset& vhod = dm.ADOTableVhod;
+    openAll();
+    Dataset& letters = data.letters;
     int opened = 0;
-    int listener = vhod.addListener([&](Dataset&, DatasetEvent event) { opened += event == DatasetEvent::Opened; });
-    vhod.edit();
-    vhod.next(); // unchanged: cancelled, nothing reopens
+    int listener = letters.addListener([&](Dataset&, DatasetEvent event) { opened += event == DatasetEvent::Opened; });
+    letters.edit();
+    letters.next(); // unchanged: cancelled, nothing reopens
     EXPECT_EQ(opened, 0);
-    EXPECT_EQ(vhod.currentIndex(), 1);
-    vhod.edit();
-    vhod.fieldByName("tema").setString("Сохранено");
-    vhod.next();
+    EXPECT_EQ(letters.currentIndex(), 1);
+    letters.edit();
+    letters.fieldByName("title").setString("Сохранено");
+    letters.next();
     EXPECT_EQ(opened, 1);
-    EXPECT_EQ(stored(*other, "SELECT tema FROM vhod WHERE number = 2"), "Сохранено");
-    vhod.removeListener(listener);
+    EXPECT_EQ(stored(*other, "SELECT title FROM letter WHERE number = 2"), "Сохранено");
+    letters.removeListener(listener);
 }
 
 TEST_P(DatasetTest, FinishingAnEditTellsWhetherTheSaveReopenedTheDataset) {
-    openModule();
+    openAll();
     struct Case {
         const char* name;
-        Dataset TDM::*dataset;
+        Dataset LetterDatasets::*dataset;
         DatasetState start;
         const char* field; ///< set to `value` before finishing; null leaves the row unchanged
         const char* value;
@@ -305,197 +322,199 @@ TEST_P(DatasetTest, FinishingAnEditTellsWhetherTheSaveReopenedTheDataset) {
         int currentAfter;
     };
     const Case cases[] = {
-        {"nothing pending", &TDM::ADOTableVhod, DatasetState::Browse, nullptr, nullptr, false, 1},
-        {"unchanged edit cancelled", &TDM::ADOTableVhod, DatasetState::Edit, nullptr, nullptr, false, 1},
-        {"unchanged insert dropped", &TDM::ADOTableVhod, DatasetState::Insert, nullptr, nullptr, false, 1},
-        {"register row saved and reopened", &TDM::ADOTableVhod, DatasetState::Edit, "tema", "Сохранено", true, 0},
-        {"reference row saved in place", &TDM::ADOTableMakers, DatasetState::Edit, "FIO", "Сидоров", false, 1},
+        {"nothing pending", &LetterDatasets::letters, DatasetState::Browse, nullptr, nullptr, false, 1},
+        {"unchanged edit cancelled", &LetterDatasets::letters, DatasetState::Edit, nullptr, nullptr, false, 1},
+        {"unchanged insert dropped", &LetterDatasets::letters, DatasetState::Insert, nullptr, nullptr, false, 1},
+        {"register row saved and reopened", &LetterDatasets::letters, DatasetState::Edit, "title", "Сохранено", true,
+         0},
+        {"reference row saved in place", &LetterDatasets::executors, DatasetState::Edit, "Name", "Сидоров", false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Dataset& data = dm.*c.dataset;
-        const int rows = data.recordCount();
-        data.moveTo(1);
+        Dataset& dataset = data.*c.dataset;
+        const int rows = dataset.recordCount();
+        dataset.moveTo(1);
         if (c.start == DatasetState::Edit)
-            data.edit();
+            dataset.edit();
         else if (c.start == DatasetState::Insert)
-            data.insert();
+            dataset.insert();
         if (c.field)
-            data.fieldByName(c.field).setString(c.value);
+            dataset.fieldByName(c.field).setString(c.value);
 
-        EXPECT_EQ(data.finishEditing(), c.reopened);
-        EXPECT_EQ(data.state(), DatasetState::Browse);
-        EXPECT_EQ(data.currentIndex(), c.currentAfter);
-        EXPECT_EQ(data.recordCount(), rows);
+        EXPECT_EQ(dataset.finishEditing(), c.reopened);
+        EXPECT_EQ(dataset.state(), DatasetState::Browse);
+        EXPECT_EQ(dataset.currentIndex(), c.currentAfter);
+        EXPECT_EQ(dataset.recordCount(), rows);
         if (c.field) {
-            EXPECT_EQ(stored(*other,
-                             "SELECT count(*) FROM " + data.tableName() + " WHERE " + c.field + " = '" + c.value + "'"),
+            EXPECT_EQ(stored(*other, "SELECT count(*) FROM " + dataset.tableName() + " WHERE " + c.field + " = '" +
+                                         c.value + "'"),
                       "1");
         }
     }
 }
 
 TEST_P(DatasetTest, ChangesOfAnotherSeatShowOnlyAfterReopen) {
-    openModule();
-    other->execute("UPDATE vhod SET tema = 'Чужая правка' WHERE number = 1");
-    insertRow(*other, "vhod", "tema", {Value::text("Чужой документ")});
-    EXPECT_EQ(dm.ADOTableVhod.fieldByName("tema").asString(), "Первый");
-    EXPECT_EQ(dm.ADOTableVhod.recordCount(), kSeededDocuments);
-    dm.ADOTableVhod.close();
-    dm.ADOTableVhod.open();
-    EXPECT_EQ(dm.ADOTableVhod.fieldByName("tema").asString(), "Чужая правка");
-    EXPECT_EQ(dm.ADOTableVhod.recordCount(), kSeededDocuments + 1);
+    openAll();
+    Dataset& letters = data.letters;
+    other->execute("UPDATE letter SET title = 'Чужая правка' WHERE number = 1");
+    insertRow(*other, "letter", "title", {Value::text("Чужое письмо")});
+    EXPECT_EQ(letters.fieldByName("title").asString(), "Первый");
+    EXPECT_EQ(letters.recordCount(), kLetters);
+    letters.close();
+    letters.open();
+    EXPECT_EQ(letters.fieldByName("title").asString(), "Чужая правка");
+    EXPECT_EQ(letters.recordCount(), kLetters + 1);
 }
 
 TEST_P(DatasetTest, SaveNeverOverwritesAnotherSeatsChange) {
     const std::string locateError =
         "Row cannot be located for updating. Some values may have been changed since it was last read.";
-    openModule();
-    Dataset& vhod = dm.ADOTableVhod;
+    openAll();
+    Dataset& letters = data.letters;
 
     // Same column changed meanwhile: refused, the edit stays open, the other value survives.
-    other->execute("UPDATE vhod SET tema = 'Чужая правка' WHERE number = 1");
-    vhod.edit();
-    vhod.fieldByName("tema").setString("Моя правка");
-    DatabaseError changed = thrownError([&] { vhod.post(); });
+    other->execute("UPDATE letter SET title = 'Чужая правка' WHERE number = 1");
+    letters.edit();
+    letters.fieldByName("title").setString("Моя правка");
+    DatabaseError changed = thrownError([&] { letters.post(); });
     EXPECT_EQ(changed.kind(), DatabaseErrorKind::RowChangedElsewhere);
     EXPECT_EQ(changed.what(), locateError);
     EXPECT_THAT(changed.fieldsChangedOnBothSides(), ElementsAre("Тема"));
-    EXPECT_EQ(vhod.state(), DatasetState::Edit);
-    EXPECT_EQ(vhod.fieldByName("tema").asString(), "Моя правка");
-    EXPECT_EQ(stored(*other, "SELECT tema FROM vhod WHERE number = 1"), "Чужая правка");
-    vhod.cancel();
+    EXPECT_EQ(letters.state(), DatasetState::Edit);
+    EXPECT_EQ(letters.fieldByName("title").asString(), "Моя правка");
+    EXPECT_EQ(stored(*other, "SELECT title FROM letter WHERE number = 1"), "Чужая правка");
+    letters.cancel();
 
     // Another column changed meanwhile: both changes are kept.
-    other->execute("UPDATE vhod SET descr = 'Чужое содержание' WHERE number = 1");
-    vhod.edit();
-    vhod.fieldByName("on_vihod").setString("Исх. 5");
-    vhod.post();
-    EXPECT_EQ(stored(*other, "SELECT descr FROM vhod WHERE number = 1"), "Чужое содержание");
-    EXPECT_EQ(stored(*other, "SELECT on_vihod FROM vhod WHERE number = 1"), "Исх. 5");
+    other->execute("UPDATE letter SET body = 'Чужое содержание' WHERE number = 1");
+    letters.edit();
+    letters.fieldByName("reply").setString("Исх. 5");
+    letters.post();
+    EXPECT_EQ(stored(*other, "SELECT body FROM letter WHERE number = 1"), "Чужое содержание");
+    EXPECT_EQ(stored(*other, "SELECT reply FROM letter WHERE number = 1"), "Исх. 5");
 
     // Row deleted meanwhile.
-    ASSERT_TRUE(vhod.locate("number", "3"));
-    other->execute("DELETE FROM vhod WHERE number = 3");
-    vhod.edit();
-    vhod.fieldByName("tema").setString("Поздно");
-    DatabaseError deleted = thrownError([&] { vhod.post(); });
+    ASSERT_TRUE(letters.locate("number", "3"));
+    other->execute("DELETE FROM letter WHERE number = 3");
+    letters.edit();
+    letters.fieldByName("title").setString("Поздно");
+    DatabaseError deleted = thrownError([&] { letters.post(); });
     EXPECT_EQ(deleted.kind(), DatabaseErrorKind::RowDeletedElsewhere);
     EXPECT_EQ(deleted.what(), locateError);
-    EXPECT_EQ(stored(*other, "SELECT count(*) FROM vhod"), "3");
+    EXPECT_EQ(stored(*other, "SELECT count(*) FROM letter"), "3");
 }
 
 TEST_P(DatasetTest, ARefreshAfterARefusedSaveKeepsWhatWasTypedWhereTheOtherSeatLeftTheField) {
-    openModule();
-    Dataset& vhod = dm.ADOTableVhod;
-    vhod.edit();
-    vhod.fieldByName("tema").setString("Моя тема");
-    vhod.fieldByName("on_vihod").setString("Исх. 5");
-    vhod.fieldByName("id_source").setInteger(2);
-    // Meanwhile another seat changes the content, the reference and the sender, the last to what was typed here.
-    other->execute("UPDATE vhod SET descr = 'Чужое содержание', on_vihod = 'Исх. 7', id_source = 2 WHERE number = 1");
+    openAll();
+    Dataset& letters = data.letters;
+    letters.edit();
+    letters.fieldByName("title").setString("Моя тема");
+    letters.fieldByName("reply").setString("Исх. 5");
+    letters.fieldByName("sender").setInteger(2);
+    // Meanwhile another seat changes the body, the reply and the sender, the last to what was typed here.
+    other->execute("UPDATE letter SET body = 'Чужое содержание', reply = 'Исх. 7', sender = 2 WHERE number = 1");
 
-    DatabaseError refusal = thrownError([&] { vhod.post(); });
+    DatabaseError refusal = thrownError([&] { letters.post(); });
     EXPECT_EQ(refusal.kind(), DatabaseErrorKind::RowChangedElsewhere);
-    // Not the subject, which only this seat changed, nor the sender, which both set alike.
-    EXPECT_THAT(refusal.fieldsChangedOnBothSides(), ElementsAre("На исходящее"));
+    // Not the title, which only this seat changed, nor the sender, which both set alike.
+    EXPECT_THAT(refusal.fieldsChangedOnBothSides(), ElementsAre("Ответ"));
 
-    vhod.refresh();
-    EXPECT_EQ(vhod.state(), DatasetState::Edit);
-    EXPECT_EQ(vhod.fieldByName("number").asInteger(), 1) << "still on the document";
-    EXPECT_EQ(vhod.fieldByName("tema").asString(), "Моя тема") << "typed, and only typed here";
-    EXPECT_EQ(vhod.fieldByName("descr").asString(), "Чужое содержание") << "the other seat's";
-    EXPECT_EQ(vhod.fieldByName("on_vihod").asString(), "Исх. 7") << "changed at both: the other seat's";
-    EXPECT_EQ(vhod.fieldByName("id_source").asInteger(), 2);
-    vhod.post();
-    EXPECT_EQ(stored(*other, "SELECT tema FROM vhod WHERE number = 1"), "Моя тема");
-    EXPECT_EQ(stored(*other, "SELECT descr FROM vhod WHERE number = 1"), "Чужое содержание");
-    EXPECT_EQ(stored(*other, "SELECT on_vihod FROM vhod WHERE number = 1"), "Исх. 7");
+    letters.refresh();
+    EXPECT_EQ(letters.state(), DatasetState::Edit);
+    EXPECT_EQ(letters.fieldByName("number").asInteger(), 1) << "still on the letter";
+    EXPECT_EQ(letters.fieldByName("title").asString(), "Моя тема") << "typed, and only typed here";
+    EXPECT_EQ(letters.fieldByName("body").asString(), "Чужое содержание") << "the other seat's";
+    EXPECT_EQ(letters.fieldByName("reply").asString(), "Исх. 7") << "changed at both: the other seat's";
+    EXPECT_EQ(letters.fieldByName("sender").asInteger(), 2);
+    letters.post();
+    EXPECT_EQ(stored(*other, "SELECT title FROM letter WHERE number = 1"), "Моя тема");
+    EXPECT_EQ(stored(*other, "SELECT body FROM letter WHERE number = 1"), "Чужое содержание");
+    EXPECT_EQ(stored(*other, "SELECT reply FROM letter WHERE number = 1"), "Исх. 7");
 
     // A row the other seat deleted has nothing to keep the typing on: the refresh shows the rows as they are.
-    ASSERT_TRUE(vhod.locate("number", "3"));
-    vhod.edit();
-    vhod.fieldByName("tema").setString("Поздно");
-    other->execute("DELETE FROM vhod WHERE number = 3");
-    EXPECT_EQ(thrownError([&] { vhod.post(); }).kind(), DatabaseErrorKind::RowDeletedElsewhere);
-    vhod.refresh();
-    EXPECT_EQ(vhod.state(), DatasetState::Browse);
-    EXPECT_FALSE(vhod.locate("number", "3"));
+    ASSERT_TRUE(letters.locate("number", "3"));
+    letters.edit();
+    letters.fieldByName("title").setString("Поздно");
+    other->execute("DELETE FROM letter WHERE number = 3");
+    EXPECT_EQ(thrownError([&] { letters.post(); }).kind(), DatabaseErrorKind::RowDeletedElsewhere);
+    letters.refresh();
+    EXPECT_EQ(letters.state(), DatasetState::Browse);
+    EXPECT_FALSE(letters.locate("number", "3"));
 }
 
 TEST_P(DatasetTest, ARefreshWithoutARefusalFinishesThePendingEditAsAMoveDoes) {
-    openModule();
-    Dataset& places = dm.ADOTablePlace;
-    places.edit();
-    places.fieldByName("name").setString("Архив, шкаф 2");
-    places.refresh();
-    EXPECT_EQ(places.state(), DatasetState::Browse);
-    EXPECT_EQ(stored(*other, "SELECT name FROM place WHERE number = 1"), "Архив, шкаф 2");
+    openAll();
+    Dataset& senders = data.senders;
+    senders.edit();
+    senders.fieldByName("Name").setString("ООО «Вектор», филиал");
+    senders.refresh();
+    EXPECT_EQ(senders.state(), DatasetState::Browse);
+    EXPECT_EQ(stored(*other, "SELECT name FROM sender WHERE number = 1"), "ООО «Вектор», филиал");
 }
 
-TEST_P(DatasetTest, DeletingADocumentDeletesItsAssignments) {
-    openModule();
-    Dataset& vhod = dm.ADOTableVhod;
-    vhod.deleteRecord();
-    EXPECT_EQ(vhod.recordCount(), 3);
-    EXPECT_EQ(vhod.fieldByName("number").asInteger(), 2) << "the next row becomes current";
-    EXPECT_EQ(dm.ADOTableVhodMakers.recordCount(), 1);
-    EXPECT_EQ(stored(*other, "SELECT count(*) FROM VhodMakers WHERE id_vhod = 1"), "0");
-    EXPECT_EQ(stored(*other, "SELECT count(*) FROM VhodMakers"), "2") << "the other documents keep theirs";
+TEST_P(DatasetTest, DeletingALetterShowsTheNextAndItsTasks) {
+    openAll();
+    Dataset& letters = data.letters;
+    letters.deleteRecord();
+    EXPECT_EQ(letters.recordCount(), 3);
+    EXPECT_EQ(letters.fieldByName("number").asInteger(), 2) << "the next row becomes current";
+    EXPECT_EQ(data.tasks.recordCount(), 1);
+    EXPECT_EQ(stored(*other, "SELECT count(*) FROM task WHERE letter = 1"), "0");
+    EXPECT_EQ(stored(*other, "SELECT count(*) FROM task"), "2") << "the other letters keep theirs";
 
     // Deleting while inserting only drops the new row.
-    vhod.insert();
-    vhod.deleteRecord();
-    EXPECT_EQ(vhod.state(), DatasetState::Browse);
-    EXPECT_EQ(stored(*other, "SELECT count(*) FROM vhod"), "3");
+    letters.insert();
+    letters.deleteRecord();
+    EXPECT_EQ(letters.state(), DatasetState::Browse);
+    EXPECT_EQ(stored(*other, "SELECT count(*) FROM letter"), "3");
 }
 
 TEST_P(DatasetTest, NotDoneFilter) {
-    openModule();
-    Dataset& vhod = dm.ADOTableVhod;
-    ASSERT_TRUE(vhod.locate("number", "3"));
-    vhod.setFilterText("[IsDO] = false");
-    EXPECT_THAT(shownNumbers(vhod), ::testing::ElementsAre(1, 2, 4)) << "NULL counts as not done";
-    EXPECT_EQ(vhod.currentIndex(), 0);
-    EXPECT_EQ(vhod.recordCount(), 3);
-    EXPECT_FALSE(vhod.locate("number", "3")) << "a hidden document is not found";
-    EXPECT_EQ(vhod.fieldByName("number").asInteger(), 1);
+    openAll();
+    Dataset& letters = data.letters;
+    ASSERT_TRUE(letters.locate("number", "3"));
+    letters.setFilterText("[DONE] = false");
+    EXPECT_THAT(shownNumbers(letters), ElementsAre(1, 2, 4)) << "NULL counts as not done";
+    EXPECT_EQ(letters.currentIndex(), 0);
+    EXPECT_EQ(letters.recordCount(), 3);
+    EXPECT_FALSE(letters.locate("number", "3")) << "a hidden letter is not found";
+    EXPECT_EQ(letters.fieldByName("number").asInteger(), 1);
 
     // The filter stays applied across the reopen after a save.
-    vhod.edit();
-    vhod.fieldByName("IsDo").setBoolean(true);
-    vhod.post();
-    EXPECT_THAT(shownNumbers(vhod), ::testing::ElementsAre(2, 4));
+    letters.edit();
+    letters.fieldByName("done").setBoolean(true);
+    letters.post();
+    EXPECT_THAT(shownNumbers(letters), ElementsAre(2, 4));
 
-    EXPECT_THAT(errorMessage([&] { vhod.setFilterText("[IsDO] = "); }), HasSubstr("filter"));
-    EXPECT_EQ(vhod.filterText(), "[IsDO] = false");
-    EXPECT_THAT(shownNumbers(vhod), ::testing::ElementsAre(2, 4));
+    EXPECT_THAT(errorMessage([&] { letters.setFilterText("[DONE] = "); }), HasSubstr("filter"));
+    EXPECT_EQ(letters.filterText(), "[DONE] = false");
+    EXPECT_THAT(shownNumbers(letters), ElementsAre(2, 4));
 
-    vhod.setFilterText("");
-    EXPECT_THAT(shownNumbers(vhod), ::testing::ElementsAre(1, 2, 3, 4));
+    letters.setFilterText("");
+    EXPECT_THAT(shownNumbers(letters), ElementsAre(1, 2, 3, 4));
 
     // On a closed register the text waits for the next open.
-    vhod.close();
-    vhod.setFilterText("[IsDO] = true");
-    vhod.open();
-    EXPECT_THAT(shownNumbers(vhod), ::testing::ElementsAre(1, 3));
+    letters.close();
+    letters.setFilterText("[DONE] = true");
+    letters.open();
+    EXPECT_THAT(shownNumbers(letters), ElementsAre(1, 3));
 }
 
 TEST_P(DatasetTest, SettingTheFilterFinishesAPendingEdit) {
-    openModule();
-    Dataset& vhod = dm.ADOTableVhod;
-    vhod.last();
-    vhod.edit();
-    vhod.fieldByName("tema").setString("Дописано");
-    vhod.setFilterText("[IsDO] = false");
-    EXPECT_EQ(vhod.state(), DatasetState::Browse);
-    EXPECT_EQ(stored(*other, "SELECT tema FROM vhod WHERE number = 4"), "Дописано");
-    EXPECT_THAT(shownNumbers(vhod), ::testing::ElementsAre(1, 2, 4));
+    openAll();
+    Dataset& letters = data.letters;
+    letters.last();
+    letters.edit();
+    letters.fieldByName("title").setString("Дописано");
+    letters.setFilterText("[DONE] = false");
+    EXPECT_EQ(letters.state(), DatasetState::Browse);
+    EXPECT_EQ(stored(*other, "SELECT title FROM letter WHERE number = 4"), "Дописано");
+    EXPECT_THAT(shownNumbers(letters), ElementsAre(1, 2, 4));
 }
 
 TEST_P(DatasetTest, Locate) {
-    openModule();
-    Dataset& vhod = dm.ADOTableVhod;
+    openAll();
+    Dataset& letters = data.letters;
     struct Case {
         const char* field;
         const char* text;
@@ -508,81 +527,80 @@ TEST_P(DatasetTest, Locate) {
         {"number", "7", std::nullopt},
         {"number", " 2", std::nullopt},
         {"number", "2.0", std::nullopt},
-        {"tema", "ВТОРОЙ", 2},
-        {"tema", "Втор", std::nullopt},
-        {"tema", "четвёртый", 4},
-        {"Source", "администрация", 2},
-        {"date_priem", "2026-03-02", 2},
+        {"title", "ВТОРОЙ", 2},
+        {"title", "Втор", std::nullopt},
+        {"title", "четвёртый", 4},
+        {"SenderName", "администрация", 2},
+        {"received", "2026-03-02", 2},
     };
     for (const Case& c : cases) {
-        vhod.first();
-        bool found = vhod.locate(c.field, c.text);
+        letters.first();
+        bool found = letters.locate(c.field, c.text);
         EXPECT_EQ(found, c.found.has_value()) << c.field << " " << c.text;
-        EXPECT_EQ(vhod.fieldByName("number").asInteger(), c.found.value_or(1)) << c.field << " " << c.text;
+        EXPECT_EQ(letters.fieldByName("number").asInteger(), c.found.value_or(1)) << c.field << " " << c.text;
     }
-    vhod.first();
-    EXPECT_TRUE(vhod.locate("tema", "Втор", LocateOptions{true, true}));
-    EXPECT_EQ(vhod.fieldByName("number").asInteger(), 2);
+    letters.first();
+    EXPECT_TRUE(letters.locate("title", "Втор", LocateOptions{true, true}));
+    EXPECT_EQ(letters.fieldByName("number").asInteger(), 2);
 }
 
 TEST_P(DatasetTest, BookmarksSurviveAReopenWhileTheRowIsShown) {
-    openModule();
-    Dataset& vhod = dm.ADOTableVhod;
-    ASSERT_TRUE(vhod.locate("number", std::to_string(kDone)));
-    Bookmark mark = vhod.bookmark();
-    vhod.close();
-    EXPECT_FALSE(vhod.bookmarkValid(mark));
-    vhod.open();
-    ASSERT_TRUE(vhod.bookmarkValid(mark));
-    vhod.gotoBookmark(mark);
-    EXPECT_EQ(vhod.fieldByName("number").asInteger(), kDone);
-    EXPECT_EQ(dm.ADOTableVhodMakers.recordCount(), 1);
+    openAll();
+    Dataset& letters = data.letters;
+    ASSERT_TRUE(letters.locate("number", std::to_string(kDoneLetter)));
+    Bookmark mark = letters.bookmark();
+    letters.close();
+    EXPECT_FALSE(letters.bookmarkValid(mark));
+    letters.open();
+    ASSERT_TRUE(letters.bookmarkValid(mark));
+    letters.gotoBookmark(mark);
+    EXPECT_EQ(letters.fieldByName("number").asInteger(), kDoneLetter);
+    EXPECT_EQ(data.tasks.recordCount(), 1);
 
-    vhod.setFilterText("[IsDO] = false");
-    EXPECT_FALSE(vhod.bookmarkValid(mark));
-    EXPECT_THROW(vhod.gotoBookmark(mark), DatabaseError);
-    EXPECT_EQ(vhod.fieldByName("number").asInteger(), 1);
-    vhod.setFilterText("");
+    letters.setFilterText("[DONE] = false");
+    EXPECT_FALSE(letters.bookmarkValid(mark));
+    EXPECT_THROW(letters.gotoBookmark(mark), DatabaseError);
+    EXPECT_EQ(letters.fieldByName("number").asInteger(), 1);
+    letters.setFilterText("");
 
-    ASSERT_TRUE(vhod.locate("number", std::to_string(kDone)));
-    vhod.deleteRecord();
-    EXPECT_FALSE(vhod.bookmarkValid(mark));
-    EXPECT_FALSE(vhod.bookmarkValid(Bookmark{}));
+    ASSERT_TRUE(letters.locate("number", std::to_string(kDoneLetter)));
+    letters.deleteRecord();
+    EXPECT_FALSE(letters.bookmarkValid(mark));
+    EXPECT_FALSE(letters.bookmarkValid(Bookmark{}));
 }
 
 TEST_P(DatasetTest, EventsForControls) {
-    openModule();
-    Dataset& vhod = dm.ADOTableVhod;
+    openAll();
+    Dataset& letters = data.letters;
     std::vector<DatasetEvent> events;
-    int id = vhod.addListener([&](Dataset&, DatasetEvent event) { events.push_back(event); });
-    vhod.next();
-    vhod.edit();
-    vhod.fieldByName("tema").setString("x");
-    vhod.cancel();
-    vhod.removeListener(id);
-    vhod.next();
-    EXPECT_THAT(events,
-                ::testing::ElementsAre(DatasetEvent::Scrolled, DatasetEvent::StateChanged, DatasetEvent::RowChanged,
-                                       DatasetEvent::StateChanged, DatasetEvent::RowChanged));
-    EXPECT_EQ(vhod.fieldByName("tema").asString(), "Третий");
+    int id = letters.addListener([&](Dataset&, DatasetEvent event) { events.push_back(event); });
+    letters.next();
+    letters.edit();
+    letters.fieldByName("title").setString("x");
+    letters.cancel();
+    letters.removeListener(id);
+    letters.next();
+    EXPECT_THAT(events, ElementsAre(DatasetEvent::Scrolled, DatasetEvent::StateChanged, DatasetEvent::RowChanged,
+                                    DatasetEvent::StateChanged, DatasetEvent::RowChanged));
+    EXPECT_EQ(letters.fieldByName("title").asString(), "Третий");
 }
 
 TEST_P(DatasetTest, DisplayRowsIncludeTheRowBeingInserted) {
-    openModule();
-    Dataset& vhod = dm.ADOTableVhod;
-    vhod.next();
-    vhod.insert();
-    vhod.fieldByName("tema").setString("Вставка");
-    int tema = vhod.fieldByName("tema").index();
-    ASSERT_EQ(vhod.displayRowCount(), kSeededDocuments + 1);
-    EXPECT_EQ(vhod.displayCurrentRow(), 1);
-    EXPECT_EQ(vhod.displayValue(0, tema), Value::text("Первый"));
-    EXPECT_EQ(vhod.displayValue(1, tema), Value::text("Вставка"));
-    EXPECT_EQ(vhod.displayValue(2, tema), Value::text("Второй"));
-    EXPECT_EQ(vhod.displayValue(4, tema), Value::text("Четвёртый"));
-    vhod.cancel();
-    EXPECT_EQ(vhod.displayRowCount(), kSeededDocuments);
-    EXPECT_EQ(stored(*other, "SELECT count(*) FROM vhod"), "4");
+    openAll();
+    Dataset& letters = data.letters;
+    letters.next();
+    letters.insert();
+    letters.fieldByName("title").setString("Вставка");
+    int title = letters.fieldByName("title").index();
+    ASSERT_EQ(letters.displayRowCount(), kLetters + 1);
+    EXPECT_EQ(letters.displayCurrentRow(), 1);
+    EXPECT_EQ(letters.displayValue(0, title), Value::text("Первый"));
+    EXPECT_EQ(letters.displayValue(1, title), Value::text("Вставка"));
+    EXPECT_EQ(letters.displayValue(2, title), Value::text("Второй"));
+    EXPECT_EQ(letters.displayValue(4, title), Value::text("Четвёртый"));
+    letters.cancel();
+    EXPECT_EQ(letters.displayRowCount(), kLetters);
+    EXPECT_EQ(stored(*other, "SELECT count(*) FROM letter"), "4");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DatasetTest, ::testing::ValuesIn(testEngines()), engineTestName);

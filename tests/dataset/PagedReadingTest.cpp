@@ -5,7 +5,7 @@
 #include "tests/common/ErrorMessage.h"
 #include "tests/common/RecordingConnection.h"
 #include "tests/common/ShownRows.h"
-#include "tests/common/StoreFixture.h"
+#include "tests/dataset/LetterFixture.h"
 
 #include <gmock/gmock.h>
 
@@ -16,33 +16,34 @@ namespace {
 
 using ::testing::HasSubstr;
 
-constexpr int kAddedDocuments = 300;
+constexpr int kAddedLetters = 300;
 constexpr size_t kPageRows = 16;
 
-class PagedReadingTest : public StoreTest {
+class PagedReadingTest : public LetterTest {
 protected:
     void SetUp() override {
-        StoreTest::SetUp();
+        LetterTest::SetUp();
         other->beginTransaction();
-        for (int i = 0; i < kAddedDocuments; ++i)
-            insertRow(*other, "vhod", "tema, descr, id_source, IsDo",
+        for (int i = 0; i < kAddedLetters; ++i)
+            insertRow(*other, "letter", "title, body, sender, done",
                       {Value::text("Документ " + std::to_string(i)), Value::text("Содержание " + std::to_string(i)),
-                       Value::integer(1 + i % 3), flagValue(i % 3 == 0 ? std::optional(true) : std::nullopt)});
+                       Value::integer(1 + i % 3), i % 3 == 0 ? Value::integer(1) : Value()});
         other->commit();
-        dm.ADOTableVhod.setPageRows(kPageRows);
-        openModule();
-        recording = std::make_unique<RecordingConnection>(*dm.ADOConnection1.connection());
-        dm.ADOTableVhod.setConnection(recording.get());
+        data.letters.setPageRows(kPageRows);
+        openAll();
+        recording = std::make_unique<RecordingConnection>(*desk);
+        data.letters.setConnection(recording.get());
         recording->clear();
     }
 
-    /// The incoming register as a dataset of the same fields reads it whole, on a connection of its own, now.
+    /// The register as a dataset of the same fields reads it whole, on a connection of its own, now.
     std::vector<std::string> wholeRead(const std::string& filter) {
         Dataset whole("whole");
-        whole.setTableName("vhod");
+        whole.setTableName("letter");
+        whole.setKeyField("number");
         std::vector<FieldDef> fields;
-        for (int field = 0; field < dm.ADOTableVhod.fieldCount(); ++field)
-            fields.push_back(dm.ADOTableVhod.fieldDef(field));
+        for (int field = 0; field < data.letters.fieldCount(); ++field)
+            fields.push_back(data.letters.fieldDef(field));
         whole.setFields(std::move(fields));
         auto connection = database->connect();
         whole.setConnection(connection.get());
@@ -54,28 +55,28 @@ protected:
 
     void expectSameAsAWholeRead(const std::string& when) {
         SCOPED_TRACE(when);
-        Dataset& vhod = dm.ADOTableVhod;
-        std::vector<std::string> expected = wholeRead(vhod.filterText());
-        EXPECT_EQ(vhod.recordCount(), static_cast<int>(expected.size())) << "counted before the rest is read";
-        ASSERT_EQ(shownRows(vhod), expected);
+        Dataset& letters = data.letters;
+        std::vector<std::string> expected = wholeRead(letters.filterText());
+        EXPECT_EQ(letters.recordCount(), static_cast<int>(expected.size())) << "counted before the rest is read";
+        ASSERT_EQ(shownRows(letters), expected);
     }
 
-    std::unique_ptr<RecordingConnection> recording; ///< what the incoming register sends
+    std::unique_ptr<RecordingConnection> recording; ///< what the register sends
 };
 
 TEST_P(PagedReadingTest, AnOpenReadsTheCountAndOnePageAndAnswersAsAWholeReadDoes) {
-    Dataset& vhod = dm.ADOTableVhod;
+    Dataset& letters = data.letters;
     // The count the database keeps, and a count of the rows where nobody says what it keeps.
     for (RowCountSource* counts :
-         {static_cast<RowCountSource*>(dm.ADOConnection1.rowCounts()), static_cast<RowCountSource*>(nullptr)}) {
+         {static_cast<RowCountSource*>(rowCounts.get()), static_cast<RowCountSource*>(nullptr)}) {
         const bool kept = counts != nullptr;
         SCOPED_TRACE(kept ? "count kept" : "rows counted");
-        vhod.setRowCountSource(counts);
+        letters.setRowCountSource(counts);
         recording->clear();
-        vhod.close();
-        vhod.open();
-        EXPECT_TRUE(vhod.hasUnreadRows());
-        EXPECT_EQ(vhod.recordCount(), kSeededDocuments + kAddedDocuments) << "counted, not read";
+        letters.close();
+        letters.open();
+        EXPECT_TRUE(letters.hasUnreadRows());
+        EXPECT_EQ(letters.recordCount(), kLetters + kAddedLetters) << "counted, not read";
         EXPECT_EQ(recording->countContaining("count(*)"), kept ? 0 : 1);
         EXPECT_EQ(recording->countContaining("max(number)"), 1) << "where the rows not read yet end";
         EXPECT_EQ(recording->countContaining("LIMIT"), 1) << "the first page of numbers and done marks";
@@ -84,191 +85,193 @@ TEST_P(PagedReadingTest, AnOpenReadsTheCountAndOnePageAndAnswersAsAWholeReadDoes
                       recording->countContaining("BETWEEN"),
                   0)
             << "no whole read";
-        EXPECT_TRUE(vhod.displayRowRead(static_cast<int>(kPageRows) - 1));
-        EXPECT_FALSE(vhod.displayRowRead(static_cast<int>(kPageRows)));
+        EXPECT_TRUE(letters.displayRowRead(static_cast<int>(kPageRows) - 1));
+        EXPECT_FALSE(letters.displayRowRead(static_cast<int>(kPageRows)));
     }
 
     // What needs no row beyond the first page reads nothing more.
     recording->clear();
-    EXPECT_EQ(vhod.fieldByName("tema").asString(), "Первый");
-    vhod.next();
-    ASSERT_TRUE(vhod.locate("number", std::to_string(kDone)));
-    EXPECT_EQ(vhod.fieldByName("Source").asString(), "");
-    EXPECT_EQ(recording->countContaining("FROM vhod"), 0);
-    EXPECT_TRUE(vhod.hasUnreadRows());
+    EXPECT_EQ(letters.fieldByName("title").asString(), "Первый");
+    letters.next();
+    ASSERT_TRUE(letters.locate("number", std::to_string(kDoneLetter)));
+    EXPECT_EQ(letters.fieldByName("SenderName").asString(), "");
+    EXPECT_EQ(recording->countContaining("FROM letter"), 0);
+    EXPECT_TRUE(letters.hasUnreadRows());
 
     // The last row needs them all.
-    vhod.last();
-    EXPECT_FALSE(vhod.hasUnreadRows());
-    EXPECT_EQ(vhod.fieldByName("tema").asString(), "Документ " + std::to_string(kAddedDocuments - 1));
+    letters.last();
+    EXPECT_FALSE(letters.hasUnreadRows());
+    EXPECT_EQ(letters.fieldByName("title").asString(), "Документ " + std::to_string(kAddedLetters - 1));
     expectSameAsAWholeRead("after the last row");
 }
 
 TEST_P(PagedReadingTest, EveryWayToTheRowsBeyondTheFirstPageReadsThemFirst) {
-    Dataset& vhod = dm.ADOTableVhod;
+    Dataset& letters = data.letters;
     // Without the change log every open starts from the first page again.
-    vhod.setChangeFeed(nullptr);
-    int64_t late = kSeededDocuments + kAddedDocuments - 5;
+    letters.setChangeFeed(nullptr);
+    int64_t late = kLetters + kAddedLetters - 5;
     struct Way {
         const char* name;
         std::function<void()> take;
     };
     const Way ways[] = {
-        {"locate", [&] { ASSERT_TRUE(vhod.locate("number", std::to_string(late))); }},
-        {"move to a row", [&] { vhod.moveTo(static_cast<int>(late) - 1); }},
+        {"locate", [&] { ASSERT_TRUE(letters.locate("number", std::to_string(late))); }},
+        {"move to a row", [&] { letters.moveTo(static_cast<int>(late) - 1); }},
         {"next past the page",
          [&] {
-             vhod.moveTo(static_cast<int>(kPageRows) - 1);
-             vhod.next();
+             letters.moveTo(static_cast<int>(kPageRows) - 1);
+             letters.next();
          }},
-        {"a row's value", [&] { EXPECT_NE(valueText(vhod.displayValue(static_cast<int>(late) - 1, 0)), "-"); }},
-        {"a bookmark", [&] { EXPECT_FALSE(vhod.bookmarkValid(Bookmark{late + 1000})); }},
-        {"the filter", [&] { vhod.setFilterText("[IsDO] = false"); }},
+        {"a row's value", [&] { EXPECT_NE(valueText(letters.displayValue(static_cast<int>(late) - 1, 0)), "-"); }},
+        {"a bookmark", [&] { EXPECT_FALSE(letters.bookmarkValid(Bookmark{late + 1000})); }},
+        {"the filter", [&] { letters.setFilterText("[DONE] = false"); }},
         {"an insert, before its save reopens the register",
          [&] {
-             vhod.insert();
-             vhod.fieldByName("tema").setString("Новый");
-             vhod.afterPost = [](Dataset& saved) { EXPECT_FALSE(saved.hasUnreadRows()); };
-             vhod.post();
+             letters.insert();
+             letters.fieldByName("title").setString("Новый");
+             letters.afterPost = [](Dataset& saved) { EXPECT_FALSE(saved.hasUnreadRows()); };
+             letters.post();
          }},
         {"slices", [&] {
-             while (vhod.readMoreRows(7)) {
+             while (letters.readMoreRows(7)) {
              }
          }}};
-    auto afterPost = vhod.afterPost;
+    auto afterPost = letters.afterPost;
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
-        vhod.setFilterText("");
-        vhod.close();
-        vhod.open();
-        ASSERT_TRUE(vhod.hasUnreadRows());
+        letters.setFilterText("");
+        letters.close();
+        letters.open();
+        ASSERT_TRUE(letters.hasUnreadRows());
         way.take();
-        vhod.afterPost = afterPost;
-        EXPECT_FALSE(vhod.hasUnreadRows());
+        letters.afterPost = afterPost;
+        EXPECT_FALSE(letters.hasUnreadRows());
         expectSameAsAWholeRead(way.name);
     }
 }
 
 TEST_P(PagedReadingTest, RowsAnotherDeskAddsShowAtTheReopenAndThoseItRemovesAreNotReadLater) {
-    Dataset& vhod = dm.ADOTableVhod;
-    vhod.close();
-    vhod.open();
+    Dataset& letters = data.letters;
+    letters.close();
+    letters.open();
     int resets = 0;
-    int listener = vhod.addListener([&](Dataset&, DatasetEvent event) { resets += event == DatasetEvent::DataReset; });
-    other->execute("DELETE FROM vhod WHERE number IN (?, ?)", {Value::integer(100), Value::integer(200)});
+    int listener =
+        letters.addListener([&](Dataset&, DatasetEvent event) { resets += event == DatasetEvent::DataReset; });
+    other->execute("DELETE FROM letter WHERE number IN (?, ?)", {Value::integer(100), Value::integer(200)});
     std::vector<std::string> expected = wholeRead("");
-    insertRow(*other, "vhod", "tema", {Value::text("Соседский")});
+    insertRow(*other, "letter", "title", {Value::text("Соседский")});
     // Rows read in slices keep the count until the last slice, which is short.
-    while (vhod.readMoreRows(50)) {
-        EXPECT_EQ(vhod.displayRowCount(), kSeededDocuments + kAddedDocuments);
+    while (letters.readMoreRows(50)) {
+        EXPECT_EQ(letters.displayRowCount(), kLetters + kAddedLetters);
         EXPECT_EQ(resets, 0);
     }
-    vhod.removeListener(listener);
+    letters.removeListener(listener);
     EXPECT_EQ(resets, 1) << "the views learn that the rows are fewer";
-    EXPECT_EQ(vhod.fieldByName("tema").asString(), "Первый") << "the current row stays";
-    EXPECT_EQ(shownRows(vhod), expected) << "the new row waits for the reopen";
-    vhod.close();
-    vhod.open();
+    EXPECT_EQ(letters.fieldByName("title").asString(), "Первый") << "the current row stays";
+    EXPECT_EQ(shownRows(letters), expected) << "the new row waits for the reopen";
+    letters.close();
+    letters.open();
     expectSameAsAWholeRead("reopened");
 }
 
 TEST_P(PagedReadingTest, FieldsBeyondTheHeldOnesAreReadAPageAtATimeAndFollowTheRows) {
-    Dataset& vhod = dm.ADOTableVhod;
-    vhod.readAllRows();
-    int tema = vhod.findField("tema").value();
+    Dataset& letters = data.letters;
+    letters.readAllRows();
+    int title = letters.findField("title").value();
     recording->clear();
     for (int row = 200; row < 200 + static_cast<int>(kPageRows) / 2; ++row)
-        vhod.displayValue(row, tema);
+        letters.displayValue(row, title);
     EXPECT_EQ(recording->countContaining("BETWEEN"), 1) << "one page for the rows around row 200";
     for (int row = 200; row < 200 + static_cast<int>(kPageRows) / 2; ++row)
-        vhod.displayValue(row, tema);
+        letters.displayValue(row, title);
     EXPECT_EQ(recording->countContaining("BETWEEN"), 1) << "the page is held";
 
     // A row of this desk saved: the row is read back alone, the rest of its page stays.
-    vhod.moveTo(201);
-    vhod.edit();
-    vhod.fieldByName("tema").setString("Изменён");
-    vhod.post();
+    letters.moveTo(201);
+    letters.edit();
+    letters.fieldByName("title").setString("Изменён");
+    letters.post();
     recording->clear();
-    ASSERT_TRUE(vhod.locate("number", std::to_string(202)));
-    EXPECT_EQ(vhod.fieldByName("tema").asString(), "Изменён");
-    EXPECT_EQ(valueText(vhod.displayValue(200, tema)), "Документ " + std::to_string(200 - kSeededDocuments));
+    ASSERT_TRUE(letters.locate("number", std::to_string(202)));
+    EXPECT_EQ(letters.fieldByName("title").asString(), "Изменён");
+    EXPECT_EQ(valueText(letters.displayValue(200, title)), "Документ " + std::to_string(200 - kLetters));
     EXPECT_LE(recording->countContaining("BETWEEN"), 1);
 
     // Another desk's row inserted before the page moves every row after it by one: the page is read again.
-    other->execute("INSERT INTO vhod (number, tema) VALUES (?, ?)", {Value::integer(-5), Value::text("Раньше всех")});
-    vhod.close();
-    vhod.open();
+    other->execute("INSERT INTO letter (number, title) VALUES (?, ?)",
+                   {Value::integer(-5), Value::text("Раньше всех")});
+    letters.close();
+    letters.open();
     expectSameAsAWholeRead("after a row before all others");
 }
 
 TEST_P(PagedReadingTest, AFilterOnAFieldReadByPageHoldsThatFieldForEveryRow) {
-    Dataset& vhod = dm.ADOTableVhod;
-    vhod.setFilterText("[tema] = 'Документ 17'");
-    EXPECT_EQ(vhod.recordCount(), 1);
+    Dataset& letters = data.letters;
+    letters.setFilterText("[title] = 'Документ 17'");
+    EXPECT_EQ(letters.recordCount(), 1);
     expectSameAsAWholeRead("a filter on the subject");
-    vhod.setFilterText("[Source] = 'Администрация' and [IsDo] = false");
+    letters.setFilterText("[SenderName] = 'Администрация' and [done] = false");
     expectSameAsAWholeRead("a filter on a lookup");
-    vhod.close();
-    vhod.open();
+    letters.close();
+    letters.open();
     expectSameAsAWholeRead("reopened under the filter");
 }
 
 TEST_P(PagedReadingTest, RandomChangesOfBothDesksShowAsAWholeReadShowsThem) {
-    Dataset& vhod = dm.ADOTableVhod;
-    int tema = vhod.findField("tema").value();
+    Dataset& letters = data.letters;
+    int title = letters.findField("title").value();
     for (unsigned seed : {7u, 8u}) {
         std::mt19937 random(seed);
         auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
         for (int step = 0; step < 30; ++step) {
             std::string what = "seed " + std::to_string(seed) + " step " + std::to_string(step);
-            int rows = vhod.recordCount();
+            int rows = letters.recordCount();
             switch (pick(8)) {
             case 0: // this desk saves a subject, and the save reopens the register
                 if (rows > 0) {
-                    vhod.moveTo(pick(rows));
-                    vhod.edit();
-                    vhod.fieldByName("tema").setString("Правка " + what);
-                    vhod.post();
+                    letters.moveTo(pick(rows));
+                    letters.edit();
+                    letters.fieldByName("title").setString("Правка " + what);
+                    letters.post();
                 }
                 break;
             case 1:
                 if (rows > 0) {
-                    vhod.moveTo(pick(rows));
-                    vhod.edit();
-                    vhod.fieldByName("IsDo").setBoolean(pick(2) == 0);
-                    vhod.post();
+                    letters.moveTo(pick(rows));
+                    letters.edit();
+                    letters.fieldByName("done").setBoolean(pick(2) == 0);
+                    letters.post();
                 }
                 break;
             case 2:
-                vhod.insert();
-                vhod.fieldByName("tema").setString("Новый " + what);
-                vhod.post();
+                letters.insert();
+                letters.fieldByName("title").setString("Новый " + what);
+                letters.post();
                 break;
             case 3:
                 if (rows > 1) {
-                    vhod.moveTo(pick(rows));
-                    vhod.deleteRecord();
+                    letters.moveTo(pick(rows));
+                    letters.deleteRecord();
                 }
                 break;
             case 4: // another desk's changes show at the next reopen
-                other->execute("UPDATE vhod SET tema = ?, IsDo = ? WHERE number % 37 = ?",
+                other->execute("UPDATE letter SET title = ?, done = ? WHERE number % 37 = ?",
                                {Value::text("Сосед " + what), Value::integer(pick(2)), Value::integer(pick(37))});
-                insertRow(*other, "vhod", "tema", {Value::text("Соседский " + what)});
-                other->execute("DELETE FROM vhod WHERE number = ?", {Value::integer(1 + pick(rows + 5))});
-                vhod.close();
-                vhod.open();
+                insertRow(*other, "letter", "title", {Value::text("Соседский " + what)});
+                other->execute("DELETE FROM letter WHERE number = ?", {Value::integer(1 + pick(rows + 5))});
+                letters.close();
+                letters.open();
                 break;
             case 5:
-                vhod.setFilterText(vhod.filterText().empty() ? "[IsDO] = false" : "");
+                letters.setFilterText(letters.filterText().empty() ? "[DONE] = false" : "");
                 break;
             case 6:
-                vhod.readMoreRows(static_cast<size_t>(1 + pick(40)));
+                letters.readMoreRows(static_cast<size_t>(1 + pick(40)));
                 break;
             default: // a search, then a value of a row far from it
-                vhod.locate("number", std::to_string(1 + pick(rows + 5)));
+                letters.locate("number", std::to_string(1 + pick(rows + 5)));
                 if (rows > 0)
-                    vhod.displayValue(pick(rows), tema);
+                    letters.displayValue(pick(rows), title);
                 break;
             }
             expectSameAsAWholeRead(what);
@@ -282,23 +285,38 @@ TEST_P(PagedReadingTest, RandomChangesOfBothDesksShowAsAWholeReadShowsThem) {
 using PagedFileReadingTest = PagedReadingTest;
 
 TEST_P(PagedFileReadingTest, AValueThatCannotBeReadIsAnErrorNamingItsColumnAndAFixedOneReads) {
-    Dataset& vhod = dm.ADOTableVhod;
-    vhod.close();
-    vhod.open();
-    ASSERT_TRUE(vhod.hasUnreadRows());
-    other->execute("UPDATE vhod SET IsDo = 'не знаю', id_source = 'нет' WHERE number = ?", {Value::integer(250)});
+    Dataset& letters = data.letters;
+    letters.close();
+    letters.open();
+    ASSERT_TRUE(letters.hasUnreadRows());
+    other->execute("UPDATE letter SET done = 'не знаю', sender = 'нет' WHERE number = ?", {Value::integer(250)});
     // The done mark comes with the rest of the rows; the sender with its page.
-    EXPECT_THAT(errorMessage([&] { vhod.readAllRows(); }), HasSubstr("IsDo"));
-    EXPECT_TRUE(vhod.hasUnreadRows());
-    other->execute("UPDATE vhod SET IsDo = 1 WHERE number = ?", {Value::integer(250)});
-    vhod.readAllRows();
-    EXPECT_FALSE(vhod.hasUnreadRows());
-    EXPECT_THAT(errorMessage([&] { vhod.displayValue(249, vhod.findField("id_source").value()); }),
-                HasSubstr("id_source"));
-    other->execute("UPDATE vhod SET id_source = 2 WHERE number = ?", {Value::integer(250)});
-    vhod.close();
-    vhod.open();
+    EXPECT_THAT(errorMessage([&] { letters.readAllRows(); }), HasSubstr("the column done"));
+    EXPECT_TRUE(letters.hasUnreadRows());
+    other->execute("UPDATE letter SET done = 1 WHERE number = ?", {Value::integer(250)});
+    letters.readAllRows();
+    EXPECT_FALSE(letters.hasUnreadRows());
+    EXPECT_THAT(errorMessage([&] { letters.displayValue(249, letters.findField("sender").value()); }),
+                HasSubstr("sender"));
+    other->execute("UPDATE letter SET sender = 2 WHERE number = ?", {Value::integer(250)});
+    letters.close();
+    letters.open();
     expectSameAsAWholeRead("after the values were mended");
+}
+
+TEST_P(PagedFileReadingTest, AFilterWhoseRowsCannotBeReadLeavesTheFilterAndTheRowsAsTheyWere) {
+    Dataset& letters = data.letters;
+    letters.close();
+    letters.open();
+    int title = letters.findField("title").value();
+    other->execute("UPDATE letter SET done = 'не знаю' WHERE number = ?", {Value::integer(250)});
+    // A filter on the title holds the title for every row, so that the register is read again, and the read fails.
+    EXPECT_THAT(errorMessage([&] { letters.setFilterText("[title] = 'Документ 17'"); }), HasSubstr("the column done"));
+    EXPECT_EQ(letters.filterText(), "");
+    EXPECT_EQ(valueText(letters.displayValue(1, title)), "Второй") << "the rows read as before, by page";
+    EXPECT_EQ(letters.fieldByName("title").asString(), "Первый");
+    other->execute("UPDATE letter SET done = 1 WHERE number = ?", {Value::integer(250)});
+    expectSameAsAWholeRead("after the value was mended");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PagedReadingTest, ::testing::ValuesIn(testEngines()), engineTestName);

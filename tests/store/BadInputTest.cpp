@@ -254,7 +254,7 @@ TEST_P(BadInputTest, EachIsSaidClearlyAndChangesNothing) {
         {
             WorkingDirectory cwd(scene.work.path());
             auto act = [&] {
-                TDM dm;
+                TDM dm{pageRows()};
                 shown = c.act(dm);
             };
             if (c.asOrdinaryUser)

@@ -89,7 +89,7 @@ TEST_P(DataModuleTest, ClosingAtExitDropsPendingEditsWithoutSaving) {
     database->writeOptions();
     {
         WorkingDirectory cwd(database->dir());
-        TDM seat;
+        TDM seat{pageRows()};
         seat.DataModuleCreate();
         seat.ADOTableVhodMakers.edit();
         seat.ADOTableVhodMakers.fieldByName("IsDo").setBoolean(true);
@@ -103,6 +103,48 @@ TEST_P(DataModuleTest, ClosingAtExitDropsPendingEditsWithoutSaving) {
     EXPECT_EQ(rows->textAt(0), "Первый");
 }
 
+TEST_P(DataModuleTest, DatasetsHaveTheirFieldsInTheirFixedOrderAndTheSchemasKey) {
+    openModule();
+    auto fieldNames = [](Dataset& dataset) {
+        std::vector<std::string> names;
+        for (int i = 0; i < dataset.fieldCount(); ++i)
+            names.push_back(dataset.field(i).name());
+        return names;
+    };
+    EXPECT_THAT(fieldNames(dm.ADOTableVhod),
+                ::testing::ElementsAre("number", "date_control", "date_priem", "id_type_1", "id_type", "id_source",
+                                       "id_palce", "tema", "descr", "TypeNosit", "TypeDocum", "Source", "Place",
+                                       "on_vihod", "IsDo"));
+    EXPECT_THAT(fieldNames(dm.ADOTableVihod),
+                ::testing::ElementsAre("number", "date_control", "date_priem", "id_type_1", "id_type", "id_source",
+                                       "id_palce", "tema", "descr", "TypeNosit", "TypeDocum", "Source", "Place",
+                                       "id_vhod", "Number2_isx", "IsDo"));
+    EXPECT_THAT(fieldNames(dm.ADOTableVhodMakers),
+                ::testing::ElementsAre("number", "id_vhod", "id_makers", "date2", "IsDo", "MakersFIO"));
+    EXPECT_THAT(fieldNames(dm.ADOTableVihodMakers),
+                ::testing::ElementsAre("number", "id_makers", "date2", "IsDo", "MakersFIO", "id_vihod"));
+    ASSERT_EQ(dm.ADOTableMakers.fieldCount(), 2);
+    EXPECT_EQ(dm.ADOTableMakers.field(1).name(), "FIO") << "spelled as the schema spells it";
+    EXPECT_EQ(dm.ADOTableVhod.fieldByName("ISDO").name(), "IsDo");
+    EXPECT_THAT(errorMessage([&] { dm.ADOTableVhod.fieldByName("id_place"); }), HasSubstr("id_place"));
+    for (Dataset* dataset : dm.tableDatasets())
+        EXPECT_EQ(dataset->keyFieldIndex(), dataset->findField("number")) << dataset->name();
+}
+
+TEST_P(DataModuleTest, RegistersReadThePageSizeTheModuleWasMadeWith) {
+    database->writeOptions();
+    WorkingDirectory cwd(database->dir());
+    TDM threeRows{3};
+    threeRows.DataModuleCreate();
+    for (Dataset* reg : {&threeRows.ADOTableVhod, &threeRows.ADOTableVihod}) {
+        SCOPED_TRACE(reg->name());
+        EXPECT_EQ(reg->recordCount(), kSeededDocuments);
+        EXPECT_TRUE(reg->hasUnreadRows());
+        EXPECT_TRUE(reg->displayRowRead(2));
+        EXPECT_FALSE(reg->displayRowRead(3));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DataModuleTest, ::testing::ValuesIn(testEngines()), engineTestName);
 
 // Start-up without options.ini, and with one that names a missing file: SQLite only, as they are about files.
@@ -111,7 +153,7 @@ TEST(DataModuleFiles, WithoutOptionsIniTheDefaultStringOpensDocsMdbHere) {
     WorkingDirectory cwd(database.dir());
     ASSERT_FALSE(std::filesystem::exists("options.ini"));
     EXPECT_EQ(readConnectionString(), defaultConnectionString());
-    TDM dm;
+    TDM dm{pageRows()};
     dm.DataModuleCreate();
     EXPECT_TRUE(dm.ADOTableVihodMakers.active());
     EXPECT_EQ(optionsFilePath(), (database.dir() / "options.ini").string());
@@ -131,7 +173,7 @@ TEST(DataModuleFiles, AUtf16OptionsIniNamesTheDatabaseItOpens) {
     }
     std::ofstream("options.ini", std::ios::binary) << bytes;
     insertRow(*database.connect(), "makers", "FIO", {Value::text("Named in the ini")});
-    TDM dm;
+    TDM dm{pageRows()};
     dm.DataModuleCreate();
     EXPECT_EQ(dm.ADOTableMakers.recordCount(), 1) << "opened the local docs.mdb, not the database named";
 }
@@ -163,7 +205,7 @@ TEST(DataModuleFiles, AValueOrKeyNotOfItsKindIsAnErrorNamingWhere) {
         database.writeOptions();
         WorkingDirectory cwd(database.dir());
         auto before = std::filesystem::last_write_time(database.dir() / "docs.mdb");
-        TDM dm;
+        TDM dm{pageRows()};
         EXPECT_EQ(errorMessage([&] { dm.DataModuleCreate(); }), c.message);
         EXPECT_EQ(std::filesystem::last_write_time(database.dir() / "docs.mdb"), before) << "nothing was written";
     }
@@ -174,7 +216,7 @@ TEST(DataModuleFiles, MissingDatabaseFileFailsTheConnectStep) {
     WorkingDirectory cwd(dir.path());
     std::ofstream("options.ini") << "[Options]\nConnectionString=Provider=Microsoft.Jet.OLEDB.4.0;Password=\"\";"
                                     "Data Source=missing.mdb;Mode=Share Deny None\n";
-    TDM dm;
+    TDM dm{pageRows()};
     try {
         dm.DataModuleCreate();
         FAIL() << "expected an error";

@@ -18,7 +18,7 @@ TEST(DiskFull, ASaveIsRefusedWithTheReasonAndLosesNothing) {
     const auto file = database.dir() / "docs.mdb";
     database.writeOptions();
     WorkingDirectory cwd(database.dir());
-    TDM dm;
+    TDM dm{pageRows()};
     dm.DataModuleCreate();
     Connection& connection = *dm.ADOConnection1.connection();
     const int64_t pages = integerOf(connection, "PRAGMA page_count");

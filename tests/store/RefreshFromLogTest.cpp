@@ -9,6 +9,7 @@
 #include "tests/common/DocumentDatabase.h"
 #include "tests/common/ErrorMessage.h"
 #include "tests/common/OlderSchema.h"
+#include "tests/common/PageRows.h"
 #include "tests/common/RecordingConnection.h"
 #include "tests/common/SeedData.h"
 #include "tests/common/ShownRows.h"
@@ -58,7 +59,7 @@ protected:
     /// document `current` (none when 0).
     std::pair<std::vector<std::string>, std::vector<std::string>> freshView(const std::string& filter,
                                                                             int64_t current) {
-        TDM fresh;
+        TDM fresh{pageRows()};
         openModule(fresh, *database);
         fresh.ADOTableVhod.setFilterText(filter);
         std::vector<std::string> assignments;
@@ -82,7 +83,7 @@ protected:
 
     std::unique_ptr<DocumentDatabase> database;
     std::unique_ptr<Connection> other;
-    TDM dm;
+    TDM dm{pageRows()};
     std::unique_ptr<RecordingConnection> recording;
 };
 
@@ -302,7 +303,7 @@ TEST_P(RefreshFromLogTest, ADatabaseWithoutTheLogIsRefusedUntilUpgraded) {
     TestDatabase older(GetParam());
     auto connection = createOlderDatabase(older);
     seedDocuments(*connection);
-    TDM desk;
+    TDM desk{pageRows()};
     EXPECT_THAT(thrownError([&] { openModule(desk, older); }).upgradeCommand(), HasSubstr("docreg-db upgrade"));
     EXPECT_FALSE(desk.ADOConnection1.connected());
 

@@ -53,8 +53,8 @@ protected:
     std::unique_ptr<DocumentDatabase> database;
     std::unique_ptr<Connection> observer;
     TempDir secondDir;
-    TDM first;
-    TDM second;
+    TDM first{pageRows()};
+    TDM second{pageRows()};
 };
 
 TEST_P(TwoSeatTest, SameDocument) {

@@ -13,7 +13,7 @@ TEST(RegisterSideTest, RecalcIsDosFlagNamesTheSide) {
 }
 
 TEST(RegisterSideTest, EachSideNamesItsOwnDatasetsAndTable) {
-    TDM dm;
+    TDM dm{pageRows()};
     const RegisterSide& in = RegisterSide::incoming();
     const RegisterSide& out = RegisterSide::outgoing();
     EXPECT_EQ(in.registerDataset(dm).name(), "ADOTableVhod");

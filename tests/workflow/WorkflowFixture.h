@@ -5,6 +5,7 @@
 #include "store/Unit3.h"
 #include "tests/common/DocumentDatabase.h"
 #include "tests/common/ErrorMessage.h"
+#include "tests/common/PageRows.h"
 #include "tests/common/SeedData.h"
 #include "workflow/Assignments.h"
 #include "workflow/CompletionFlag.h"
@@ -93,7 +94,7 @@ protected:
 
     std::unique_ptr<DocumentDatabase> database;
     std::unique_ptr<Connection> other; ///< a second seat on the same database
-    TDM dm;
+    TDM dm{pageRows()};
     FakeDateSource dates;
     /// What the actions end with, as the main window hands it over: RecalcIsDo for the side; counts its runs.
     int recomputes = 0;

@@ -1,0 +1,70 @@
+// The row being edited or inserted: the values typed, those it started from, which fields changed, where a new
+// row shows, and the UPDATE and INSERT that save it.
+#pragma once
+
+#include "dataset/DatasetFields.h"
+#include "dataset/StatementWriter.h"
+#include "db/DatabaseError.h"
+#include "db/Value.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace docreg {
+
+class Connection;
+
+/// Values are by field; a lookup field holds nothing of its own and shows through its key field.
+class EditBuffer {
+public:
+    /// An edit of a row read as `values`.
+    void startEdit(std::vector<Value> values);
+    /// A new row of `fieldCount` fields, shown at display row `position`.
+    void startInsert(size_t fieldCount, int position);
+    /// A value the row starts from without counting as typed (a new detail row's master key).
+    void preset(int field, const Value& value);
+    /// Ends the edit: nothing is held, and no save is refused.
+    void clear();
+
+    bool modified() const;
+    /// The field's typed value, a lookup read through its key field.
+    Value value(const DatasetFields& fields, int field) const;
+    /// Types `value` into the data field `field`, checked against the field's definition.
+    void set(const FieldDef& def, int field, const Value& value);
+    /// Back to the value the edit started from.
+    void revert(int field);
+    int insertPosition() const { return insertPosition_; }
+
+    /// The last save was refused because another seat changed or deleted the row.
+    bool refused() const { return refused_; }
+    void markRefused() { refused_ = true; }
+    /// The data fields typed to another value than the edit started from, with what was typed.
+    std::vector<std::pair<int, Value>> typedChanges(const DatasetFields& fields) const;
+    /// The value a field had when the edit started.
+    const Value& original(int field) const { return original_[field]; }
+
+    /// The UPDATE of the row with `key`, found by the values it was read with; nothing when no column changes.
+    std::optional<Statement> update(const DatasetFields& fields, const Value& key) const;
+    /// The columns an update set to another value, with their values, for the rows held.
+    std::vector<std::pair<size_t, Value>> changedColumns(const DatasetFields& fields) const;
+    /// The INSERT of the new row: the counter and the columns neither typed nor preset are left to the database.
+    Statement insert(const DatasetFields& fields) const;
+    /// Why the update of the row with `key` found no row: another seat changed it (with the captions of the fields
+    /// it changed that this edit changes too, to another value) or deleted it. Reads the row as it is now.
+    DatabaseError refusedUpdate(Connection& connection, const DatasetFields& fields, int64_t key) const;
+
+private:
+    /// The buffer's data fields, in column order.
+    std::vector<Value> columns(const DatasetFields& fields, const std::vector<Value>& values) const;
+
+    std::vector<Value> values_;
+    std::vector<Value> original_;
+    std::vector<bool> changed_;
+    bool refused_ = false;
+    int insertPosition_ = 0;
+};
+
+} // namespace docreg
