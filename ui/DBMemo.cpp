@@ -6,6 +6,8 @@
 namespace docreg {
 
 DBMemo::DBMemo(QWidget* parent) : QPlainTextEdit(parent) {
+    // Tab moves on, as in every other control of the window; a tab character has no place in a document's content.
+    setTabChangesFocus(true);
     link_.setHandler([this] { showField(); });
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (showing_)

@@ -10,7 +10,8 @@
 namespace docreg {
 
 /// Shows one text field of the current row. Typing puts the dataset into edit and writes the field at once,
-/// so a post or a move to another row saves it; read-only while the dataset is closed.
+/// so a post or a move to another row saves it; read-only while the dataset is closed. Tab and Shift+Tab move the
+/// focus on and back instead of typing a tab.
 class DBMemo : public QPlainTextEdit {
     Q_OBJECT
 public:

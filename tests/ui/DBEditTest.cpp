@@ -8,6 +8,7 @@
 #include "ui/DBNavigator.h"
 #include "ui/Unit1.h"
 
+#include <QApplication>
 #include <QTest>
 
 namespace docreg::test {
@@ -57,6 +58,21 @@ TEST_F(DBEditTest, TypingInTheContentBoxEditsAndPostSavesIt) {
     EXPECT_EQ(databaseText("SELECT descr FROM vhod WHERE number = 2"), "Строка\nещё");
     EXPECT_EQ(DM->ADOTableVhod.currentIndex(), 0);
     EXPECT_EQ(Form1->DBMemo2->toPlainText(), QStringLiteral("Содержание первого"));
+}
+
+TEST_F(DBEditTest, TabInTheContentBoxMovesTheFocusOnInsteadOfTypingATab) {
+    DBMemo* content = Form1->DBMemo2;
+    content->setFocus();
+    content->moveCursor(QTextCursor::End);
+    QTest::keyClick(content, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Form1->DBGrid2) << "the executor list comes next";
+    content->setFocus();
+    QTest::keyClick(content, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), Form1->DBEdit2) << "the subject box comes before";
+    EXPECT_EQ(content->toPlainText(), QStringLiteral("Содержание первого"));
+    EXPECT_EQ(DM->ADOTableVhod.state(), DatasetState::Browse) << "nothing typed";
+    Form1->DBNavigator1->click(DBNavigator::Post);
+    EXPECT_EQ(databaseText("SELECT descr FROM vhod WHERE number = 1"), "Содержание первого");
 }
 
 TEST_F(DBEditTest, ASubjectLongerThanTheBoxShowsItsStartAfterTheRegisterReopens) {
