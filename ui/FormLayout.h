@@ -18,7 +18,8 @@ Widget* place(Widget* widget, const char* name, QRect geometry) {
 }
 
 /// A label at its design rectangle, its text set flush right so that it ends next to the control it names,
-/// as designed. `text` marks its mnemonic with "&"; the key moves the focus to `buddy`.
+/// as designed. `text` marks its mnemonic with "&"; the key moves the focus to `buddy`, and only that, also where
+/// the buddy is a check box.
 QLabel* placeLabel(QWidget* parent, const char* name, const QString& text, QRect geometry, QWidget* buddy);
 
 /// A window with a fixed single border: a title bar with system menu, minimize and close, no maximize, and

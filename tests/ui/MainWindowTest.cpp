@@ -271,11 +271,14 @@ TEST_F(MainWindowTest, AltAndALabelsLetterMovesTheFocusToItsControlOnEitherTab) 
         pressMnemonic(Form1, c.letter);
         EXPECT_EQ(QApplication::focusWidget(), c.control);
     }
-    // The filter's label presses its check box, as a click does.
+    // The filter's label reaches its check box without toggling it (a click would); Space then toggles it.
     QTest::qWait(300);
     for (QCheckBox* box : {Form1->CheckBox1, Form1->CheckBox2})
-        EXPECT_TRUE(box->isChecked()) << box->objectName().toStdString();
-    EXPECT_EQ(DM->ADOTableVhod.filterText(), kNotDoneFilter);
+        EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
+    EXPECT_EQ(DM->ADOTableVhod.filterText(), "");
+    EXPECT_EQ(DM->ADOTableVihod.filterText(), "");
+    QTest::keyClick(Form1->CheckBox1, Qt::Key_Space);
+    EXPECT_TRUE(Form1->CheckBox1->isChecked());
     EXPECT_EQ(DM->ADOTableVihod.filterText(), kNotDoneFilter);
 }
 
