@@ -3,6 +3,7 @@
 
 #include "db/Connection.h"
 #include "db/DateTime.h"
+#include "reports/DateFormat.h"
 
 #include <string>
 #include <vector>
@@ -90,7 +91,8 @@ std::vector<int64_t> insertDocuments(Connection& connection, bool incoming, int 
                           (incoming ? "on_vihod" : "id_vhod") + ", IsDo) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
         if (incoming)
             values.push_back(i % 4 == 1 ? Value::text("Исх. № " + std::to_string(100 + i) + " от " +
-                                                      dateOf(first, received + 3).substr(0, 10))
+                                                      DateFormat::russian().text(
+                                                          DateTime::fromDayNumber(first.dayNumber() + received + 3)))
                                         : Value());
         else
             values.push_back(i % 3 == 0 ? Value::integer(i + 1) : Value());

@@ -87,6 +87,14 @@ TEST_P(DbToolTest, CreatesTheSchemaWithDemoDataThatTheProgramOpens) {
         integerOf(*connection, "SELECT count(*) FROM VihodMakers WHERE id_makers NOT IN (SELECT number FROM makers)"),
         0);
 
+    // The references to outgoing letters read as a Russian office writes them.
+    auto references = connection->query("SELECT on_vihod FROM vhod WHERE on_vihod IS NOT NULL");
+    int referenceCount = 0;
+    for (; references->next(); ++referenceCount)
+        EXPECT_THAT(std::string(references->textAt(0)),
+                    ::testing::MatchesRegex("Исх\\. № [0-9]+ от [0-3][0-9]\\.[01][0-9]\\.20[0-9][0-9]"));
+    EXPECT_GT(referenceCount, 0);
+
     created.database().writeOptions();
     WorkingDirectory cwd(created.database().dir());
     TDM dm;
