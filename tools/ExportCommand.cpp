@@ -25,13 +25,14 @@ struct ExportOptions {
 CommandRunner addExportCommand(CLI::App& tool) {
     auto options = std::make_shared<ExportOptions>();
     CLI::App* command = tool.add_subcommand(
-        "export", "Write a register into a spreadsheet file with the columns of its grid, names in place of keys.");
+        "export", "Write a register into a spreadsheet file with the columns of its grid, names in place of keys. "
+                  "Needs the register, the database (FILE or --connection) and the file to write (--csv or --xlsx).");
     command->add_option("REGISTER", options->side, "incoming or outgoing")
         ->required()
         ->check(CLI::IsMember({"incoming", "outgoing"}));
     options->database.declare(*command, "FILE", "The SQLite database file");
     command->add_flag("--not-done", options->notDone, "Only the documents not done, as the not-done filter shows");
-    options->output.declare(*command);
+    options->output.declare(*command, ReportOutput::Terminal::NotAllowed);
     return [options] {
         options->database.requireOne("export");
         options->output.requireFile("export");

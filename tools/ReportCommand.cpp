@@ -58,7 +58,7 @@ CommandRunner addReportCommand(CLI::App& tool) {
         ->type_name("DATE");
     command->add_option("--to", options->to, "The load report's last day (default: the month's last)")
         ->type_name("DATE");
-    options->output.declare(*command);
+    options->output.declare(*command, ReportOutput::Terminal::Allowed);
     return [options] {
         options->database.requireOne("report");
         options->output.refuseDatabaseFile(options->database);

@@ -10,11 +10,12 @@
 
 namespace docreg::tool {
 
-void ReportOutput::declare(CLI::App& command) {
-    CLI::Option* csv = command.add_option("--csv", csv_,
-                                          "Write the report to FILE as CSV (UTF-8, fields separated by ';') instead "
-                                          "of showing it");
-    CLI::Option* xlsx = command.add_option("--xlsx", xlsx_, "Write the report to FILE as an Excel workbook");
+void ReportOutput::declare(CLI::App& command, Terminal terminal) {
+    const std::string choice =
+        terminal == Terminal::Allowed ? " instead of showing it" : "; --csv or --xlsx is required";
+    CLI::Option* csv =
+        command.add_option("--csv", csv_, "Write the report to FILE as CSV (UTF-8, fields separated by ';')" + choice);
+    CLI::Option* xlsx = command.add_option("--xlsx", xlsx_, "Write the report to FILE as an Excel workbook" + choice);
     csv->type_name("FILE");
     xlsx->type_name("FILE");
     csv->excludes(xlsx);

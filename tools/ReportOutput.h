@@ -13,8 +13,12 @@ namespace docreg::tool {
 
 class ReportOutput {
 public:
-    /// Declares --csv FILE and --xlsx FILE on `command`; the two exclude each other.
-    void declare(CLI::App& command);
+    /// Whether a command may show its report on the terminal, or must be given a file.
+    enum class Terminal { Allowed, NotAllowed };
+
+    /// Declares --csv FILE and --xlsx FILE on `command`; the two exclude each other. Their help says whether the
+    /// terminal is the other choice or one of the two is required (see requireFile).
+    void declare(CLI::App& command, Terminal terminal);
     /// After parsing: a UsageError unless one of the two was given.
     void requireFile(const std::string& command) const;
     bool toFile() const { return !csv_.empty() || !xlsx_.empty(); }

@@ -372,6 +372,31 @@ TEST(DbTool, UsageAndErrors) {
     }
 }
 
+/// Each command's help says what it needs, as its refusals do.
+TEST(DbTool, HelpSaysWhatACommandRequires) {
+    struct Case {
+        const char* arguments;
+        std::vector<std::string> said;
+        std::vector<std::string> notSaid;
+    };
+    const Case cases[] = {
+        {"export --help",
+         {"Needs the register, the database (FILE or --connection) and the file to write (--csv or --xlsx).",
+          "CSV (UTF-8, fields separated by ';'); --csv or --xlsx is required",
+          "Excel workbook; --csv or --xlsx is required"},
+         {"instead of showing it"}},
+        {"report --help", {"CSV (UTF-8, fields separated by ';') instead of showing it"}, {"is required"}},
+    };
+    for (const Case& c : cases) {
+        ProgramRun run = runTool(std::string(c.arguments));
+        EXPECT_EQ(run.exitCode, 0) << c.arguments << ": " << run.output;
+        for (const std::string& text : c.said)
+            EXPECT_THAT(run.output, HasSubstr(text)) << c.arguments;
+        for (const std::string& text : c.notSaid)
+            EXPECT_THAT(run.output, Not(HasSubstr(text))) << c.arguments;
+    }
+}
+
 TEST(DbToolConnection, UsageErrors) {
     struct Case {
         std::vector<std::string> arguments;
