@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command next to a throwaway PostgreSQL cluster: initdb into a temporary folder (in memory where
 # /dev/shm is), a server that listens only on a Unix socket in that folder, DOCREG_TEST_PG naming it for the
-# tests. The cluster is
-# stopped and removed however the command ends. The server's programs are those of DOCREG_PG_BIN, else of
-# `pg_config --bindir`, else of the newest version installed under /usr/lib/postgresql.
+# tests. The cluster is stopped and removed however the command ends. The server's programs are those of
+# DOCREG_PG_BIN, else of `pg_config --bindir`, else of the newest version installed under /usr/lib/postgresql.
 #
 #     tools/with-test-postgres.sh ctest --test-dir build
 #     tools/with-test-postgres.sh build/tests/db/db_tests --gtest_filter='*PostgreSQL*'
