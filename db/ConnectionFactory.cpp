@@ -42,7 +42,7 @@ std::string hidePasswords(std::string message, const std::string& connectionStri
     // password at a time would search the "***" of the ones before and could grow the message without end.
     std::vector<bool> hidden(message.size(), false);
     for (const auto& [key, value] : settings.pairs()) {
-        if (value.empty() || foldCase(key).find("password") == std::string::npos)
+        if (value.empty() || !isPasswordKey(key))
             continue;
         for (size_t at = message.find(value); at != std::string::npos; at = message.find(value, at + 1))
             std::fill(hidden.begin() + at, hidden.begin() + at + value.size(), true);

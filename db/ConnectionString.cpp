@@ -64,6 +64,21 @@ std::string ConnectionString::firstValue(std::initializer_list<std::string_view>
     return {};
 }
 
+std::string ConnectionString::textWithoutPasswords() const {
+    std::string out;
+    for (const auto& [key, value] : pairs_) {
+        if (isPasswordKey(key))
+            continue;
+        bool plain = value.find_first_of(";'\"") == std::string::npos && trim(value) == value;
+        out += (out.empty() ? "" : ";") + key + "=" + (plain ? value : quotedRun(value, '\''));
+    }
+    return out;
+}
+
+bool isPasswordKey(std::string_view key) {
+    return foldCase(key).find("password") != std::string::npos;
+}
+
 const std::string& defaultConnectionString() {
     static const std::string text = "Provider=Microsoft.Jet.OLEDB.4.0;"
                                     "Password=\"\";"

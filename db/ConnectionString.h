@@ -22,9 +22,16 @@ public:
 
     const std::vector<std::pair<std::string, std::string>>& pairs() const { return pairs_; }
 
+    /// The pairs written back without those of a password key (see isPasswordKey), a value quoted where parse
+    /// needs it: a string that can be shown or given on a command line.
+    std::string textWithoutPasswords() const;
+
 private:
     std::vector<std::pair<std::string, std::string>> pairs_;
 };
+
+/// Whether `key` names a password: any key holding "password", in any case.
+bool isPasswordKey(std::string_view key);
 
 /// The connection string used when options.ini does not name one: a Jet database `docs.mdb` in the
 /// working directory, opened shared, as the default user with an empty password.

@@ -3,7 +3,6 @@
 
 #include "db/ConnectionString.h"
 #include "db/DatabaseError.h"
-#include "db/Text.h"
 
 #include <filesystem>
 
@@ -21,30 +20,11 @@ std::string shellQuoted(const std::string& text) {
     return out + "\"";
 }
 
-/// The connection string without any password, each value quoted where it has to be.
-std::string withoutPasswords(const std::string& connectionString) {
-    std::string out;
-    const ConnectionString settings = ConnectionString::parse(connectionString);
-    for (const auto& [key, value] : settings.pairs()) {
-        if (foldCase(key).find("password") != std::string::npos)
-            continue;
-        bool plain = value.find_first_of(";'\"") == std::string::npos && trim(value) == value;
-        std::string written = value;
-        if (!plain) {
-            written = "'";
-            for (char c : value)
-                written += c == '\'' ? std::string("''") : std::string(1, c);
-            written += "'";
-        }
-        out += (out.empty() ? "" : ";") + key + "=" + written;
-    }
-    return out;
-}
-
 /// The docreg-db upgrade command for the database the connection string names.
 std::string upgradeCommand(SqlDialect dialect, const std::string& connectionString) {
     if (dialect == SqlDialect::Postgres)
-        return "docreg-db upgrade --connection " + shellQuoted(withoutPasswords(connectionString));
+        return "docreg-db upgrade --connection " +
+               shellQuoted(ConnectionString::parse(connectionString).textWithoutPasswords());
     std::filesystem::path file = ConnectionString::parse(connectionString).firstValue({"Data Source"});
     std::error_code error;
     std::filesystem::path absolute = std::filesystem::absolute(file, error);

@@ -114,5 +114,29 @@ TEST(HidePasswords, ManyPasswordKeysKeepTheMessageItsSize) {
     EXPECT_EQ(hidden, "connection to server failed: password *** *** is wrong");
 }
 
+/// Written back without its passwords, a string reads as the same pairs less those, whatever its values hold.
+TEST(ConnectionStringText, WithoutPasswordsReadsBackAsTheOtherPairs) {
+    struct Case {
+        const char* given;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"Provider=PostgreSQL;Password=s3cret;Database=docreg", "Provider=PostgreSQL;Database=docreg"},
+        {"Data Source=\"a;b\";Jet OLEDB:Database Password=x", "Data Source='a;b'"},
+        {"User ID='o''brien'; Server= db ", "User ID='o''brien';Server=db"},
+        {"Database=\" padded \";PASSWORD=\"\"", "Database=' padded '"},
+    };
+    for (const Case& c : cases) {
+        const ConnectionString given = ConnectionString::parse(c.given);
+        std::string written = given.textWithoutPasswords();
+        EXPECT_EQ(written, c.written) << c.given;
+        std::vector<std::pair<std::string, std::string>> others;
+        for (const auto& pair : given.pairs())
+            if (!isPasswordKey(pair.first))
+                others.push_back(pair);
+        EXPECT_EQ(ConnectionString::parse(written).pairs(), others) << c.given;
+    }
+}
+
 } // namespace
 } // namespace docreg
