@@ -11,6 +11,9 @@
 
 #include <sqlite3.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 namespace docreg {
@@ -35,6 +38,18 @@ ColumnInfo columnFromDeclaredType(std::string name, std::string_view declared, b
             info.kind = FieldKind::Memo;
     }
     return info;
+}
+
+/// The login name of the user running the program; the user's number where the system knows no name for it.
+std::string loginName() {
+    if (const passwd* entry = getpwuid(geteuid()); entry && entry->pw_name)
+        return entry->pw_name;
+    return std::to_string(geteuid());
+}
+
+void deskUserFunction(sqlite3_context* context, int, sqlite3_value**) {
+    const std::string& name = static_cast<const SqliteConnection*>(sqlite3_user_data(context))->deskUser();
+    sqlite3_result_text(context, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
 }
 
 } // namespace
@@ -83,6 +98,9 @@ SqliteConnection::~SqliteConnection() {
 
 void SqliteConnection::configure() {
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    deskUser_ = loginName();
+    sqlite3_create_function_v2(db_, kDeskUserFunction, 0, SQLITE_UTF8, this, deskUserFunction, nullptr, nullptr,
+                               nullptr);
     try {
         // A file left in WAL mode by another tool is switched back: WAL does not work on network shares.
         execute("PRAGMA journal_mode=DELETE");

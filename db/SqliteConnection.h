@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 struct sqlite3;
 
@@ -49,6 +50,12 @@ public:
     int notificationSocket() const override { return -1; }
     std::vector<Notification> takeNotifications() override { return {}; }
 
+    /// Who the desk is, for what the database records of its changes: the SQL function desk_user() gives it. It
+    /// starts as the login name of the user running the program; another name may be handed over before any write.
+    void setDeskUser(std::string name) { deskUser_ = std::move(name); }
+    const std::string& deskUser() const { return deskUser_; }
+    static constexpr const char* kDeskUserFunction = "desk_user";
+
     static constexpr int kBusyTimeoutMs = 5000;
     /// Written into the header of the files createFile makes ("dreg"), so that tools can tell them.
     static constexpr int kApplicationId = 0x64726567;
@@ -63,6 +70,7 @@ private:
     std::unique_ptr<SqliteStatementCache> statements_;
     std::vector<SqliteResultSet*> openResults_;
     std::string path_;
+    std::string deskUser_;
 };
 
 } // namespace docreg

@@ -41,7 +41,22 @@ private:
     size_t next_ = 0;
 };
 
+/// Rows made in memory, which the report keeps.
+class HeldRows final : public ReportRows {
+public:
+    explicit HeldRows(std::vector<std::vector<Value>> rows) : rows_(std::move(rows)), reader_(rows_) {}
+    bool next(std::vector<Value>& row) override { return reader_.next(row); }
+
+private:
+    std::vector<std::vector<Value>> rows_;
+    TableRows reader_;
+};
+
 } // namespace
+
+std::unique_ptr<ReportRows> heldRows(std::vector<std::vector<Value>> rows) {
+    return std::make_unique<HeldRows>(std::move(rows));
+}
 
 Report reportOf(const ReportTable& table) {
     return Report{table.name, table.title, table.columns, std::make_unique<TableRows>(table.rows), table.dates};

@@ -58,6 +58,9 @@ ReportTable readAll(Report report);
 /// The report again, its rows read from `table`, which must outlive it: to save what a window shows.
 Report reportOf(const ReportTable& table);
 
+/// Rows made in memory, held by the result.
+std::unique_ptr<ReportRows> heldRows(std::vector<std::vector<Value>> rows);
+
 /// Rows of one query, each row made from the result's current row by `convert`.
 std::unique_ptr<ReportRows> queryRows(std::unique_ptr<ResultSet> result,
                                       std::function<void(ResultSet& result, std::vector<Value>& row)> convert);

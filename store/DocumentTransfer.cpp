@@ -5,6 +5,7 @@
 #include "db/DatabaseError.h"
 #include "db/Text.h"
 #include "store/ChangeLogSchema.h"
+#include "store/HistorySchema.h"
 #include "store/RowCountSchema.h"
 #include "store/Schema.h"
 #include "store/SchemaDdl.h"
@@ -65,12 +66,22 @@ struct TableMove {
 
 struct TransferPlan {
     std::vector<TableMove> tables;
+    /// The source's history, carried as it is after the tables; none from a source without one.
+    std::optional<TableMove> history;
     std::vector<TableDef> schema; ///< everything the target gets, bookkeeping tables included
     TransferResult result;
 };
 
 void joinInto(std::string& out, const std::string& text) {
     out += (out.empty() ? "" : ", ") + text;
+}
+
+/// The history copied column by column under its own name `source`.
+TableMove historyMove(const std::string& source) {
+    TableMove move{{.name = kHistoryTable, .columns = historyColumns()}, source, {}, 0};
+    for (const ColumnDef& column : historyColumns())
+        move.columns.push_back({column.name, column.name, column.kind, column.size});
+    return move;
 }
 
 /// Matches the schema against the source; an error listing every missing or unfitting table and column.
@@ -130,6 +141,10 @@ TransferPlan planTransfer(TableSource& source) {
         // The copy counts its registers' rows anew as it is made, and records its own schema version.
         if (equalsIgnoreCase(name, kRowCountTable) || equalsIgnoreCase(name, kSchemaVersionTable))
             continue;
+        if (equalsIgnoreCase(name, kHistoryTable)) {
+            plan.history = historyMove(name);
+            continue;
+        }
         if (equalsIgnoreCase(name, kChangeLogTable) || equalsIgnoreCase(name, kChangeLogStateTable))
             plan.result.startedFresh.push_back(name);
         else
@@ -210,6 +225,17 @@ std::pair<int64_t, int64_t> loadTable(TableSource& source, Connection& target, c
     return {report.rowsCopied, highestKey};
 }
 
+/// Counts what `table` holds after a load of `loaded` rows of the source's `rowsInSource`, noting a shortfall.
+TableCount checkArrived(Connection& connection, const std::string& table, int64_t rowsInSource, int64_t loaded,
+                        std::string& shortfalls) {
+    int64_t inTarget = countRows(connection, table);
+    if (loaded != rowsInSource || inTarget != rowsInSource)
+        joinInto(shortfalls, table + " (the source counts " + std::to_string(rowsInSource) + ", " +
+                                 std::to_string(loaded) + " were read, the copy holds " + std::to_string(inTarget) +
+                                 ")");
+    return {table, rowsInSource, inTarget};
+}
+
 } // namespace
 
 /// The target must hold none of the tables it is to get; a database of the program is never filled twice.
@@ -237,12 +263,14 @@ TransferResult transferDocuments(TableSource& source, Connection& target, const 
                 int64_t last = std::max(highestKey, source.counterValue(table.source, counter.source).value_or(0));
                 connection.setCounterValue(table.target.name, counter.target, last);
             }
-            int64_t inTarget = countRows(connection, table.target.name);
-            plan.result.counts.push_back({table.target.name, rowsInSource, inTarget});
-            if (loaded != rowsInSource || inTarget != rowsInSource)
-                joinInto(shortfalls, table.target.name + " (the source counts " + std::to_string(rowsInSource) + ", " +
-                                         std::to_string(loaded) + " were read, the copy holds " +
-                                         std::to_string(inTarget) + ")");
+            plan.result.counts.push_back(checkArrived(connection, table.target.name, rowsInSource, loaded, shortfalls));
+        }
+        if (plan.history) {
+            const TableMove& history = *plan.history;
+            int64_t rowsInSource = source.rowCount(history.source);
+            auto [loaded, highestKey] = loadTable(source, connection, history, rowsInSource, progress);
+            connection.setCounterValue(kHistoryTable, "seq", highestKey);
+            checkArrived(connection, kHistoryTable, rowsInSource, loaded, shortfalls);
         }
         if (!shortfalls.empty())
             throw DatabaseError("Rows went missing on the way: " + shortfalls);

@@ -44,9 +44,9 @@ using TransferProgressHandler = std::function<void(const TransferProgress&)>;
 ///
 /// The source must have every required table and column (ColumnDef::required) in a kind that fits; otherwise
 /// nothing is written and the error names all that is missing. A column added to the schema later may be
-/// missing and is left to its default (a done date stays empty). The change log is never copied: the target's
-/// starts fresh, made once the rows are in. A text longer than its column takes, or a table whose rows do not all
-/// arrive, is an error naming the table.
+/// missing and is left to its default (a done date stays empty). The history comes along as it is. The change log is
+/// never copied: the target's starts fresh, made once the rows are in. A text longer than its column takes, or a table
+/// whose rows do not all arrive, is an error naming the table.
 TransferResult transferDocuments(TableSource& source, Connection& target, const TransferProgressHandler& progress = {});
 
 } // namespace docreg

@@ -4,6 +4,7 @@
 #include "db/DatabaseError.h"
 #include "db/Text.h"
 #include "store/ChangeLogSchema.h"
+#include "store/HistorySchema.h"
 #include "store/RowCountSchema.h"
 #include "store/Schema.h"
 #include "store/SchemaDdl.h"
@@ -59,6 +60,13 @@ const std::vector<SchemaUpgradeStep>& schemaUpgradeSteps() {
          "register_rows: the registers' counts of documents, kept by the database, so that a register opens without "
          "counting its documents",
          hasRowCounts, [](SqlDialect dialect) { return rowCountStatements(dialect, documentSchema()); }},
+        {7, "doc_history: each document's history of changes, with who and when, kept by the database", hasHistory,
+         [](SqlDialect dialect) {
+             std::vector<std::string> statements = historyTableStatements(dialect);
+             std::vector<std::string> triggers = historyTriggerStatements(dialect, documentSchema());
+             statements.insert(statements.end(), triggers.begin(), triggers.end());
+             return statements;
+         }},
     };
     return steps;
 }

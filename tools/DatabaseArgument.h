@@ -18,6 +18,9 @@ public:
     /// After parsing: a UsageError when --connection names no database server, since a new file is given as FILE.
     void requireServerConnection(const std::string& fileName) const;
 
+    /// Takes `file` as FILE, for a command whose positional words before it are optional.
+    void setFile(std::string file) { file_ = std::move(file); }
+
     bool onServer() const { return connection_.has_value(); }
     const std::string& file() const { return file_; }
     /// The connection string: --connection's, or one that opens FILE with the SQLite engine.
