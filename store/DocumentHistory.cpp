@@ -111,4 +111,10 @@ std::vector<HistoryEntry> readPeriodHistory(Connection& connection, const Histor
     return entries;
 }
 
+int64_t trimHistory(Connection& connection, const std::string& isoDate) {
+    requireHistory(connection);
+    return connection.execute(std::string("DELETE FROM ") + kHistoryTable + " WHERE substr(changed_at, 1, 10) < ?",
+                              {Value::text(isoDate)});
+}
+
 } // namespace docreg

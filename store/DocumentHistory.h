@@ -1,5 +1,5 @@
 // Reading the history the database keeps: one document's, with its assignments and the renames of the reference
-// entries it uses, or a period's.
+// entries it uses, or a period's; and trimming its oldest entries.
 #pragma once
 
 #include "db/Connection.h"
@@ -40,5 +40,9 @@ struct HistoryPeriod {
 
 /// The entries of every table within `period`, oldest first.
 std::vector<HistoryEntry> readPeriodHistory(Connection& connection, const HistoryPeriod& period);
+
+/// Deletes the entries made before the day `isoDate` ("yyyy-mm-dd"); returns how many. On a server only an
+/// administrator's role may: the server refuses anyone else.
+int64_t trimHistory(Connection& connection, const std::string& isoDate);
 
 } // namespace docreg

@@ -3,6 +3,7 @@
 
 #include "store/ChangeLogSchema.h"
 #include "store/HistorySchema.h"
+#include "store/RoleSchema.h"
 #include "store/RowCountSchema.h"
 #include "store/SchemaVersion.h"
 
@@ -154,6 +155,8 @@ void createSchema(Connection& connection, const std::vector<TableDef>& tables,
             for (const std::string& statement : historyTriggerStatements(connection.dialect(), tables))
                 connection.execute(statement);
             writeSchemaVersion(connection, kSchemaVersion);
+            for (const std::string& statement : roleStatements(connection.dialect(), tables))
+                connection.execute(statement);
         }
         if (fill && stage == FillStage::AfterRules)
             fill(connection);

@@ -5,6 +5,7 @@
 #include "db/Text.h"
 #include "store/ChangeLogSchema.h"
 #include "store/HistorySchema.h"
+#include "store/RoleSchema.h"
 #include "store/RowCountSchema.h"
 #include "store/Schema.h"
 #include "store/SchemaDdl.h"
@@ -60,11 +61,15 @@ const std::vector<SchemaUpgradeStep>& schemaUpgradeSteps() {
          "register_rows: the registers' counts of documents, kept by the database, so that a register opens without "
          "counting its documents",
          hasRowCounts, [](SqlDialect dialect) { return rowCountStatements(dialect, documentSchema()); }},
-        {7, "doc_history: each document's history of changes, with who and when, kept by the database", hasHistory,
+        {7,
+         "doc_history: each document's history of changes, with who and when, kept by the database; on a server the "
+         "roles clerk, reader and admin",
+         hasHistory,
          [](SqlDialect dialect) {
              std::vector<std::string> statements = historyTableStatements(dialect);
-             std::vector<std::string> triggers = historyTriggerStatements(dialect, documentSchema());
-             statements.insert(statements.end(), triggers.begin(), triggers.end());
+             for (auto more :
+                  {historyTriggerStatements(dialect, documentSchema()), roleStatements(dialect, documentSchema())})
+                 statements.insert(statements.end(), more.begin(), more.end());
              return statements;
          }},
     };

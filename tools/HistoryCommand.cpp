@@ -9,7 +9,6 @@
 #include "tools/ReportOutput.h"
 #include "tools/SessionDateFormat.h"
 
-#include <cstdio>
 #include <iostream>
 #include <memory>
 
@@ -29,12 +28,7 @@ struct HistoryOptions {
 std::optional<std::string> isoDateOption(const std::string& name, const std::string& text) {
     if (text.empty())
         return std::nullopt;
-    std::optional<DateTime> date = parseDateArgument(text);
-    if (!date)
-        throw UsageError(name + ": '" + text + "' is not a date; write it as dd.mm.yyyy or yyyy-mm-dd");
-    char iso[16];
-    std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", date->year, date->month, date->day);
-    return std::string(iso);
+    return isoDateArgument(name, text);
 }
 
 } // namespace

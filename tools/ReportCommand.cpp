@@ -23,19 +23,12 @@ struct ReportOptions {
     ReportOutput output;
 };
 
-DateTime dateOption(const std::string& name, const std::string& text) {
-    auto date = parseDateArgument(text);
-    if (!date)
-        throw UsageError(name + ": '" + text + "' is not a date; write it as dd.mm.yyyy or yyyy-mm-dd");
-    return *date;
-}
-
 ReportPeriod periodOf(const ReportOptions& options, const DateTime& today, const DateFormat& dates) {
     ReportPeriod period = ReportPeriod::monthOf(today);
     if (!options.from.empty())
-        period.from = dateOption("--from", options.from);
+        period.from = dateArgument("--from", options.from);
     if (!options.to.empty())
-        period.to = dateOption("--to", options.to);
+        period.to = dateArgument("--to", options.to);
     if (period.to < period.from)
         throw UsageError("the period ends (" + dates.text(period.to) + ") before it begins (" +
                          dates.text(period.from) + ")");

@@ -55,4 +55,15 @@ std::optional<DateTime> parseDateArgument(const std::string& text) {
     return date;
 }
 
+DateTime dateArgument(const std::string& name, const std::string& text) {
+    auto date = parseDateArgument(text);
+    if (!date)
+        throw UsageError(name + ": '" + text + "' is not a date; write it as dd.mm.yyyy or yyyy-mm-dd");
+    return *date;
+}
+
+std::string isoDateArgument(const std::string& name, const std::string& text) {
+    return dateArgument(name, text).toIsoDate();
+}
+
 } // namespace docreg::tool

@@ -36,5 +36,9 @@ private:
 
 /// "--from"/"--to" dates: dd.mm.yyyy or yyyy-mm-dd.
 std::optional<DateTime> parseDateArgument(const std::string& text);
+/// The date option `name`; a UsageError saying how to write it when `text` is no date.
+DateTime dateArgument(const std::string& name, const std::string& text);
+/// The same as "yyyy-mm-dd".
+std::string isoDateArgument(const std::string& name, const std::string& text);
 
 } // namespace docreg::tool

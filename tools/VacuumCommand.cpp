@@ -1,9 +1,12 @@
-// The vacuum command: the change log loses its old entries; desks that had not read that far read whole once.
+// The vacuum command: the change log loses its old entries; desks that had not read that far read whole once. The
+// history stays unless its oldest part is asked for by day.
 #include "tools/VacuumCommand.h"
 
 #include "store/ChangeLogTrim.h"
+#include "store/DocumentHistory.h"
 #include "tools/CommandRun.h"
 #include "tools/DatabaseArgument.h"
+#include "tools/ReportOutput.h"
 
 #include <iostream>
 #include <memory>
@@ -14,6 +17,7 @@ namespace {
 struct VacuumOptions {
     DatabaseArgument database;
     int keepDays = 30;
+    std::string historyBefore;
 };
 
 int vacuum(const VacuumOptions& options) {
@@ -21,6 +25,11 @@ int vacuum(const VacuumOptions& options) {
         int64_t removed = trimChangeLog(connection, options.keepDays);
         std::cout << "Trimmed " << removed << " change log entries older than " << options.keepDays << " days from "
                   << options.database.describe() << "\n";
+        if (options.historyBefore.empty())
+            return;
+        std::string before = isoDateArgument("--history-before", options.historyBefore);
+        int64_t entries = trimHistory(connection, before);
+        std::cout << "Deleted " << entries << " history entries made before " << options.historyBefore << "\n";
     });
 }
 
@@ -35,6 +44,11 @@ CommandRunner addVacuumCommand(CLI::App& tool) {
     command->add_option("--keep-days", options->keepDays, "Days of changes to keep")
         ->default_val(30)
         ->check(CLI::Range(0, 36500));
+    command
+        ->add_option("--history-before", options->historyBefore,
+                     "Also delete the history of changes made before this day (on a server an administrator's role "
+                     "only); without it the history is kept whole")
+        ->type_name("DATE");
     return [options] {
         options->database.requireOne("vacuum");
         return vacuum(*options);

@@ -6,6 +6,7 @@
 #include "tools/HistoryCommand.h"
 #include "tools/ImportCommand.h"
 #include "tools/ReportCommand.h"
+#include "tools/RightsCommand.h"
 #include "tools/ToolCommand.h"
 #include "tools/UpgradeCommand.h"
 #include "tools/VacuumCommand.h"
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
     add(addReportCommand);
     add(addExportCommand);
     add(addHistoryCommand);
+    add(addGrantCommand);
+    add(addRevokeCommand);
     try {
         tool.parse(argc, argv);
         for (auto& [command, run] : commands)

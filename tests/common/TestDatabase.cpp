@@ -107,7 +107,11 @@ TestDatabase::~TestDatabase() {
         return;
     try {
         // FORCE: a connection a failed test left open must not keep the database alive.
-        connectMaintenance()->execute("DROP DATABASE IF EXISTS " + databaseName_ + " WITH (FORCE)");
+        auto maintenance = connectMaintenance();
+        maintenance->execute("DROP DATABASE IF EXISTS " + databaseName_ + " WITH (FORCE)");
+        // The roles the schema made for the database belong to the whole server.
+        maintenance->execute("DROP ROLE IF EXISTS " + databaseName_ + "_clerk, " + databaseName_ + "_reader, " +
+                             databaseName_ + "_admin");
     } catch (const std::exception& e) {
         ADD_FAILURE() << "cannot drop the test database " << databaseName_ << ": " << e.what();
     }
