@@ -86,6 +86,10 @@ SchemaUpgradeResult upgradeSchema(Connection& connection) {
             throw DatabaseError("The database has the schema version " + std::to_string(result.fromVersion) +
                                 " of a newer docreg; this docreg-db knows the versions up to " +
                                 std::to_string(kSchemaVersion));
+        // Marked first, so that the steps find the version's table there (the roles are given rights on it).
+        result.marked = result.fromVersion != kSchemaVersion;
+        if (result.marked)
+            writeSchemaVersion(connection, kSchemaVersion);
         for (const SchemaUpgradeStep& step : schemaUpgradeSteps()) {
             bool present = result.fromVersion == 0 ? step.foundUnmarked && step.foundUnmarked(connection)
                                                    : step.version <= result.fromVersion;
@@ -95,9 +99,6 @@ SchemaUpgradeResult upgradeSchema(Connection& connection) {
                 connection.execute(statement);
             result.added.push_back(step.description);
         }
-        result.marked = result.fromVersion != kSchemaVersion;
-        if (result.marked)
-            writeSchemaVersion(connection, kSchemaVersion);
         connection.commit();
     } catch (...) {
         connection.rollback();
