@@ -32,19 +32,16 @@ QString DocumentHistoryView::title() const {
 void DocumentHistoryView::showDocument(const std::string& table, std::optional<int64_t> number) {
     table_ = table;
     number_ = number;
-    stale_ = true;
     if (isVisible())
         guard([&] { readHistory(); });
 }
 
 void DocumentHistoryView::showEvent(QShowEvent* event) {
     CardTab::showEvent(event);
-    if (stale_)
-        guard([&] { readHistory(); });
+    guard([&] { readHistory(); });
 }
 
 void DocumentHistoryView::readHistory() {
-    stale_ = false;
     changes->setRowCount(0);
     Connection* connection = dm_.ADOConnection1.connection();
     if (!number_ || !connection)

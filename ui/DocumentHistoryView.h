@@ -9,8 +9,8 @@ namespace docreg {
 
 class TDM;
 
-/// Reads the history when it is shown and whenever the card moves to another document while it is; hidden, it
-/// reads nothing until shown again.
+/// Reads the history each time it is shown and whenever the card moves to another document while it is; hidden, it
+/// reads nothing.
 class DocumentHistoryView : public CardTab {
     Q_OBJECT
 public:
@@ -31,8 +31,6 @@ private:
     TDM& dm_;
     std::string table_;
     std::optional<int64_t> number_;
-    /// The history shown is not the current document's.
-    bool stale_ = true;
 };
 
 } // namespace docreg
