@@ -5,6 +5,7 @@
 #include "ui/ErrorGuard.h"
 #include "ui/LiveRefresh.h"
 #include "ui/ReadProgressDialog.h"
+#include "ui/RightsLimits.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit4.h"
@@ -24,6 +25,7 @@ Program::Program() {
     dm_->setReadProgress(readProgress_.get());
     DM = dm_.get();
     guard([this] { dm_->DataModuleCreate(); });
+    limitActionsToRights(*form1_, *dm_);
     selectDateForm_ = std::make_unique<TSelectDateForm>();
     SelectDateForm = selectDateForm_.get();
     if (dm_->ADOConnection1.connected())

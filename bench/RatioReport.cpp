@@ -43,6 +43,25 @@ std::vector<Target> targets() {
     return list;
 }
 
+/// A figure held to a baseline by the time it adds, at most `limitSeconds`; without a baseline, the figure itself.
+struct DifferenceTarget {
+    std::string benchmark;
+    std::string baseline;
+    double limitSeconds;
+    const char* what;
+};
+
+std::vector<DifferenceTarget> differenceTargets() {
+    std::vector<DifferenceTarget> list;
+    for (const char* engine : {"SQLite", "PostgreSQL"}) {
+        std::string suffix = std::string("/") + engine;
+        list.push_back({"SaveAtMillion" + suffix, "SaveAtMillionNoHistory" + suffix, 0.0003,
+                        "recording the history adds at most 0.3 ms"});
+        list.push_back({"DocumentHistoryRead" + suffix, "", 0.050, "1,000 changes read for the card in under 50 ms"});
+    }
+    return list;
+}
+
 /// A peak of memory held to another: at most `limit` times it, or only shown when `limit` is 0.
 struct MemoryTarget {
     std::string measure;
@@ -114,6 +133,18 @@ void RatioReporter::printRatios(std::ostream& out) const {
             verdict += ratio < target.limit ? ": met" : ": MISSED";
         std::snprintf(line, sizeof line, "%-34s %10s  %-22s %8.4fx  %s\n", target.benchmark.c_str(),
                       readable(*time).c_str(), target.baseline.c_str(), ratio, verdict.c_str());
+        out << line;
+    }
+    for (const DifferenceTarget& target : differenceTargets()) {
+        auto time = seconds(target.benchmark);
+        auto base = target.baseline.empty() ? std::optional<double>(0) : seconds(target.baseline);
+        if (!time || !base)
+            continue;
+        double added = *time - *base;
+        std::string verdict = std::string(target.what) + (added <= target.limitSeconds ? ": met" : ": MISSED");
+        std::snprintf(line, sizeof line, "%-34s %10s  %-22s %+8.3fms  %s\n", target.benchmark.c_str(),
+                      readable(*time).c_str(), target.baseline.empty() ? "(itself)" : target.baseline.c_str(),
+                      added * 1000, verdict.c_str());
         out << line;
     }
     for (const MemoryTarget& target : memoryTargets()) {

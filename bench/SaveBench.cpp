@@ -1,6 +1,7 @@
 // What a save costs through the data module and the register actions, against one UPDATE by key.
 #include "bench/SaveBench.h"
 
+#include "store/HistorySchema.h"
 #include "workflow/Assignments.h"
 #include "workflow/CompletionFlag.h"
 #include "workflow/RegisterSide.h"
@@ -59,6 +60,17 @@ void SaveAtMillion(benchmark::State& state, BenchDatabase& (*database)()) {
     }
 }
 
+/// The same save on the database without its history's triggers, for what recording the history costs; they are
+/// made again after the benchmark.
+void SaveAtMillionNoHistory(benchmark::State& state, BenchDatabase& (*database)()) {
+    auto owner = database().connect();
+    for (const std::string& statement : historyTriggerDropStatements(owner->dialect(), documentSchema()))
+        owner->execute(statement);
+    SaveAtMillion(state, database);
+    for (const std::string& statement : historyTriggerStatements(owner->dialect(), documentSchema()))
+        owner->execute(statement);
+}
+
 void AddAssignmentAtMillion(benchmark::State& state, BenchDatabase& (*database)()) {
     TDM& dm = database().module();
     freshRegister(dm);
@@ -105,6 +117,7 @@ void registerSaveBenchmarks(const std::string& engine, BenchDatabase& (*database
     const std::pair<const char*, Body> benchmarks[] = {
         {"SingleUpdate", SingleUpdate},
         {"SaveAtMillion", SaveAtMillion},
+        {"SaveAtMillionNoHistory", SaveAtMillionNoHistory},
         {"AddAssignmentAtMillion", AddAssignmentAtMillion},
         {"MarkDoneAtMillion", MarkDoneAtMillion},
         {"RemoteChangeAtMillion", RemoteChangeAtMillion},

@@ -1,6 +1,7 @@
 // docreg-bench: the register, report, save and open benchmarks on SQLite and, next to a server, the save and open
 // ones on PostgreSQL, in random order, and at the end their ratios against the baselines of the same run.
 #include "bench/BenchDatabase.h"
+#include "bench/HistoryBench.h"
 #include "bench/OpenBench.h"
 #include "bench/RatioReport.h"
 #include "bench/RegisterBench.h"
@@ -50,9 +51,11 @@ int main(int argc, char** argv) {
         return 1;
     registerRegisterBenchmarks();
     registerSaveBenchmarks("SQLite", &BenchDatabase::sqlite);
+    registerHistoryBenchmarks("SQLite", &BenchDatabase::sqlite);
     registerOpenBenchmarks("SQLite", &BenchDatabase::sqlite);
     if (BenchDatabase::serverAtHand()) {
         registerSaveBenchmarks("PostgreSQL", &BenchDatabase::postgres);
+        registerHistoryBenchmarks("PostgreSQL", &BenchDatabase::postgres);
         registerOpenBenchmarks("PostgreSQL", &BenchDatabase::postgres);
     } else
         std::cerr << "No PostgreSQL server (DOCREG_TEST_PG): the PostgreSQL benchmarks are left out; make bench runs "

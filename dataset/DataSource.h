@@ -50,6 +50,16 @@ public:
             written = client->updateRecord() && written;
         return written;
     }
+    /// What the user may change through the source's controls: everything, only new rows, or nothing (their rights on
+    /// the database, say); `why` tells the user, in a tool tip on what is disabled.
+    enum class Changes { All, NewRowsOnly, None };
+    void limitChanges(Changes allowed, std::string why) {
+        allowedChanges_ = allowed;
+        limitReason_ = std::move(why);
+    }
+    Changes allowedChanges() const { return allowedChanges_; }
+    const std::string& limitReason() const { return limitReason_; }
+
     /// After a row was started, the first client that can takes it up for typing.
     void giveInput() const {
         // Over a copy, as in updateRecord.
@@ -62,6 +72,8 @@ private:
     std::string name_;
     Dataset* dataset_;
     std::vector<DataSourceClient*> clients_;
+    Changes allowedChanges_ = Changes::All;
+    std::string limitReason_;
 };
 
 } // namespace docreg

@@ -52,6 +52,12 @@ DatabaseError DatabaseError::readOnly(std::string path, const std::string& messa
     return error;
 }
 
+DatabaseError DatabaseError::permissionDenied(std::string table, const std::string& message) {
+    DatabaseError error(DatabaseErrorKind::PermissionDenied, message);
+    error.table_ = std::move(table);
+    return error;
+}
+
 DatabaseError DatabaseError::schemaVersion(int recorded, int program, std::string upgradeCommand) {
     std::string has =
         recorded == 0 ? "records no schema version" : "has the schema version " + std::to_string(recorded);

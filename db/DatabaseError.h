@@ -17,6 +17,7 @@ enum class DatabaseErrorKind {
     NotADatabase,        ///< the file named cannot serve as a database at all
     ReadOnly,            ///< the database file, or its folder, is not writable for this user: no save would work
     SchemaVersion,       ///< the database records another schema version than the program's
+    PermissionDenied,    ///< the server refused a statement for want of a right on a table
 };
 
 /// Why a file is not a database.
@@ -48,6 +49,8 @@ public:
     /// `recorded`: the database's version, 0 where it records none; `upgradeCommand`: the docreg-db command that
     /// brings an older database up to `program`, empty for a newer one.
     static DatabaseError schemaVersion(int recorded, int program, std::string upgradeCommand);
+    /// `table`: the table the right is missing on, as the server names it ("" where it names none).
+    static DatabaseError permissionDenied(std::string table, const std::string& message);
 
     DatabaseErrorKind kind() const { return kind_; }
     /// RowChangedElsewhere: the captions of the fields both seats changed.
@@ -56,6 +59,8 @@ public:
     const std::string& entry() const { return entry_; }
     /// EntryInUse: how many documents use the entry.
     int64_t documents() const { return documents_; }
+    /// PermissionDenied: the table the right is missing on.
+    const std::string& table() const { return table_; }
     /// NotADatabase, ReadOnly: the file's absolute path.
     const std::string& path() const { return path_; }
     NotADatabaseReason notADatabaseReason() const { return reason_; }
@@ -76,6 +81,7 @@ private:
     std::string entry_;
     int64_t documents_ = 0;
     std::string path_;
+    std::string table_;
     NotADatabaseReason reason_ = NotADatabaseReason::OtherContent;
     int recordedVersion_ = 0;
     int programVersion_ = 0;

@@ -24,7 +24,7 @@ PostgresResult run(PGconn* connection, std::string_view sql, const std::vector<V
                                                    statement.values(), nullptr, nullptr, 0));
     ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        throw DatabaseError(serverMessage(connection, result.get()));
+        throw statementError(connection, result.get());
     return result;
 }
 
@@ -84,6 +84,21 @@ void ignoreNotice(void*, const char*) {
 }
 
 } // namespace
+
+/// The server's code for a statement refused for want of a right.
+constexpr std::string_view kInsufficientPrivilege = "42501";
+
+DatabaseError statementError(PGconn* connection, const PGresult* result) {
+    std::string message = serverMessage(connection, result);
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    if (state && std::string_view(state) == kInsufficientPrivilege) {
+        // "permission denied for table vhod"
+        std::string_view prefix = "permission denied for table ";
+        std::string table = message.starts_with(prefix) ? message.substr(prefix.size()) : std::string();
+        return DatabaseError::permissionDenied(std::move(table), message);
+    }
+    return DatabaseError(message);
+}
 
 std::string serverMessage(PGconn* connection, const PGresult* result) {
     const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;

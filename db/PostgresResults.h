@@ -2,6 +2,7 @@
 // the values of one row read in the result's own form.
 #pragma once
 
+#include "db/DatabaseError.h"
 #include "db/PostgresValues.h"
 
 #include <libpq-fe.h>
@@ -22,6 +23,9 @@ inline PostgresResult ownResult(PGresult* result) {
 /// The server's own words: its primary message, and its detail where it gives one ("Key (number)=(1) ...");
 /// libpq's message when the server gave none.
 std::string serverMessage(PGconn* connection, const PGresult* result);
+/// The failed statement's error: of kind PermissionDenied, naming the table, where the server refused it for want of a
+/// right (SQLSTATE 42501), with the server's message as serverMessage gives it.
+DatabaseError statementError(PGconn* connection, const PGresult* result);
 
 /// One row of a result; the result must outlive the reader's use of it.
 class PostgresResultRow {

@@ -140,6 +140,20 @@ std::vector<std::string> historyTriggerStatements(SqlDialect dialect, const std:
     return out;
 }
 
+std::vector<std::string> historyTriggerDropStatements(SqlDialect dialect, const std::vector<TableDef>& tables) {
+    std::vector<std::string> out;
+    for (const TableDef& table : tables) {
+        std::string name = "doc_history_" + table.name;
+        if (dialect == SqlDialect::Sqlite) {
+            for (const char* event : {"INSERT", "UPDATE", "DELETE"})
+                out.push_back("DROP TRIGGER " + name + "_" + event);
+        } else {
+            out.push_back("DROP FUNCTION " + name + "() CASCADE");
+        }
+    }
+    return out;
+}
+
 bool hasHistory(Connection& connection) {
     std::string sql = connection.dialect() == SqlDialect::Sqlite
                           ? "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?"

@@ -25,6 +25,10 @@ std::vector<std::string> historyTableStatements(SqlDialect dialect);
 /// whatever columns the table description holds, so a column or table added there is recorded with no more work.
 std::vector<std::string> historyTriggerStatements(SqlDialect dialect, const std::vector<TableDef>& tables);
 
+/// The statements that remove those triggers again: before a step that adds columns to a table of a database that
+/// keeps its history, followed by historyTriggerStatements, so that the new columns are recorded too.
+std::vector<std::string> historyTriggerDropStatements(SqlDialect dialect, const std::vector<TableDef>& tables);
+
 /// Whether the database keeps the history.
 bool hasHistory(Connection& connection);
 

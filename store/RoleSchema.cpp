@@ -7,16 +7,6 @@
 #include "store/SchemaVersion.h"
 
 namespace docreg {
-namespace {
-
-std::string listOf(const std::vector<std::string>& names) {
-    std::string list;
-    for (const std::string& name : names)
-        list += (list.empty() ? "" : ", ") + name;
-    return list;
-}
-
-} // namespace
 
 const char* roleWord(Role role) {
     switch (role) {
@@ -46,14 +36,22 @@ std::vector<std::string> roleStatements(SqlDialect dialect, const std::vector<Ta
          {kChangeLogTable, kChangeLogStateTable, kRowCountTable, kSchemaVersionTable, kHistoryTable})
         all.push_back(table);
     auto grant = [](const std::string& privileges, const std::string& on, const char* to) {
-        return " EXECUTE format('GRANT " + privileges + " ON " + on + " TO %I', " + to + ");";
+        return std::string(" EXECUTE format('GRANT ") + privileges + " ON %s TO %I', " + on + ", " + to + ");";
+    };
+    // The tables there are, each list for a GRANT: a database being upgraded may still lack a bookkeeping table.
+    auto existing = [](const char* into, const std::vector<std::string>& names) {
+        std::string array;
+        for (const std::string& name : names)
+            array += (array.empty() ? "'" : ", '") + name + "'";
+        return std::string(" SELECT string_agg(t, ', ') INTO ") + into + " FROM unnest(ARRAY[" + array +
+               "]) AS t WHERE to_regclass(t) IS NOT NULL;";
     };
     // Every write of a document adds to the change log and the registers' counts, which a reader folds too; the
     // history is written by its triggers with the owner's rights, and only an administrator may correct it.
     std::string block =
         "DO $$DECLARE clerk text := " + roleNameExpression(Role::Clerk) +
         "; reader text := " + roleNameExpression(Role::Reader) + "; admin text := " + roleNameExpression(Role::Admin) +
-        "; BEGIN"
+        "; everything text; documents text; lists text; BEGIN"
         " IF NOT (SELECT rolsuper OR rolcreaterole FROM pg_roles WHERE rolname = current_user) THEN RETURN; END IF;"
         " IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = clerk) THEN EXECUTE format('CREATE ROLE %I', clerk);"
         " END IF;"
@@ -61,10 +59,13 @@ std::vector<std::string> roleStatements(SqlDialect dialect, const std::vector<Ta
         " END IF;"
         " IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = admin) THEN EXECUTE format('CREATE ROLE %I', admin);"
         " END IF;" +
-        grant("SELECT", listOf(all), "reader") + grant("INSERT, DELETE", kRowCountTable, "reader") +
-        grant("SELECT", listOf(all), "clerk") + grant("INSERT, UPDATE, DELETE", listOf(documents), "clerk") +
-        grant("INSERT", listOf(lists), "clerk") + grant("INSERT", kChangeLogTable, "clerk") +
-        grant("INSERT, DELETE", kRowCountTable, "clerk") + grant("ALL PRIVILEGES", listOf(all), "admin") +
+        existing("everything", all) + existing("documents", documents) + existing("lists", lists) +
+        grant("SELECT", "everything", "reader") +
+        grant("INSERT, DELETE", "'" + std::string(kRowCountTable) + "'", "reader") +
+        grant("SELECT", "everything", "clerk") + grant("INSERT, UPDATE, DELETE", "documents", "clerk") +
+        grant("INSERT", "lists", "clerk") + grant("INSERT", "'" + std::string(kChangeLogTable) + "'", "clerk") +
+        grant("INSERT, DELETE", "'" + std::string(kRowCountTable) + "'", "clerk") +
+        grant("ALL PRIVILEGES", "everything", "admin") +
         // An administrator gives and takes the other two roles.
         " EXECUTE format('GRANT %I, %I TO %I WITH ADMIN OPTION', clerk, reader, admin);"
         " END$$";

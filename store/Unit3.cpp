@@ -158,8 +158,30 @@ void TDM::DataModuleCreate() {
         dataset->setRowCountSource(ADOConnection1.rowCounts());
     }
     ADOQuery1.setConnection(ADOConnection1.connection());
+    limitToRights(readRights(*ADOConnection1.connection()));
     for (Dataset* dataset : tableDatasets())
         dataset->open();
+}
+
+void TDM::limitToRights(const DeskRights& rights) {
+    rights_ = rights;
+    using Changes = DataSource::Changes;
+    const std::string reader = "Ваша роль на сервере — «Читатель»: документы и справочники можно смотреть, но не "
+                               "изменять.";
+    const std::string clerk = "Ваша роль на сервере — «Регистратор»: в справочник можно добавлять записи, но не "
+                              "переименовывать и не удалять их.";
+    for (DataSource* source : {&DataSourceVhod, &DataSourceVihod, &DataSourceVhodMakers, &DataSourceVihodMakers})
+        source->limitChanges(rights.changeDocuments ? Changes::All : Changes::None,
+                             rights.changeDocuments ? "" : reader);
+    for (DataSource* source :
+         {&DataSourceNosit, &DataSourceTypeDoc, &DataSourceSource, &DataSourcePlace, &DataSourceMakers}) {
+        if (rights.changeReferences)
+            source->limitChanges(Changes::All, "");
+        else if (rights.addReferences)
+            source->limitChanges(Changes::NewRowsOnly, clerk);
+        else
+            source->limitChanges(Changes::None, reader);
+    }
 }
 
 bool TDM::mergeOthersChanges() {

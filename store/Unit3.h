@@ -7,6 +7,7 @@
 #include "store/ChangeLog.h"
 #include "store/CommandQuery.h"
 #include "store/RowCounts.h"
+#include "store/ServerRights.h"
 
 #include <memory>
 #include <string>
@@ -67,6 +68,9 @@ public:
     DataSource* findDataSource(std::string_view name);
     /// The nine table datasets in their opening order.
     std::vector<Dataset*> tableDatasets();
+    /// What the user's role on the server allows, read by DataModuleCreate (on a file: everything); the data
+    /// sources limit their controls to it.
+    const DeskRights& rights() const { return rights_; }
 
     ADOConnection ADOConnection1;
 
@@ -99,6 +103,10 @@ private:
     Dataset& tableDataset(std::string_view table);
     /// A reference list's entry that a register or an assignment uses (through a lookup) is not deleted.
     void guardReferenceLists();
+    /// Limits the data sources' controls to what `rights` allow.
+    void limitToRights(const DeskRights& rights);
+
+    DeskRights rights_;
 };
 
 /// The one data module of the running program; set by the start-up sequence.

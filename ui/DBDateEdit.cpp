@@ -32,6 +32,7 @@ void DBDateEdit::writeTyped() {
 
 void DBDateEdit::showField() {
     setReadOnly(!link_.canModify());
+    setToolTip(isReadOnly() ? link_.limitReason() : QString());
     // What the clerk is typing stays while the row is edited; a move, a cancel or a save shows the field again.
     Dataset* data = link_.dataset();
     if (typed_ && data && data->state() != DatasetState::Browse)

@@ -22,6 +22,7 @@ DBEdit::DBEdit(QWidget* parent) : QLineEdit(parent) {
 
 void DBEdit::showField() {
     setReadOnly(!link_.canModify());
+    setToolTip(isReadOnly() ? link_.limitReason() : QString());
     const FieldDef* def = link_.fieldDef();
     setMaxLength(def && def->kind == FieldKind::Text && def->size > 0 ? def->size : kUnlimitedLength);
     QString value = link_.text();

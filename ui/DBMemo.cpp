@@ -20,6 +20,7 @@ DBMemo::DBMemo(QWidget* parent) : QPlainTextEdit(parent) {
 
 void DBMemo::showField() {
     setReadOnly(!link_.canModify());
+    setToolTip(isReadOnly() ? link_.limitReason() : QString());
     QString value = link_.text();
     // The box keeps line breaks as "\n"; text stored with "\r\n" is the same text.
     if (QString(value).replace(QLatin1String("\r\n"), QLatin1String("\n")) == toPlainText())

@@ -123,8 +123,19 @@ void DBNavigator::updateButtons() {
         editing,                         // Cancel
         active,                          // Refresh
     };
-    for (int i = 0; i < kButtonCount; ++i)
-        buttons_[i]->setEnabled(enabled[i]);
+    // What the data source does not let the user change stays disabled, saying why.
+    DataSource::Changes allowed = link_.dataSource() ? link_.dataSource()->allowedChanges() : DataSource::Changes::All;
+    bool limited[kButtonCount] = {};
+    if (allowed != DataSource::Changes::All)
+        limited[Delete] = limited[Edit] = true;
+    if (allowed == DataSource::Changes::None)
+        limited[Insert] = limited[Post] = true;
+    if (allowed == DataSource::Changes::NewRowsOnly)
+        limited[Post] = state == DatasetState::Edit;
+    for (int i = 0; i < kButtonCount; ++i) {
+        buttons_[i]->setEnabled(enabled[i] && !limited[i]);
+        buttons_[i]->setToolTip(limited[i] ? link_.limitReason() : QString());
+    }
 }
 
 void DBNavigator::stepSelection(int direction) {

@@ -11,7 +11,8 @@ class QToolButton;
 
 namespace docreg {
 
-/// first, prior, next, last, insert, delete, edit, post, cancel, refresh, in this order and without tool tips.
+/// first, prior, next, last, insert, delete, edit, post, cancel, refresh, in this order and without tool tips but on a
+/// button that the data source keeps disabled (see DataSource::limitChanges), saying why.
 /// Each button is enabled when the dataset's state allows its action; delete asks "Delete record?" first; after
 /// insert and edit the first control of the data source that can (an editable grid on the screen) takes the
 /// keyboard, so that typing goes into the row.

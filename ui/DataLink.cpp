@@ -46,4 +46,22 @@ void DataLink::notify(DatasetEvent event) {
         handler_(event);
 }
 
+bool DataLink::changesAllowed() const {
+    if (!source_)
+        return true;
+    switch (source_->allowedChanges()) {
+    case DataSource::Changes::All:
+        return true;
+    case DataSource::Changes::NewRowsOnly:
+        return source_->dataset().state() == DatasetState::Insert;
+    case DataSource::Changes::None:
+        return false;
+    }
+    return false;
+}
+
+QString DataLink::limitReason() const {
+    return source_ ? QString::fromStdString(source_->limitReason()) : QString();
+}
+
 } // namespace docreg

@@ -4,6 +4,8 @@
 #include "dataset/DataSource.h"
 #include "dataset/Dataset.h"
 
+#include <QString>
+
 #include <functional>
 
 namespace docreg {
@@ -37,6 +39,10 @@ public:
     Dataset* dataset() const { return source_ ? &source_->dataset() : nullptr; }
     /// Bound to an open dataset.
     bool active() const { return source_ && source_->dataset().active(); }
+    /// The source lets its controls change the dataset's current row (see DataSource::limitChanges).
+    bool changesAllowed() const;
+    /// Why the source limits what its controls change; empty when it does not.
+    QString limitReason() const;
 
 private:
     bool updateRecord() override;

@@ -250,7 +250,7 @@ Qt::ItemFlags DatasetTableModel::flags(const QModelIndex& index) const {
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     auto field = fieldIndex(index.column());
-    if (!readOnly_ && field && active() && !dataset()->field(*field).readOnly())
+    if (!readOnly_ && field && active() && !dataset()->field(*field).readOnly() && link_.changesAllowed())
         flags |= Qt::ItemIsEditable;
     return flags;
 }

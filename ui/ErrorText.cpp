@@ -2,7 +2,10 @@
 #include "ui/ErrorText.h"
 
 #include "db/DatabaseError.h"
+#include "db/Text.h"
+#include "store/HistorySchema.h"
 #include "store/JetFileAdvice.h"
+#include "store/Schema.h"
 #include "store/SchemaVersion.h"
 
 #include <string>
@@ -44,6 +47,18 @@ std::string entryInUseText(const DatabaseError& error) {
            ". Сначала выберите в этих документах другое значение или удалите их.";
 }
 
+/// What the user's role lacks, in the user's words, from the table the server refused.
+std::string permissionDeniedText(const DatabaseError& error) {
+    std::string right = "на это действие";
+    for (const TableDef& table : documentSchema())
+        if (equalsIgnoreCase(table.name, error.table()))
+            right = table.fieldsFromDatabase ? "изменять записи этого справочника" : "изменять документы и поручения";
+    if (equalsIgnoreCase(error.table(), kHistoryTable))
+        right = "изменять историю изменений";
+    return "Сервер отказал: у вашей роли нет права " + right + " (" + error.what() +
+           "). Введённое осталось в форме: отмените правку или попросите администратора дать вам эту роль.";
+}
+
 std::string databaseErrorText(const DatabaseError& error) {
     switch (error.kind()) {
     case DatabaseErrorKind::RowChangedElsewhere:
@@ -59,6 +74,8 @@ std::string databaseErrorText(const DatabaseError& error) {
         break;
     case DatabaseErrorKind::SchemaVersion:
         return schemaVersionAdvice(error);
+    case DatabaseErrorKind::PermissionDenied:
+        return permissionDeniedText(error);
     default:
         break;
     }

@@ -44,7 +44,7 @@ QString FieldDataLink::text() const {
 }
 
 bool FieldDataLink::canModify() const {
-    return fieldDef() && !link_.dataset()->field(*field_).readOnly();
+    return fieldDef() && !link_.dataset()->field(*field_).readOnly() && link_.changesAllowed();
 }
 
 void FieldDataLink::quietly(const std::function<void()>& change) {

@@ -31,8 +31,10 @@ public:
     const FieldDef* fieldDef() const;
     /// The current row's value as text; empty when there is none.
     QString text() const;
-    /// The dataset is open and the field can be written.
+    /// The dataset is open and the field can be written, as far as the data source allows.
     bool canModify() const;
+    /// Why the data source allows no change, for a tool tip; empty when it does not limit them.
+    QString limitReason() const { return link_.limitReason(); }
     /// Puts the dataset into edit (an empty one into insert) and sets the field to `text`; the handler runs
     /// once, after the field is set.
     void write(const QString& text);
