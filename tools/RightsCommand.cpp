@@ -24,8 +24,13 @@ Role roleOf(const std::string& word) {
     throw UsageError("ROLE: '" + word + "' is none of clerk, reader, admin");
 }
 
-void declareServer(CLI::App& command, RightsOptions& options) {
+/// USER, then ROLE where the command takes one, then the database.
+void declareArguments(CLI::App& command, RightsOptions& options, bool withRole) {
     command.add_option("USER", options.user, "The server's user")->required();
+    if (withRole)
+        command.add_option("ROLE", options.role, "clerk, reader or admin")
+            ->required()
+            ->check(CLI::IsMember({"clerk", "reader", "admin"}));
     options.database.declare(command, "FILE", "A database file has no roles; give --connection");
 }
 
@@ -37,10 +42,7 @@ CommandRunner addGrantCommand(CLI::App& tool) {
         "grant", "Give a user of the server one role in the database, taking the others: clerk (registers and edits "
                  "documents, adds reference entries), reader (sees everything, changes nothing) or admin "
                  "(everything, reference lists in full and the history's correction included).");
-    declareServer(*command, *options);
-    command->add_option("ROLE", options->role, "clerk, reader or admin")
-        ->required()
-        ->check(CLI::IsMember({"clerk", "reader", "admin"}));
+    declareArguments(*command, *options, true);
     return [options] {
         options->database.requireOne("grant");
         options->database.requireServerConnection("FILE");
@@ -56,7 +58,7 @@ CommandRunner addGrantCommand(CLI::App& tool) {
 CommandRunner addRevokeCommand(CLI::App& tool) {
     auto options = std::make_shared<RightsOptions>();
     CLI::App* command = tool.add_subcommand("revoke", "Take every role in the database from a user of the server.");
-    declareServer(*command, *options);
+    declareArguments(*command, *options, false);
     return [options] {
         options->database.requireOne("revoke");
         options->database.requireServerConnection("FILE");
