@@ -18,6 +18,7 @@ DocumentHistoryView::DocumentHistoryView(TDM& dm, QWidget* parent) : CardTab(par
     changes->setEditTriggers(QAbstractItemView::NoEditTriggers);
     changes->setSelectionBehavior(QAbstractItemView::SelectRows);
     changes->verticalHeader()->hide();
+    changes->verticalHeader()->setDefaultSectionSize(changes->fontMetrics().height() + 6);
     changes->horizontalHeader()->setStretchLastSection(true);
     changes->setWordWrap(false);
     auto* layout = new QVBoxLayout(this);
@@ -57,7 +58,10 @@ void DocumentHistoryView::readHistory() {
         for (int column = 0; column < changes->columnCount(); ++column) {
             const ReportColumn& kind = report.columns[size_t(column)];
             std::string text = reportCellText(report.rows[size_t(row)][size_t(column)], kind.kind, report.dates);
-            changes->setItem(row, column, new QTableWidgetItem(QString::fromStdString(text)));
+            auto* item = new QTableWidgetItem(QString::fromStdString(text));
+            // A long change is cut at the column's edge; its tool tip holds it whole.
+            item->setToolTip(item->text());
+            changes->setItem(row, column, item);
         }
     changes->resizeColumnToContents(0);
     changes->resizeColumnToContents(1);

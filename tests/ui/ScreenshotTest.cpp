@@ -1,6 +1,8 @@
 // Pictures of the windows on the demo database, written into the build tree for a person to look at.
 #include "tests/ui/UiFixture.h"
 
+#include "db/ConnectionFactory.h"
+#include "ui/DocumentHistoryView.h"
 #include "ui/DocumentMenu.h"
 #include "ui/RegistrationCard.h"
 #include "ui/ReportPrinter.h"
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QImage>
 #include <QProcess>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 
@@ -73,6 +76,20 @@ TEST_F(ScreenshotTest, RegistrationCardOfEachRegister) {
     Form1->PageControl1->setCurrentWidget(Form1->TabSheet2);
     document.cardAction->trigger();
     shoot(document.card, "RegistrationCard-outgoing");
+}
+
+TEST_F(ScreenshotTest, TheCardsHistoryTab) {
+    auto desk = openConnection("Provider=SQLite;Data Source=" + (folder.path() / "docs.mdb").string());
+    desk->execute("UPDATE vhod SET tema = 'О квартальной отчётности', date_control = '2026-06-30' WHERE number = 1");
+    desk->execute("UPDATE VhodMakers SET IsDo = 1 WHERE id_vhod = 1");
+    desk->execute("UPDATE source SET name = 'ИП Смирнова Елена Викторовна' WHERE number = "
+                  "(SELECT id_source FROM vhod WHERE number = 1)");
+    DocumentMenu& document = *Form1->documentMenu;
+    document.cardAction->trigger();
+    for (int i = 0; i < document.card->tabs->count(); ++i)
+        if (qobject_cast<DocumentHistoryView*>(document.card->tabs->widget(i)))
+            document.card->tabs->setCurrentIndex(i);
+    shoot(document.card, "RegistrationCard-history");
 }
 
 TEST_F(ScreenshotTest, ReportWindowsAndAPrintedPage) {
