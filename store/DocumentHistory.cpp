@@ -3,6 +3,7 @@
 #include "store/DocumentHistory.h"
 
 #include "db/DatabaseError.h"
+#include "db/Text.h"
 #include "store/HistorySchema.h"
 #include "store/Schema.h"
 
@@ -75,8 +76,8 @@ std::vector<HistoryEntry> readDocumentHistory(Connection& connection, const std:
                 if (table->name == entry.table && entry.field == lookup.keyColumn &&
                     tableOfSchema(lookup.table).fieldsFromDatabase)
                     for (const std::optional<std::string>& value : {entry.oldValue, entry.newValue})
-                        if (value)
-                            named[{lookup.table, lookup.resultColumn}].insert(std::stoll(*value));
+                        if (std::optional<int64_t> key = value ? parseInteger(*value) : std::nullopt)
+                            named[{lookup.table, lookup.resultColumn}].insert(*key);
     for (const auto& [list, keys] : named) {
         std::vector<Value> renamed = {Value::text(list.first), Value::text(list.second)};
         for (int64_t key : keys)

@@ -126,8 +126,9 @@ std::vector<std::string> historyTableStatements(SqlDialect dialect) {
                 " old_value text, new_value text, changed_by text NOT NULL DEFAULT session_user,"
                 " changed_at text NOT NULL DEFAULT to_char(now(), 'YYYY-MM-DD HH24:MI:SSTZH:TZM'))";
     }
-    return {table, "CREATE INDEX doc_history_document ON " + kHistory + " (document, table_name)",
-            "CREATE INDEX doc_history_changed_at ON " + kHistory + " (changed_at)"};
+    // A period is read rarely and whole, by the day its time begins with: an index of the times would cost every
+    // save more than it would save an auditor.
+    return {table, "CREATE INDEX doc_history_document ON " + kHistory + " (document, table_name)"};
 }
 
 std::vector<std::string> historyTriggerStatements(SqlDialect dialect, const std::vector<TableDef>& tables) {

@@ -96,6 +96,19 @@ TEST_P(HistoryToolTest, VacuumKeepsTheHistoryUnlessAskedForTheDaysBefore) {
     EXPECT_EQ(integerOf(*connection, "SELECT count(*) FROM doc_history"), entries - 3);
 }
 
+TEST_P(HistoryToolTest, WhatTheToolItselfWritesIsRecordedUnderItsUser) {
+    TestDatabase fresh(GetParam());
+    std::vector<std::string> target = fresh.toolArguments();
+    ProgramRun run = tool({"create", "--demo"}, target);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    auto reader = fresh.connect();
+    EXPECT_EQ(firstColumn(*reader, "SELECT DISTINCT changed_by FROM doc_history"), std::vector<std::string>{user});
+    run = tool({"history", "1"}, target);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("Документ зарегистрирован"));
+    EXPECT_THAT(run.output, HasSubstr(user));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, HistoryToolTest, ::testing::ValuesIn(testEngines()), engineTestName);
 
 /// The roles given by the tool: a reader may not trim the history, an administrator may.
