@@ -1,6 +1,7 @@
 // docreg-db history, vacuum's keeping of the history, and grant and revoke, on each engine: a document's changes
 // newest first in the user's words, a period's as CSV, the history trimmed only when asked and only by an
 // administrator, the roles given by the tool and held by the server.
+#include "db/ConnectionFactory.h"
 #include "db/DateTime.h"
 #include "reports/DateFormat.h"
 #include "tests/common/DocumentDatabase.h"
@@ -98,10 +99,13 @@ TEST_P(HistoryToolTest, VacuumKeepsTheHistoryUnlessAskedForTheDaysBefore) {
 
 TEST_P(HistoryToolTest, WhatTheToolItselfWritesIsRecordedUnderItsUser) {
     TestDatabase fresh(GetParam());
-    std::vector<std::string> target = fresh.toolArguments();
+    // A file the tool makes itself; a server's database given empty.
+    std::filesystem::path file = fresh.dir() / "made.mdb";
+    bool onFile = GetParam() == Engine::Sqlite;
+    std::vector<std::string> target = onFile ? std::vector<std::string>{file.string()} : fresh.toolArguments();
     ProgramRun run = tool({"create", "--demo"}, target);
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    auto reader = fresh.connect();
+    auto reader = onFile ? openConnection("Provider=SQLite;Data Source=" + file.string()) : fresh.connect();
     EXPECT_EQ(firstColumn(*reader, "SELECT DISTINCT changed_by FROM doc_history"), std::vector<std::string>{user});
     run = tool({"history", "1"}, target);
     ASSERT_EQ(run.exitCode, 0) << run.output;
