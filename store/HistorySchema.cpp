@@ -46,7 +46,6 @@ std::string documentOf(const TableDef& table, const std::string& row) {
 /// one row, led by the entry for the row itself; for a change both rows' values.
 std::string changedFields(SqlDialect dialect, const TableDef& table, char kind) {
     bool both = kind == 'U';
-    std::string row = kind == 'I' ? "NEW" : "OLD";
     std::vector<std::string> tuples;
     if (!both)
         tuples.push_back(dialect == SqlDialect::Sqlite ? "SELECT NULL AS f, NULL AS o, NULL AS n"
