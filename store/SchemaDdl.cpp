@@ -2,6 +2,7 @@
 #include "store/SchemaDdl.h"
 
 #include "store/ChangeLogSchema.h"
+#include "store/FileSchema.h"
 #include "store/RowCountSchema.h"
 #include "store/SchemaVersion.h"
 
@@ -140,12 +141,17 @@ void createSchema(Connection& connection, const std::vector<TableDef>& tables,
     try {
         for (const std::string& statement : statements.tables)
             connection.execute(statement);
+        if (logging == ChangeLogging::On)
+            for (const std::string& statement : fileTableStatements(connection.dialect()))
+                connection.execute(statement);
         if (fill && stage == FillStage::BeforeRules)
             fill(connection);
         for (const std::string& statement : statements.rules)
             connection.execute(statement);
         if (logging == ChangeLogging::On) {
             for (const std::string& statement : changeLogStatements(connection.dialect(), tables))
+                connection.execute(statement);
+            for (const std::string& statement : fileRuleStatements(connection.dialect(), tables))
                 connection.execute(statement);
             writeSchemaVersion(connection, kSchemaVersion);
         }

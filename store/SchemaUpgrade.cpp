@@ -4,6 +4,7 @@
 #include "db/DatabaseError.h"
 #include "db/Text.h"
 #include "store/ChangeLogSchema.h"
+#include "store/FileSchema.h"
 #include "store/RowCountSchema.h"
 #include "store/Schema.h"
 #include "store/SchemaDdl.h"
@@ -59,6 +60,13 @@ const std::vector<SchemaUpgradeStep>& schemaUpgradeSteps() {
          "register_rows: the registers' counts of documents, kept by the database, so that a register opens without "
          "counting its documents",
          hasRowCounts, [](SqlDialect dialect) { return rowCountStatements(dialect, documentSchema()); }},
+        {8, "doc_file, doc_file_chunk: the documents' files with their content, checksums and text", hasFileTables,
+         [](SqlDialect dialect) {
+             std::vector<std::string> statements = fileTableStatements(dialect);
+             for (std::string& rule : fileRuleStatements(dialect, documentSchema()))
+                 statements.push_back(std::move(rule));
+             return statements;
+         }},
     };
     return steps;
 }

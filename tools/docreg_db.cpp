@@ -3,6 +3,7 @@
 #include "tools/CopyCommand.h"
 #include "tools/CreateCommand.h"
 #include "tools/ExportCommand.h"
+#include "tools/FilesCommand.h"
 #include "tools/ImportCommand.h"
 #include "tools/ReportCommand.h"
 #include "tools/ToolCommand.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     add(addVacuumCommand);
     add(addReportCommand);
     add(addExportCommand);
+    add(addFilesCommand);
     try {
         tool.parse(argc, argv);
         for (auto& [command, run] : commands)
