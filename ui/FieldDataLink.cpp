@@ -47,20 +47,30 @@ bool FieldDataLink::canModify() const {
     return fieldDef() && !link_.dataset()->field(*field_).readOnly();
 }
 
-void FieldDataLink::write(const QString& text) {
-    Dataset* data = link_.dataset();
-    if (!data)
-        return; // unbound: the control is read-only and nothing was typed
+void FieldDataLink::quietly(const std::function<void()>& change) {
     // Entering edit reports the old value; shown in the middle of typing, it would undo the keystroke.
     writing_ = true;
     struct Reset {
         bool& flag;
         ~Reset() { flag = false; }
     } reset{writing_};
-    data->edit();
-    Field field = data->fieldByName(fieldName_);
-    field.setString(storeText(field.def(), text));
-    writing_ = false;
+    change();
+}
+
+void FieldDataLink::beginEdit() {
+    if (Dataset* data = link_.dataset())
+        quietly([data] { data->edit(); });
+}
+
+void FieldDataLink::write(const QString& text) {
+    Dataset* data = link_.dataset();
+    if (!data)
+        return; // unbound: the control is read-only and nothing was typed
+    quietly([&] {
+        data->edit();
+        Field field = data->fieldByName(fieldName_);
+        field.setString(storeText(field.def(), text));
+    });
     notify();
 }
 

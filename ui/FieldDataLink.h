@@ -19,6 +19,9 @@ public:
     FieldDataLink();
 
     void setHandler(Handler handler) { handler_ = std::move(handler); }
+    /// Writes what the control holds but has not yet written, before the dataset saves or moves (see
+    /// DataLink::setUpdateHandler).
+    void setUpdateHandler(std::function<bool()> handler) { link_.setUpdateHandler(std::move(handler)); }
     /// Binds to `source`, or unbinds with null.
     void setDataSource(DataSource* source);
     void setFieldName(std::string name);
@@ -33,10 +36,15 @@ public:
     /// Puts the dataset into edit (an empty one into insert) and sets the field to `text`; the handler runs
     /// once, after the field is set.
     void write(const QString& text);
+    /// Puts the dataset into edit (an empty one into insert) without setting the field, for a control that writes
+    /// its text only once it is complete; the handler does not run for it.
+    void beginEdit();
 
 private:
     void resolve();
     void notify();
+    /// Runs `change` with the handler held back.
+    void quietly(const std::function<void()>& change);
 
     DataLink link_;
     std::string fieldName_;

@@ -42,9 +42,8 @@ bool LookupComboBox::eventFilter(QObject* watched, QEvent* event) {
 
 void LookupComboBox::setChoices(LookupChoices choices, const FieldDef& shownDef) {
     auto* model = new LookupListModel(std::move(choices), shownDef, this);
+    // The combo box deletes the model it had, which is its child.
     setModel(model);
-    if (choices_)
-        choices_->deleteLater();
     choices_ = model;
     // Every item is as the first: the view learns the size from it alone.
     if (model->rowCount() > 0)

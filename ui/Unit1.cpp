@@ -8,6 +8,7 @@
 #include "ui/DBMemo.h"
 #include "ui/DBNavigator.h"
 #include "ui/DialogDateSource.h"
+#include "ui/DocumentMenu.h"
 #include "ui/ErrorGuard.h"
 #include "ui/FormFont.h"
 #include "ui/FormLayout.h"
@@ -305,6 +306,9 @@ TForm1::TForm1(TDM& dm, QWidget* parent) : QMainWindow(parent), dm_(dm), clock_(
     reportsMenu = new ReportsMenu(
         dm_, this, N1, [this] { return clock_->today(); },
         [this]() -> const RegisterSide& { return sideOfTab(PageControl1->currentIndex()); });
+    documentMenu = new DocumentMenu(dm_, this, N1,
+                                    [this]() -> const RegisterSide& { return sideOfTab(PageControl1->currentIndex()); },
+                                    {{DBGrid1, &RegisterSide::incoming()}, {DBGrid4, &RegisterSide::outgoing()}});
 
     PageControl1->setCurrentWidget(TabSheet1);
     connectHandlers();

@@ -21,6 +21,7 @@ class DBEdit;
 class DBGrid;
 class DBMemo;
 class DBNavigator;
+class DocumentMenu;
 class ReportsMenu;
 class TDM;
 
@@ -52,6 +53,8 @@ public:
     ControlDateColours* controlDateColours;
     /// "Отчёты", between "Справочники" and "Выход".
     ReportsMenu* reportsMenu;
+    /// "Документ", after "Отчёты": the registration card.
+    DocumentMenu* documentMenu;
 
     /// Where the window reads "today", for the colours and the reports: the computer's clock unless a test sets
     /// another, which must outlive the window.

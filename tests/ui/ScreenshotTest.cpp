@@ -1,6 +1,8 @@
 // Pictures of the windows on the demo database, written into the build tree for a person to look at.
 #include "tests/ui/UiFixture.h"
 
+#include "ui/DocumentMenu.h"
+#include "ui/RegistrationCard.h"
 #include "ui/ReportPrinter.h"
 #include "ui/ReportWindow.h"
 #include "ui/ReportsMenu.h"
@@ -62,6 +64,15 @@ TEST_F(ScreenshotTest, MainWindowOnBothTabs) {
     shoot(Form1, "Form1");
     Form1->PageControl1->setCurrentWidget(Form1->TabSheet2);
     shoot(Form1, "Form1-outgoing");
+}
+
+TEST_F(ScreenshotTest, RegistrationCardOfEachRegister) {
+    DocumentMenu& document = *Form1->documentMenu;
+    document.cardAction->trigger();
+    shoot(document.card, "RegistrationCard");
+    Form1->PageControl1->setCurrentWidget(Form1->TabSheet2);
+    document.cardAction->trigger();
+    shoot(document.card, "RegistrationCard-outgoing");
 }
 
 TEST_F(ScreenshotTest, ReportWindowsAndAPrintedPage) {
