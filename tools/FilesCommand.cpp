@@ -2,12 +2,12 @@
 #include "tools/FilesCommand.h"
 
 #include "store/DocumentFiles.h"
+#include "store/FileExport.h"
 #include "store/FileNames.h"
 #include "tools/CommandRun.h"
 #include "tools/DatabaseArgument.h"
 
 #include <filesystem>
-#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <memory>
@@ -30,33 +30,6 @@ void list(const std::vector<StoredFile>& files) {
         std::cout << std::left << std::setw(8) << file.id << std::right << std::setw(12) << file.size << std::setw(7)
                   << (file.pages ? std::to_string(*file.pages) : "") << "  " << std::left << std::setw(21)
                   << file.addedAt << std::setw(14) << file.addedBy << file.name << "\n";
-}
-
-/// Writes the file beside its final name first, so that a failure or a damaged content leaves no file behind.
-std::filesystem::path extract(DocumentFiles& files, const StoredFile& file, const std::filesystem::path& folder) {
-    std::filesystem::path target = freePathIn(folder, file.name);
-    std::filesystem::path partial = target;
-    partial += ".partial";
-    try {
-        {
-            std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-            if (!out)
-                throw std::runtime_error("Cannot write " + partial.string());
-            files.read(file.id, [&](std::string_view bytes) {
-                if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())))
-                    throw std::runtime_error("Cannot write " + partial.string());
-            });
-            out.close();
-            if (!out)
-                throw std::runtime_error("Cannot write " + partial.string());
-        }
-        std::filesystem::rename(partial, target);
-    } catch (...) {
-        std::error_code ignored;
-        std::filesystem::remove(partial, ignored);
-        throw;
-    }
-    return target;
 }
 
 } // namespace
@@ -87,8 +60,11 @@ CommandRunner addFilesCommand(CLI::App& tool) {
                 return;
             }
             std::filesystem::create_directories(options->extractTo);
-            for (const StoredFile& file : stored)
-                std::cout << extract(files, file, options->extractTo).string() << "\n";
+            for (const StoredFile& file : stored) {
+                std::filesystem::path target = freePathIn(options->extractTo, file.name);
+                writeFileOut(files, file.id, target);
+                std::cout << target.string() << "\n";
+            }
             std::cout << "Wrote " << stored.size() << " files of the " << options->side << " document "
                       << options->number << ", every checksum checked\n";
         });

@@ -176,7 +176,7 @@ TEST_P(RegistrationCardTest, AnAddedTabIsToldTheDocumentShownAndEachChangeOfIt) 
     ASSERT_NE(card, nullptr);
     auto* tab = new RecordingTab;
     card->addTab(tab);
-    EXPECT_EQ(card->tabs->tabText(1), QStringLiteral("Записи"));
+    EXPECT_EQ(card->tabs->tabText(card->tabs->count() - 1), QStringLiteral("Записи"));
     using Told = std::pair<std::string, std::optional<int64_t>>;
     ASSERT_EQ(tab->told, (std::vector<Told>{{"vhod", kMixed}})) << "told at once";
 
