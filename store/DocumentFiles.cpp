@@ -225,6 +225,14 @@ void DocumentFiles::remove(int64_t id) {
     });
 }
 
+int64_t DocumentFiles::fileCount(const DocumentRef& document) {
+    auto rows = connection_.query(
+        "SELECT count(*) FROM " + kFiles + " WHERE register_name = ? AND document = ? AND sha256 IS NOT NULL",
+        {Value::text(fileRegisterName(document.registerName)), Value::integer(document.number)});
+    rows->next();
+    return rows->integerAt(0);
+}
+
 std::vector<std::pair<int64_t, int64_t>> DocumentFiles::fileCounts(const std::string& registerName) {
     std::vector<std::pair<int64_t, int64_t>> counts;
     auto rows =

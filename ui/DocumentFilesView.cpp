@@ -8,6 +8,7 @@
 #include "ui/FileDialogs.h"
 #include "ui/FilePages.h"
 #include "ui/FileWorker.h"
+#include "ui/FilesAdding.h"
 #include "ui/MessageBox.h"
 #include "ui/SaveFileDialog.h"
 
@@ -31,8 +32,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <fstream>
-
 namespace docreg {
 namespace {
 
@@ -54,18 +53,11 @@ QString textStateText(FileTextState state) {
     return state == FileTextState::Pending ? QStringLiteral("распознаётся") : QString();
 }
 
-/// The clerk at this desk, as the files' "who added" says.
-std::string deskUser() {
-    QString user = qEnvironmentVariable("USER");
-    if (user.isEmpty())
-        user = QDir::home().dirName();
-    return user.toStdString();
-}
-
 } // namespace
 
 DocumentFilesView::DocumentFilesView(TDM& dm, QWidget* parent)
-    : CardTab(parent), dm_(dm), worker_(std::make_unique<FileWorker>(dm.ADOConnection1.connectionString())) {
+    : CardTab(parent), dm_(dm),
+      worker_(std::make_unique<FileWorker>([&dm] { return dm.ADOConnection1.connectionString(); })) {
     setObjectName(QStringLiteral("DocumentFilesView"));
     setAcceptDrops(true);
 
@@ -74,8 +66,9 @@ DocumentFilesView::DocumentFilesView(TDM& dm, QWidget* parent)
     list->setRootIsDecorated(false);
     list->setHeaderLabels({QStringLiteral("Имя"), QStringLiteral("Размер"), QStringLiteral("Страниц"),
                            QStringLiteral("Добавлен"), QStringLiteral("Кто добавил"), QStringLiteral("Текст")});
-    list->header()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
     list->header()->setStretchLastSection(false);
+    list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    list->header()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
     connect(list, &QTreeWidget::itemSelectionChanged, this, [this] {
         updateButtons();
         showPreview();
@@ -126,9 +119,7 @@ DocumentFilesView::DocumentFilesView(TDM& dm, QWidget* parent)
             if (data && data->hasImage())
                 addImage(qvariant_cast<QImage>(data->imageData()));
             else if (data && data->hasUrls())
-                for (const QUrl& url : data->urls())
-                    if (url.isLocalFile())
-                        addFiles({url.toLocalFile()});
+                addFiles(localFiles(*data));
         });
     });
 
@@ -243,32 +234,11 @@ int DocumentFilesView::pendingWork() const {
 void DocumentFilesView::addFiles(const QStringList& paths) {
     if (!number_)
         throw std::runtime_error("Сначала сохраните документ: файлы добавляются к сохранённому документу.");
-    DocumentRef document{table_, *number_};
-    for (const QString& path : paths) {
-        QFileInfo info(path);
-        if (!info.isFile())
-            throw std::runtime_error("«" + path.toStdString() + "» — не файл.");
-        ++adding_;
-        QString name = info.fileName();
-        worker_->run(
-            [document, path, name, size = info.size()](Connection& connection) {
-                std::ifstream content(QFile::encodeName(path).toStdString(), std::ios::binary);
-                if (!content)
-                    throw std::runtime_error("Не удалось прочитать файл «" + path.toStdString() + "».");
-                NewFile file(name.toStdString(), deskUser(), size);
-                file.pages = pageCount(path, name);
-                file.textState = hasPages(name) ? FileTextState::Pending : FileTextState::None;
-                DocumentFiles(connection).add(document, file, content);
-            },
-            [this](std::exception_ptr failure) {
-                --adding_;
-                guard([&] {
-                    refresh();
-                    if (failure)
-                        std::rethrow_exception(failure);
-                });
-            });
-    }
+    addFilesInBackground(*worker_, {table_, *number_}, paths, [this] {
+        --adding_;
+        refresh();
+    });
+    adding_ += static_cast<int>(paths.size());
     updateStatus();
 }
 
@@ -424,10 +394,7 @@ void DocumentFilesView::dragEnterEvent(QDragEnterEvent* event) {
 void DocumentFilesView::dropEvent(QDropEvent* event) {
     const QMimeData* data = event->mimeData();
     guard([&] {
-        QStringList paths;
-        for (const QUrl& url : data->urls())
-            if (url.isLocalFile())
-                paths << url.toLocalFile();
+        QStringList paths = localFiles(*data);
         if (!paths.isEmpty())
             addFiles(paths);
         else if (data->hasImage())

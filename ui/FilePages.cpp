@@ -10,6 +10,14 @@
 namespace docreg {
 namespace {
 
+/// A PDF's page is drawn onto transparency; shown and recognised, it wants the white of the paper.
+QImage onPaper(const QImage& page) {
+    QImage paper(page.size(), QImage::Format_RGB32);
+    paper.fill(Qt::white);
+    QPainter(&paper).drawImage(0, 0, page);
+    return paper;
+}
+
 bool isPdf(const QString& fileName) {
     return QFileInfo(fileName).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0;
 }
@@ -58,7 +66,7 @@ std::vector<QImage> firstPages(const QString& path, const QString& fileName, int
             return images;
         for (int page = 0; page < std::min(pages, document.pageCount()); ++page) {
             QSize size = document.pagePointSize(page).toSize().scaled(box, Qt::KeepAspectRatio);
-            images.push_back(document.render(page, size));
+            images.push_back(onPaper(document.render(page, size)));
         }
         return images;
     }
@@ -80,12 +88,7 @@ QImage pageImage(const QString& path, const QString& fileName, int page, int dot
             return {};
         QSizeF points = document.pagePointSize(page);
         QSize pixels = (points * dotsPerInch / 72.0).toSize();
-        QImage image = document.render(page, pixels);
-        // Rendered onto transparency; the recogniser wants the white of the paper.
-        QImage paper(image.size(), QImage::Format_RGB32);
-        paper.fill(Qt::white);
-        QPainter(&paper).drawImage(0, 0, image);
-        return paper;
+        return onPaper(document.render(page, pixels));
     }
     return isImage(fileName) ? imageFrame(path, page) : QImage();
 }

@@ -5,7 +5,7 @@
 
 namespace docreg {
 
-FileWorker::FileWorker(std::string connectionString, QObject* parent)
+FileWorker::FileWorker(std::function<std::string()> connectionString, QObject* parent)
     : QObject(parent), connectionString_(std::move(connectionString)), inThread_(new QObject) {
     inThread_->moveToThread(&thread_);
     thread_.start();
@@ -22,11 +22,11 @@ void FileWorker::run(std::function<void(Connection&)> job, std::function<void(st
     ++pending_;
     QMetaObject::invokeMethod(
         inThread_,
-        [this, job = std::move(job), done = std::move(done)] {
+        [this, connectionString = connectionString_(), job = std::move(job), done = std::move(done)] {
             std::exception_ptr failure;
             try {
                 if (!connection_)
-                    connection_ = openConnection(connectionString_);
+                    connection_ = openConnection(connectionString);
                 job(*connection_);
             } catch (...) {
                 failure = std::current_exception();

@@ -13,12 +13,12 @@
 
 namespace docreg {
 
-/// Runs jobs one at a time, in the order given, on its own thread with its own connection (opened from the
-/// connection string at the first job), so that a large file never holds the window up.
+/// Runs jobs one at a time, in the order given, on its own thread with its own connection (opened at the first job
+/// from the connection string `connectionString` gives then), so that a large file never holds the window up.
 class FileWorker : public QObject {
     Q_OBJECT
 public:
-    explicit FileWorker(std::string connectionString, QObject* parent = nullptr);
+    explicit FileWorker(std::function<std::string()> connectionString, QObject* parent = nullptr);
     /// Waits for the job running to end; jobs not started yet are dropped.
     ~FileWorker() override;
 
@@ -33,7 +33,7 @@ signals:
     void jobDone();
 
 private:
-    std::string connectionString_;
+    std::function<std::string()> connectionString_;
     std::unique_ptr<Connection> connection_; ///< used on the worker's thread only
     QThread thread_;
     QObject* inThread_;

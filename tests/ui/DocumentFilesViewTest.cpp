@@ -9,12 +9,16 @@
 #include "ui/DocumentFilesView.h"
 #include "ui/DocumentMenu.h"
 #include "ui/FileDialogs.h"
+#include "ui/RegisterFiles.h"
 #include "ui/RegistrationCard.h"
 #include "ui/SaveFileDialog.h"
 #include "ui/Unit1.h"
 
+#include <gmock/gmock.h>
+
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMimeData>
@@ -136,6 +140,11 @@ TEST_P(DocumentFilesViewTest, AddedFilesAreListedWithTheirPagesAndTheFirstPageIs
     QList<QLabel*> pages = view->preview->findChildren<QLabel*>(QStringLiteral("PreviewPage"));
     ASSERT_EQ(pages.size(), 1);
     EXPECT_FALSE(pages.front()->pixmap().isNull());
+    if (GetParam() == Engine::Sqlite) {
+        ASSERT_TRUE(QDir().mkpath(QStringLiteral(DOCREG_SCREENSHOT_DIR)));
+        QTest::qWait(50);
+        EXPECT_TRUE(card->grab().save(QStringLiteral(DOCREG_SCREENSHOT_DIR "/RegistrationCard-files.png")));
+    }
     select(2);
     ASSERT_TRUE(settled());
     EXPECT_TRUE(view->preview->findChildren<QLabel*>(QStringLiteral("PreviewPage")).isEmpty());
@@ -218,6 +227,55 @@ TEST_P(DocumentFilesViewTest, AnotherDesksNewFileIsShownWithoutAReopen) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->list->topLevelItemCount() == 1; }, 5000));
     EXPECT_EQ(view->list->topLevelItem(0)->text(4), QStringLiteral("boris"));
 }
+
+/// The main window's incoming register, without the card.
+class RegisterRowFilesTest : public DeskTest {
+protected:
+    void SetUp() override {
+        DeskTest::SetUp();
+        startProgram();
+        hint = Form1->findChild<RegisterFiles*>();
+        ASSERT_NE(hint, nullptr);
+    }
+    /// The middle of the subject cell of the document's row in the incoming grid.
+    QPoint rowOf(int64_t document) {
+        DBGrid* grid = Form1->DBGrid1;
+        int numbers = columnOf(grid, "number");
+        for (int row = 0; row < grid->model()->rowCount(); ++row)
+            if (cellText(grid, row, numbers) == QString::number(document))
+                return grid->visualRect(grid->model()->index(row, columnOf(grid, "tema"))).center();
+        ADD_FAILURE() << "no row of document " << document;
+        return {};
+    }
+
+    RegisterFiles* hint = nullptr;
+};
+
+TEST_P(RegisterRowFilesTest, ARowsToolTipSaysItsDocumentHasFilesAndAFileDroppedOnARowJoinsItsDocument) {
+    RegisterFiles::Grid incoming{Form1->DBGrid1, "vhod"};
+    std::istringstream content("скан");
+    DocumentFiles(*seat).add({"vhod", kMixed}, {"скан.pdf", "boris"}, content);
+    EXPECT_THAT(hint->toolTipAt(incoming, rowOf(kMixed)).toStdString(), ::testing::HasSubstr("Файлов в документе: 1"));
+    EXPECT_THAT(hint->toolTipAt(incoming, rowOf(kSingleOpen)).toStdString(),
+                ::testing::Not(::testing::HasSubstr("Файлов")));
+
+    QString png = makePng(QString::fromStdString((database->dir() / "скан 2.png").string()));
+    QMimeData dragged;
+    dragged.setUrls({QUrl::fromLocalFile(png)});
+    QWidget* rows = Form1->DBGrid1->viewport();
+    QDragEnterEvent enter(rowOf(kSingleOpen), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(rows, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(rowOf(kSingleOpen)), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(rows, &drop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hint->pendingWork() == 0; }, 10000));
+    EXPECT_TRUE(boxes.errors().empty()) << boxes.errors().front().toStdString();
+    EXPECT_EQ(databaseText("SELECT name FROM doc_file WHERE document = 2"), "скан 2.png");
+    EXPECT_THAT(hint->toolTipAt(incoming, rowOf(kSingleOpen)).toStdString(),
+                ::testing::HasSubstr("Файлов в документе: 1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RegisterRowFilesTest, ::testing::ValuesIn(testEngines()), engineTestName);
 
 INSTANTIATE_TEST_SUITE_P(Engines, DocumentFilesViewTest, ::testing::ValuesIn(testEngines()), engineTestName);
 
