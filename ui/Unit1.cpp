@@ -10,6 +10,7 @@
 #include "ui/DialogDateSource.h"
 #include "ui/DocumentMenu.h"
 #include "ui/ErrorGuard.h"
+#include "ui/FileTextReader.h"
 #include "ui/FormFont.h"
 #include "ui/FormLayout.h"
 #include "ui/RegisterFiles.h"
@@ -311,6 +312,7 @@ TForm1::TForm1(TDM& dm, QWidget* parent) : QMainWindow(parent), dm_(dm), clock_(
                                     [this]() -> const RegisterSide& { return sideOfTab(PageControl1->currentIndex()); },
                                     {{DBGrid1, &RegisterSide::incoming()}, {DBGrid4, &RegisterSide::outgoing()}});
     new RegisterFiles(dm_, {{DBGrid1, "vhod"}, {DBGrid4, "vihod"}}, this);
+    new FileTextReader(dm_, this);
 
     PageControl1->setCurrentWidget(TabSheet1);
     connectHandlers();
