@@ -11,6 +11,7 @@
 #include "ui/FilesAdding.h"
 #include "ui/MessageBox.h"
 #include "ui/SaveFileDialog.h"
+#include "ui/ScanDialog.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -92,6 +93,7 @@ DocumentFilesView::DocumentFilesView(TDM& dm, QWidget* parent)
         return made;
     };
     addButton = button(QStringLiteral("Добавить…"), "FileAdd", &DocumentFilesView::addClick);
+    scanButton = button(QStringLiteral("Сканировать…"), "FileScan", &DocumentFilesView::scanClick);
     openButton = button(QStringLiteral("Открыть"), "FileOpen", &DocumentFilesView::openClick);
     saveButton = button(QStringLiteral("Сохранить копию…"), "FileSaveCopy", &DocumentFilesView::saveCopyClick);
     renameButton = button(QStringLiteral("Переименовать…"), "FileRename", &DocumentFilesView::renameClick);
@@ -100,7 +102,7 @@ DocumentFilesView::DocumentFilesView(TDM& dm, QWidget* parent)
     status->setObjectName(QStringLiteral("FileStatus"));
 
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* each : {addButton, openButton, saveButton, renameButton, deleteButton})
+    for (QPushButton* each : {addButton, scanButton, openButton, saveButton, renameButton, deleteButton})
         buttons->addWidget(each);
     buttons->addStretch();
     auto* left = new QVBoxLayout;
@@ -211,6 +213,7 @@ std::optional<StoredFile> DocumentFilesView::selectedFile() const {
 void DocumentFilesView::updateButtons() {
     bool chosen = selectedFile().has_value();
     addButton->setEnabled(number_.has_value());
+    scanButton->setEnabled(number_.has_value());
     for (QPushButton* each : {openButton, saveButton, renameButton, deleteButton})
         each->setEnabled(chosen);
 }
@@ -318,6 +321,13 @@ void DocumentFilesView::addClick() {
     QStringList paths = FileDialogs::chooseFilesToAdd(this);
     if (!paths.isEmpty())
         addFiles(paths);
+}
+
+void DocumentFilesView::scanClick() {
+    auto* dialog = new ScanDialog(temporary_.path(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &ScanDialog::scanned, this, [this](const QString& path) { guard([&] { addFiles({path}); }); });
+    dialog->open();
 }
 
 void DocumentFilesView::openClick() {

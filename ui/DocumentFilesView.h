@@ -45,6 +45,7 @@ public:
 
     // Handlers of the buttons, each run inside the error guard.
     void addClick();
+    void scanClick();
     void openClick();
     void saveCopyClick();
     void renameClick();
@@ -55,6 +56,8 @@ public:
     /// The selected file's first pages, side by side.
     QWidget* preview;
     QPushButton* addButton;
+    /// "Сканировать…": the scanning window, whose pages come in as one PDF.
+    QPushButton* scanButton;
     QPushButton* openButton;
     QPushButton* saveButton;
     QPushButton* renameButton;
