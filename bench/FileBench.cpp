@@ -45,10 +45,10 @@ BenchDatabase& database(const std::string& engine) {
     return *slot;
 }
 
-/// A PDF of about 5 MB, as a scanner makes it: one page holding a picture that does not compress.
+/// A PDF of about 5 MB, as a scanner makes it: two pages, each holding a picture that hardly compresses.
 const std::string& scannedPdf() {
     static const std::string bytes = [] {
-        QImage scan(1300, 1300, QImage::Format_RGB32);
+        QImage scan(1650, 1650, QImage::Format_RGB32);
         QRandomGenerator random(26);
         for (int y = 0; y < scan.height(); ++y) {
             auto* line = reinterpret_cast<quint32*>(scan.scanLine(y));
@@ -62,6 +62,8 @@ const std::string& scannedPdf() {
         writer.setResolution(150);
         QPainter painter(&writer);
         painter.drawImage(QRect(0, 0, scan.width(), scan.height()), scan);
+        writer.newPage();
+        painter.drawImage(QRect(0, 0, scan.width(), scan.height()), scan.mirrored());
         painter.end();
         return pdf.toStdString();
     }();
@@ -82,6 +84,7 @@ void BlobInsert(benchmark::State& state, std::string engine) {
         state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(scannedPdf().size()));
+    state.counters["file_MB"] = double(scannedPdf().size()) / (1024 * 1024);
 }
 
 /// A desk attaching the PDF: streamed in chunks with its checksum, the duplicate check, one transaction.
