@@ -9,7 +9,6 @@
 
 #include <gmock/gmock.h>
 
-#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -104,14 +103,7 @@ TEST_P(FilesToolTest, ADamagedFileIsRefusedAndNotWrittenOut) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, FilesToolTest, ::testing::ValuesIn(testEngines()), engineTestName);
 
-class FilesCopyOnServer : public ::testing::Test {
-protected:
-    void SetUp() override {
-        auto engines = testEngines();
-        if (std::find(engines.begin(), engines.end(), Engine::Postgres) == engines.end())
-            GTEST_SKIP() << "needs a PostgreSQL server: run the tests through tools/with-test-postgres.sh";
-    }
-};
+using FilesCopyOnServer = PostgresOnlyTest;
 
 TEST_F(FilesCopyOnServer, SqliteToPostgresAndBackKeepsEveryFileAndChecksum) {
     DocumentDatabase file(Engine::Sqlite);

@@ -5,6 +5,7 @@
 #include "tests/ui/UiFixture.h"
 
 #include "store/DocumentFiles.h"
+#include "tests/ui/FilesTab.h"
 #include "ui/DBGrid.h"
 #include "ui/DocumentFilesView.h"
 #include "ui/DocumentMenu.h"
@@ -86,13 +87,8 @@ protected:
     void SetUp() override {
         DeskTest::SetUp();
         startProgram();
-        QTest::keyClick(Form1, Qt::Key_Return, Qt::ControlModifier);
-        card = Form1->documentMenu->card;
-        ASSERT_NE(card, nullptr);
-        showActive(card);
-        view = card->findChild<DocumentFilesView*>();
+        view = openFilesTab(card);
         ASSERT_NE(view, nullptr);
-        card->tabs->setCurrentWidget(view);
         folder = QString::fromStdString(database->dir().string());
     }
     void TearDown() override {

@@ -2,6 +2,7 @@
 // window stays free, the pages added to the document as one PDF, the scanner, resolution and colour remembered.
 #include "tests/ui/UiFixture.h"
 
+#include "tests/ui/FilesTab.h"
 #include "ui/DocumentFilesView.h"
 #include "ui/DocumentMenu.h"
 #include "ui/RegistrationCard.h"
@@ -40,13 +41,8 @@ protected:
                            QString::fromStdString(settingsFolder.path().string()));
         ProgramTest::SetUp();
         startProgram();
-        QTest::keyClick(Form1, Qt::Key_Return, Qt::ControlModifier);
-        card = Form1->documentMenu->card;
-        ASSERT_NE(card, nullptr);
-        showActive(card);
-        view = card->findChild<DocumentFilesView*>();
+        view = openFilesTab(card);
         ASSERT_NE(view, nullptr);
-        card->tabs->setCurrentWidget(view);
     }
 
     ScanDialog* openDialog() {
