@@ -2,6 +2,7 @@
 #include "ui/ScanDialog.h"
 
 #include "ui/ErrorGuard.h"
+#include "ui/FormFont.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -58,6 +59,7 @@ ScanDialog::ScanDialog(QString folder, QWidget* parent)
     : QDialog(parent), folder_(std::move(folder)), thread_(std::make_unique<Thread>()) {
     setObjectName(QStringLiteral("ScanDialog"));
     setWindowTitle(QStringLiteral("Сканирование"));
+    setFont(formFont());
     device = new QComboBox;
     device->setObjectName(QStringLiteral("ScanDevice"));
     device->setMinimumWidth(260);

@@ -10,6 +10,7 @@
 #include "ui/Unit1.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -78,6 +79,8 @@ TEST_F(ScanDialogTest, PagesScannedInTheBackgroundBecomeOnePdfAndTheChoicesAreRe
         EXPECT_EQ(dialog->progress->value(), 100);
     }
     EXPECT_TRUE(boxes.errors().empty());
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral(DOCREG_SCREENSHOT_DIR)));
+    EXPECT_TRUE(dialog->grab().save(QStringLiteral(DOCREG_SCREENSHOT_DIR "/ScanDialog.png")));
     QTest::mouseClick(dialog->doneButton, Qt::LeftButton);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return view->pendingWork() == 0 && view->list->topLevelItemCount() == 1; }, 10000));
