@@ -220,6 +220,24 @@ void DocumentFiles::rename(int64_t id, const std::string& name) {
 
 void DocumentFiles::remove(int64_t id) {
     inTransaction(connection_, [&] {
+        StoredFile stored = file(id);
+        // SQLite's transaction holds the whole database already; a server locks the document's row, and a desk
+        // saving the document holds that row until its save ends.
+        if (connection_.dialect() == SqlDialect::Postgres) {
+            std::string registerName = fileRegisterName(stored.document.registerName);
+            auto free =
+                connection_.query("SELECT number FROM " + registerName + " WHERE number = ? FOR UPDATE SKIP LOCKED",
+                                  {Value::integer(stored.document.number)});
+            if (!free->next()) {
+                auto held = connection_.query("SELECT count(*) FROM " + registerName + " WHERE number = ?",
+                                              {Value::integer(stored.document.number)});
+                if (held->next() && held->integerAt(0) > 0)
+                    throw FileRefusal(FileRefusalKind::DocumentBusy,
+                                      "The document " + std::to_string(stored.document.number) +
+                                          " is being saved at another desk",
+                                      stored.name);
+            }
+        }
         if (connection_.execute("DELETE FROM " + kFiles + " WHERE id = ?", {Value::integer(id)}) == 0)
             throw noFile(id);
     });

@@ -73,6 +73,8 @@ public:
     /// content that differs is refused as Damaged once every chunk was handed on.
     void read(int64_t id, const std::function<void(std::string_view)>& write);
     void rename(int64_t id, const std::string& name);
+    /// Refused as DocumentBusy while another desk is saving the file's document (on a server; a file database
+    /// makes the removal wait for that save instead).
     void remove(int64_t id);
 
     /// How many files the document holds.

@@ -14,6 +14,7 @@ enum class FileRefusalKind {
     NoFile,          ///< the file is not (or no longer) stored
     Damaged,         ///< the content read back differs from its checksum or size
     BadName,         ///< an empty name
+    DocumentBusy,    ///< another desk is saving the document at this moment; trying again later will do
 };
 
 class FileRefusal : public std::runtime_error {

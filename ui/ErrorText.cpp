@@ -83,6 +83,9 @@ std::string fileRefusalText(const FileRefusal& refusal) {
                "суммой.";
     case FileRefusalKind::BadName:
         return "У файла должно быть имя.";
+    case FileRefusalKind::DocumentBusy:
+        return "Документ сейчас сохраняет другой пользователь. Файл «" + refusal.name() +
+               "» не удалён: попробуйте ещё раз через несколько секунд.";
     }
     return refusal.what();
 }

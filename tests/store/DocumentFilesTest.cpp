@@ -297,6 +297,26 @@ TEST_P(DocumentFilesTest, ADeskKilledHalfwayThroughAnAddLeavesNothingOfTheFile) 
 
 INSTANTIATE_TEST_SUITE_P(Engines, DocumentFilesTest, ::testing::ValuesIn(testEngines()), engineTestName);
 
+class DocumentFilesOnServerTest : public PostgresOnlyTest {};
+
+TEST_F(DocumentFilesOnServerTest, AFileIsNotRemovedWhileAnotherDeskSavesItsDocument) {
+    DocumentDatabase database(Engine::Postgres);
+    auto connection = database.connect();
+    DocumentFiles files(*connection);
+    std::istringstream content("скан");
+    StoredFile stored = files.add(kIncoming, {"скан.pdf", "anna"}, content);
+    auto savingDesk = database.connect();
+    savingDesk->beginTransaction();
+    savingDesk->execute("UPDATE vhod SET tema = 'Правка' WHERE number = ?", {Value::integer(kMixed)});
+    FileRefusal refusal = refusalOf([&] { files.remove(stored.id); });
+    EXPECT_EQ(refusal.kind(), FileRefusalKind::DocumentBusy);
+    EXPECT_EQ(refusal.name(), "скан.pdf");
+    savingDesk->commit();
+    EXPECT_EQ(files.list(kIncoming).size(), 1u) << "nothing removed meanwhile";
+    files.remove(stored.id);
+    EXPECT_THAT(files.list(kIncoming), ElementsAre());
+}
+
 TEST(Sha256, KnownDigests) {
     struct Case {
         std::string input;
