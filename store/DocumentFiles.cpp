@@ -251,17 +251,6 @@ int64_t DocumentFiles::fileCount(const DocumentRef& document) {
     return rows->integerAt(0);
 }
 
-std::vector<std::pair<int64_t, int64_t>> DocumentFiles::fileCounts(const std::string& registerName) {
-    std::vector<std::pair<int64_t, int64_t>> counts;
-    auto rows =
-        connection_.query("SELECT document, count(*) FROM " + kFiles +
-                              " WHERE register_name = ? AND sha256 IS NOT NULL GROUP BY document ORDER BY document",
-                          {Value::text(fileRegisterName(registerName))});
-    while (rows->next())
-        counts.emplace_back(rows->integerAt(0), rows->integerAt(1));
-    return counts;
-}
-
 void DocumentFiles::setText(int64_t id, const std::string& text, FileTextState state, std::optional<int> pages) {
     connection_.execute("UPDATE " + kFiles +
                             " SET content_text = ?, text_state = ?, pages = coalesce(?, pages) WHERE id = ?",

@@ -79,8 +79,6 @@ public:
 
     /// How many files the document holds.
     int64_t fileCount(const DocumentRef& document);
-    /// How many files each document of the register holds, for those holding any.
-    std::vector<std::pair<int64_t, int64_t>> fileCounts(const std::string& registerName);
     /// Keeps the text read from the file for the search; the file may have been removed meanwhile.
     void setText(int64_t id, const std::string& text, FileTextState state, std::optional<int> pages);
     /// The text kept for the file; empty while not read.

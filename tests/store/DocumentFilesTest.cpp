@@ -99,7 +99,8 @@ TEST_P(DocumentFilesTest, EachSizeAndNameComesBackAsItWasAdded) {
         EXPECT_TRUE(DateTime::parse(listed[i].addedAt)) << listed[i].addedAt;
     }
     EXPECT_THAT(DocumentFiles(*other).list({"VIHOD", kMixed}), ElementsAre()) << "the other register holds none";
-    EXPECT_THAT(files.fileCounts("vhod"), ElementsAre(std::pair<int64_t, int64_t>{kMixed, 5}));
+    EXPECT_EQ(files.fileCount(kIncoming), 5);
+    EXPECT_EQ(files.fileCount({"vhod", kSingleOpen}), 0);
 }
 
 TEST_P(DocumentFilesTest, RenameAndRemoveChangeOnlyThatFile) {
