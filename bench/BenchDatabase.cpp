@@ -109,6 +109,11 @@ BenchDatabase& BenchDatabase::sqlite() {
     return instance;
 }
 
+BenchDatabase& BenchDatabase::sqliteSecond() {
+    static BenchDatabase instance(SqlDialect::Sqlite);
+    return instance;
+}
+
 BenchDatabase& database() {
     return BenchDatabase::sqlite();
 }

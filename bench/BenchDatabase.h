@@ -27,6 +27,8 @@ public:
     /// before the indexes, triggers and change log, as a copy is made: the log starts empty.
     /// A file in a temporary folder, made at first use.
     static BenchDatabase& sqlite();
+    /// A second file of the same registers, for the benchmarks that add to what it holds.
+    static BenchDatabase& sqliteSecond();
     /// Whether DOCREG_TEST_PG names a server (tools/with-test-postgres.sh starts one).
     static bool serverAtHand();
     /// A database of its own on that server, made at first use.

@@ -2,6 +2,7 @@
 #include "bench/FileBench.h"
 
 #include "bench/BenchDatabase.h"
+#include "bench/SaveBench.h"
 #include "db/ConnectionFactory.h"
 #include "store/DocumentFiles.h"
 #include "store/FileExport.h"
@@ -142,6 +143,21 @@ void AddLargeFilePeak(benchmark::State& state) {
     state.counters["rise_MB"] = peaks.second - peaks.first;
 }
 
+/// The registers of a million documents with 500 files of 128 KiB spread over them, added once.
+BenchDatabase& registersWithFiles() {
+    static BenchDatabase& database = []() -> BenchDatabase& {
+        BenchDatabase& registers = BenchDatabase::sqliteSecond();
+        auto connection = registers.connect();
+        DocumentFiles files(*connection);
+        for (int i = 0; i < 500; ++i) {
+            test::GeneratedStream content(128 * 1024, uint32_t(i + 1));
+            files.add({"vhod", 1 + int64_t(i) * 1999 % kDocuments}, {"скан.pdf", "bench"}, content);
+        }
+        return registers;
+    }();
+    return database;
+}
+
 } // namespace
 
 bool runFilePeakMeasurement(const std::string& argument) {
@@ -167,6 +183,8 @@ bool runFilePeakMeasurement(const std::string& argument) {
 
 void registerFileBenchmarks(const std::string& engine) {
     std::string suffix = "/" + engine;
+    if (engine == "SQLite")
+        registerSaveBenchmarks("SQLite-with-files", &registersWithFiles);
     benchmark::RegisterBenchmark(("BlobInsert" + suffix).c_str(), BlobInsert, engine)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("AttachFile" + suffix).c_str(), AttachFile, engine)->Unit(benchmark::kMillisecond);
     if (engine != "SQLite")

@@ -7,7 +7,8 @@
 namespace docreg {
 
 /// Registers "BlobInsert/<engine>", "AttachFile/<engine>" and, on SQLite, "FirstPagePreview" and
-/// "PeakMemory/add-200MB", each on a small database of its own made when it first runs.
+/// "PeakMemory/add-200MB", each on a small database of its own made when it first runs, and the save benchmarks
+/// again as "…/SQLite-with-files" on the registers of a million documents holding 500 files.
 void registerFileBenchmarks(const std::string& engine);
 
 /// The child process of "PeakMemory/add-200MB": `--measure-file-peak=FOLDER` adds 200 MB to the database of

@@ -43,6 +43,8 @@ std::vector<Target> targets() {
     for (const char* engine : {"SQLite", "PostgreSQL"})
         list.push_back({std::string("AttachFile/") + engine, std::string("BlobInsert/") + engine, 3,
                         "a 5 MB PDF within 3x one INSERT of its bytes"});
+    list.push_back({"SaveAtMillion/SQLite-with-files", "SaveAtMillion/SQLite", 1.05,
+                    "within 5% of the save where no document has files"});
     return list;
 }
 
