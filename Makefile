@@ -16,6 +16,10 @@ PACKAGES := cmake g++ make pkg-config clang-format \
 	librsvg2-bin desktop-file-utils appstream dpkg-dev file \
 	mdbtools-dev mdbtools clang libclang-rt-14-dev locales \
 	libqt6sql6-sqlite
+# The documents' files: their SHA-256 checksums, their pages drawn by Qt PDF, the text of scans recognised by
+# Tesseract in Russian and English, scanning through SANE (its test backend for the tests).
+PACKAGES += nettle-dev qt6-pdf-dev libtesseract-dev tesseract-ocr tesseract-ocr-rus tesseract-ocr-eng libsane-dev \
+	sane-utils libsane1
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

@@ -37,31 +37,32 @@ std::string flag(SqlDialect dialect, const std::string& condition) {
 } // namespace
 
 BenchDatabase::BenchDatabase(SqlDialect dialect) : dialect_(dialect), dir_(makeTempDir()) {
-    std::unique_ptr<Connection> connection;
-    if (dialect == SqlDialect::Sqlite) {
-        connectionString_ = "Provider=SQLite;Data Source=" + file().string();
-        connection = SqliteConnection::createFile(file());
-    } else {
-        std::string server = std::getenv("DOCREG_TEST_PG");
-        serverDatabase_ = "docreg_bench_" + std::to_string(getpid());
-        openConnection(server + ";Database=postgres")
-            ->execute("CREATE DATABASE " + serverDatabase_ + " TEMPLATE template0 ENCODING 'UTF8'");
-        connectionString_ = server + ";Database=" + serverDatabase_;
-        connection = openConnection(connectionString_);
-    }
     createSchema(
-        *connection, documentSchema(), [this](Connection& c) { fillRegisters(c); }, ChangeLogging::On,
+        *makeDatabase(), documentSchema(), [this](Connection& c) { fillRegisters(c); }, ChangeLogging::On,
         FillStage::BeforeRules);
     if (dialect == SqlDialect::Postgres)
-        connection->execute("ANALYZE");
+        connect()->execute("ANALYZE");
     writeOptions();
 }
 
-BenchDatabase::BenchDatabase(const std::function<void(Connection&)>& fill)
-    : dialect_(SqlDialect::Sqlite), dir_(makeTempDir()),
-      connectionString_("Provider=SQLite;Data Source=" + file().string()) {
-    createSchema(*SqliteConnection::createFile(file()), documentSchema(), fill);
+BenchDatabase::BenchDatabase(const std::function<void(Connection&)>& fill, SqlDialect dialect)
+    : dialect_(dialect), dir_(makeTempDir()) {
+    createSchema(*makeDatabase(), documentSchema(), fill);
     writeOptions();
+}
+
+std::unique_ptr<Connection> BenchDatabase::makeDatabase() {
+    if (dialect_ == SqlDialect::Sqlite) {
+        connectionString_ = "Provider=SQLite;Data Source=" + file().string();
+        return SqliteConnection::createFile(file());
+    }
+    std::string server = std::getenv("DOCREG_TEST_PG");
+    static int made = 0;
+    serverDatabase_ = "docreg_bench_" + std::to_string(getpid()) + "_" + std::to_string(++made);
+    openConnection(server + ";Database=postgres")
+        ->execute("CREATE DATABASE " + serverDatabase_ + " TEMPLATE template0 ENCODING 'UTF8'");
+    connectionString_ = server + ";Database=" + serverDatabase_;
+    return openConnection(connectionString_);
 }
 
 void BenchDatabase::writeOptions() {
@@ -104,6 +105,11 @@ BenchDatabase::~BenchDatabase() {
 }
 
 BenchDatabase& BenchDatabase::sqlite() {
+    static BenchDatabase instance(SqlDialect::Sqlite);
+    return instance;
+}
+
+BenchDatabase& BenchDatabase::sqliteSecond() {
     static BenchDatabase instance(SqlDialect::Sqlite);
     return instance;
 }

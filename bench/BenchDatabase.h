@@ -18,14 +18,17 @@ inline constexpr int kAssignmentsPerSide = 1'500'000;
 
 class BenchDatabase {
 public:
-    /// A SQLite database with the document schema, filled by `fill` in one transaction, its triggers firing.
-    explicit BenchDatabase(const std::function<void(Connection&)>& fill);
+    /// A database with the document schema, filled by `fill` in one transaction, its triggers firing: a SQLite file,
+    /// or a database of its own on the server DOCREG_TEST_PG names.
+    explicit BenchDatabase(const std::function<void(Connection&)>& fill, SqlDialect dialect = SqlDialect::Sqlite);
 
     /// The registers: kDocuments incoming and outgoing documents, half of them done, with kAssignmentsPerSide
     /// assignments on each side. The rows are written by the database itself (a recursive query, generate_series)
     /// before the indexes, triggers and change log, as a copy is made: the log starts empty.
     /// A file in a temporary folder, made at first use.
     static BenchDatabase& sqlite();
+    /// A second file of the same registers, for the benchmarks that add to what it holds.
+    static BenchDatabase& sqliteSecond();
     /// Whether DOCREG_TEST_PG names a server (tools/with-test-postgres.sh starts one).
     static bool serverAtHand();
     /// A database of its own on that server, made at first use.
@@ -53,6 +56,8 @@ private:
     /// The registers' rows, inside createSchema's transaction.
     void fillRegisters(Connection& connection);
     void writeOptions();
+    /// The empty database of this engine, its connection string set.
+    std::unique_ptr<Connection> makeDatabase();
 
     SqlDialect dialect_;
     std::filesystem::path dir_;

@@ -40,6 +40,11 @@ std::vector<Target> targets() {
     list.push_back({"LookupListAtMillion", "RawSqliteRead", 0.10, "under 10% of a raw read"});
     list.push_back({"ScrollToEnd/SQLite", "RawSqliteRead", 0, "Ctrl+End after the start"});
     list.push_back({"ScrollToEnd/PostgreSQL", "RawLibpqRead", 0, "Ctrl+End after the start"});
+    for (const char* engine : {"SQLite", "PostgreSQL"})
+        list.push_back({std::string("AttachFile/") + engine, std::string("BlobInsert/") + engine, 3,
+                        "a 5 MB PDF within 3x one INSERT of its bytes"});
+    list.push_back({"SaveAtMillion/SQLite-with-files", "SaveAtMillion/SQLite", 1.05,
+                    "within 5% of the save where no document has files"});
     return list;
 }
 

@@ -1,6 +1,7 @@
 // docreg-bench: the register, report, save and open benchmarks on SQLite and, next to a server, the save and open
 // ones on PostgreSQL, in random order, and at the end their ratios against the baselines of the same run.
 #include "bench/BenchDatabase.h"
+#include "bench/FileBench.h"
 #include "bench/HistoryBench.h"
 #include "bench/OpenBench.h"
 #include "bench/RatioReport.h"
@@ -30,7 +31,7 @@ void quietPopupWarnings(QtMsgType type, const QMessageLogContext& context, const
 
 int main(int argc, char** argv) {
     using namespace docreg;
-    if (argc > 1 && runPeakMeasurement(argv[1]))
+    if (argc > 1 && (runPeakMeasurement(argv[1]) || runFilePeakMeasurement(argv[1])))
         return 0;
     // The drop-down is a real widget, drawn off screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -53,10 +54,12 @@ int main(int argc, char** argv) {
     registerSaveBenchmarks("SQLite", &BenchDatabase::sqlite);
     registerHistoryBenchmarks("SQLite", &BenchDatabase::sqlite);
     registerOpenBenchmarks("SQLite", &BenchDatabase::sqlite);
+    registerFileBenchmarks("SQLite");
     if (BenchDatabase::serverAtHand()) {
         registerSaveBenchmarks("PostgreSQL", &BenchDatabase::postgres);
         registerHistoryBenchmarks("PostgreSQL", &BenchDatabase::postgres);
         registerOpenBenchmarks("PostgreSQL", &BenchDatabase::postgres);
+        registerFileBenchmarks("PostgreSQL");
     } else
         std::cerr << "No PostgreSQL server (DOCREG_TEST_PG): the PostgreSQL benchmarks are left out; make bench runs "
                      "them next to a throwaway server.\n";

@@ -22,6 +22,7 @@ public:
     int64_t rowCount(std::string_view table) override;
     std::optional<int64_t> counterValue(std::string_view table, std::string_view column) override;
     std::unique_ptr<ResultSet> readRows(std::string_view table, const std::vector<std::string>& columns) override;
+    Connection* database() override { return &connection_; }
 
 private:
     Connection& connection_;

@@ -21,7 +21,7 @@ std::string trimmed(const char* message) {
 PostgresResult run(PGconn* connection, std::string_view sql, const std::vector<Value>& parameters) {
     PostgresStatement statement(sql, parameters);
     PostgresResult result = ownResult(PQexecParams(connection, statement.text(), statement.parameterCount(), nullptr,
-                                                   statement.values(), nullptr, nullptr, 0));
+                                                   statement.values(), statement.lengths(), statement.formats(), 0));
     ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         throw statementError(connection, result.get());

@@ -41,7 +41,7 @@ PostgresRowStream::~PostgresRowStream() {
 void PostgresRowStream::send(bool binary) {
     PostgresStatement statement(sql_, parameters_);
     if (!PQsendQueryParams(connection_, statement.text(), statement.parameterCount(), nullptr, statement.values(),
-                           nullptr, nullptr, binary ? 1 : 0))
+                           statement.lengths(), statement.formats(), binary ? 1 : 0))
         throw DatabaseError(serverMessage(connection_, nullptr));
     // Without single-row mode the rows would come as one result: still right, only not streamed.
     PQsetSingleRowMode(connection_);

@@ -1,4 +1,4 @@
-// Numbering a statement's marks and writing its parameters as text.
+// Numbering a statement's marks and writing its parameters as text, bytes as they are.
 #include "db/PostgresStatement.h"
 
 #include "db/DatabaseError.h"
@@ -20,6 +20,15 @@ PostgresStatement::PostgresStatement(std::string_view sql, const std::vector<Val
             values_[i] = (integers_[i] = std::to_string(value.asInteger())).c_str();
         else if (value.isText())
             values_[i] = value.asText().c_str();
+        else if (value.isBlob()) {
+            if (formats_.empty()) {
+                formats_.assign(parameters.size(), 0);
+                lengths_.assign(parameters.size(), 0);
+            }
+            formats_[i] = 1;
+            lengths_[i] = static_cast<int>(value.asBlob().size());
+            values_[i] = value.asBlob().data();
+        }
     }
 }
 

@@ -10,7 +10,8 @@
 namespace docreg {
 
 /// Parameters travel as text, without types: the server gives each the type its place in the statement asks
-/// for, so "1" becomes true in a yes/no column. NULL travels as no text at all.
+/// for, so "1" becomes true in a yes/no column. NULL travels as no text at all. Bytes travel in binary form, as
+/// they are, for a bytea column.
 class PostgresStatement {
 public:
     /// An error when the statement's marks and the parameters given differ in number.
@@ -22,11 +23,16 @@ public:
     int parameterCount() const { return static_cast<int>(values_.size()); }
     /// Valid while the statement lives.
     const char* const* values() const { return values_.data(); }
+    /// Each parameter's length and form (1 binary, 0 text); null while all are text, as libpq then needs neither.
+    const int* lengths() const { return formats_.empty() ? nullptr : lengths_.data(); }
+    const int* formats() const { return formats_.empty() ? nullptr : formats_.data(); }
 
 private:
     std::string text_;
     std::vector<std::string> integers_;
     std::vector<const char*> values_;
+    std::vector<int> lengths_;
+    std::vector<int> formats_;
 };
 
 } // namespace docreg

@@ -123,10 +123,21 @@ std::string_view timestampText(std::string_view bytes, std::string& scratch) {
     return scratch;
 }
 
+/// Bytes from bytea's text form: \x, then two hex digits a byte (the server's default output).
+std::string_view byteaBytes(std::string_view text, std::string& scratch) {
+    if (!text.starts_with("\\x"))
+        throw DatabaseError("A bytea value came in a form other than hex");
+    auto digit = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+    scratch.resize((text.size() - 2) / 2);
+    for (size_t i = 0; i < scratch.size(); ++i)
+        scratch[i] = static_cast<char>(digit(text[2 + 2 * i]) << 4 | digit(text[3 + 2 * i]));
+    return scratch;
+}
+
 } // namespace
 
 bool hasBinaryForm(unsigned type) {
-    return isIntegerType(type) || isTextType(type) || type == kBooleanType || type == kDateType ||
+    return isIntegerType(type) || isTextType(type) || type == kBooleanType || type == kByteaType || type == kDateType ||
            type == kTimestampType;
 }
 
@@ -151,6 +162,8 @@ std::string_view textValue(const RawValue& value, std::string& scratch) {
             return value.bytes == std::string_view("\1", 1) ? "1" : "0";
         return value.bytes == "t" ? "1" : "0";
     }
+    if (value.type == kByteaType && !value.binary)
+        return byteaBytes(value.bytes, scratch);
     if (!value.binary) {
         // A date without time of day reads as the date alone, as the program writes it.
         constexpr std::string_view midnight = " 00:00:00";

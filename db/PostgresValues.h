@@ -17,6 +17,7 @@ enum TypeOid : unsigned {
     kTextType = 25,
     kOidType = 26,
     kBooleanType = 16,
+    kByteaType = 17,
     kCharacterType = 1042,
     kVaryingCharacterType = 1043,
     kDateType = 1082,
@@ -24,7 +25,7 @@ enum TypeOid : unsigned {
     kTransactionIdType = 5069,
 };
 
-/// Whether values of the type can be read in binary form: integers, yes/no, text, dates and date-times. Others
+/// Whether values of the type can be read in binary form: integers, yes/no, text, bytes, dates and date-times. Others
 /// (numeric, time zones, intervals ...) only the server can turn into text.
 bool hasBinaryForm(unsigned type);
 
@@ -40,8 +41,8 @@ struct RawValue {
 int64_t integerValue(const RawValue& value, std::string_view columnName);
 
 /// Yes/no reads "1"/"0"; a date-time at midnight reads as its date alone, as the program writes it; integers in
-/// decimal; dates and date-times in ISO form ("2026-12-22 14:30:05.25"). `scratch` holds the text when it had to
-/// be made; the result is valid while `scratch` and the value's bytes are.
+/// decimal; dates and date-times in ISO form ("2026-12-22 14:30:05.25"); bytea as its bytes. `scratch` holds the text
+/// when it had to be made; the result is valid while `scratch` and the value's bytes are.
 std::string_view textValue(const RawValue& value, std::string& scratch);
 
 } // namespace docreg::postgres

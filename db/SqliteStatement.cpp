@@ -37,6 +37,8 @@ void SqliteStatement::bind(const std::vector<Value>& parameters) {
             rc = sqlite3_bind_null(stmt_, index);
         else if (value.isInteger())
             rc = sqlite3_bind_int64(stmt_, index, value.asInteger());
+        else if (value.isBlob())
+            rc = sqlite3_bind_blob64(stmt_, index, value.asBlob().data(), value.asBlob().size(), SQLITE_TRANSIENT);
         else
             rc = sqlite3_bind_text(stmt_, index, value.asText().data(), static_cast<int>(value.asText().size()),
                                    SQLITE_TRANSIENT);

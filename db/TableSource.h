@@ -28,6 +28,9 @@ public:
     /// Every row of the table, with `columns` in that order. One result at a time: read it to its end or
     /// destroy it before asking for the next.
     virtual std::unique_ptr<ResultSet> readRows(std::string_view table, const std::vector<std::string>& columns) = 0;
+    /// The database behind the source, read in the source's one state, where it is a database of the program;
+    /// nothing for an old file.
+    virtual Connection* database() { return nullptr; }
 };
 
 } // namespace docreg

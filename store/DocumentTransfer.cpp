@@ -5,6 +5,8 @@
 #include "db/DatabaseError.h"
 #include "db/Text.h"
 #include "store/ChangeLogSchema.h"
+#include "store/FileSchema.h"
+#include "store/FileTransfer.h"
 #include "store/HistorySchema.h"
 #include "store/RowCountSchema.h"
 #include "store/Schema.h"
@@ -145,6 +147,9 @@ TransferPlan planTransfer(TableSource& source) {
             plan.history = historyMove(name);
             continue;
         }
+        // The documents' files travel apart from the rows, chunk by chunk.
+        if (equalsIgnoreCase(name, kFileTable) || equalsIgnoreCase(name, kFileChunkTable))
+            continue;
         if (equalsIgnoreCase(name, kChangeLogTable) || equalsIgnoreCase(name, kChangeLogStateTable))
             plan.result.startedFresh.push_back(name);
         else
@@ -274,6 +279,8 @@ TransferResult transferDocuments(TableSource& source, Connection& target, const 
         }
         if (!shortfalls.empty())
             throw DatabaseError("Rows went missing on the way: " + shortfalls);
+        if (Connection* database = source.database(); database && hasFileTables(*database))
+            plan.result.files = copyDocumentFiles(*database, connection);
     };
     createSchema(target, plan.schema, load, ChangeLogging::On, FillStage::BeforeRules);
     return plan.result;

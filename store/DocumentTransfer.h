@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct TransferResult {
     std::vector<std::string> leftBehind;
     /// The source's change log tables, which are not copied: the target's log starts fresh.
     std::vector<std::string> startedFresh;
+    /// The documents' files carried, each checked against its checksum; nothing where the source keeps none.
+    std::optional<int64_t> files;
 };
 
 using TransferProgressHandler = std::function<void(const TransferProgress&)>;
@@ -46,7 +49,8 @@ using TransferProgressHandler = std::function<void(const TransferProgress&)>;
 /// nothing is written and the error names all that is missing. A column added to the schema later may be
 /// missing and is left to its default (a done date stays empty). The history comes along as it is. The change log is
 /// never copied: the target's starts fresh, made once the rows are in. A text longer than its column takes, or a table
-/// whose rows do not all arrive, is an error naming the table.
+/// whose rows do not all arrive, is an error naming the table. The documents' files come along where the source is a
+/// database that keeps them, each checked against its checksum.
 TransferResult transferDocuments(TableSource& source, Connection& target, const TransferProgressHandler& progress = {});
 
 } // namespace docreg

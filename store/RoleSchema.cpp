@@ -2,6 +2,7 @@
 #include "store/RoleSchema.h"
 
 #include "store/ChangeLogSchema.h"
+#include "store/FileSchema.h"
 #include "store/HistorySchema.h"
 #include "store/RowCountSchema.h"
 #include "store/SchemaVersion.h"
@@ -30,6 +31,9 @@ std::vector<std::string> roleStatements(SqlDialect dialect, const std::vector<Ta
     std::vector<std::string> lists, documents;
     for (const TableDef& table : tables)
         (table.fieldsFromDatabase ? lists : documents).push_back(table.name);
+    // A clerk adds, renames and removes a document's files as they change the document.
+    for (const char* table : {kFileTable, kFileChunkTable})
+        documents.push_back(table);
     std::vector<std::string> all = lists;
     all.insert(all.end(), documents.begin(), documents.end());
     for (const char* table :

@@ -2,6 +2,7 @@
 #include "store/SchemaDdl.h"
 
 #include "store/ChangeLogSchema.h"
+#include "store/FileSchema.h"
 #include "store/HistorySchema.h"
 #include "store/RoleSchema.h"
 #include "store/RowCountSchema.h"
@@ -142,9 +143,12 @@ void createSchema(Connection& connection, const std::vector<TableDef>& tables,
     try {
         for (const std::string& statement : statements.tables)
             connection.execute(statement);
-        if (logging == ChangeLogging::On)
+        if (logging == ChangeLogging::On) {
             for (const std::string& statement : historyTableStatements(connection.dialect()))
                 connection.execute(statement);
+            for (const std::string& statement : fileTableStatements(connection.dialect()))
+                connection.execute(statement);
+        }
         if (fill && stage == FillStage::BeforeRules)
             fill(connection);
         for (const std::string& statement : statements.rules)
@@ -153,6 +157,8 @@ void createSchema(Connection& connection, const std::vector<TableDef>& tables,
             for (const std::string& statement : changeLogStatements(connection.dialect(), tables))
                 connection.execute(statement);
             for (const std::string& statement : historyTriggerStatements(connection.dialect(), tables))
+                connection.execute(statement);
+            for (const std::string& statement : fileRuleStatements(connection.dialect(), tables))
                 connection.execute(statement);
             writeSchemaVersion(connection, kSchemaVersion);
             for (const std::string& statement : roleStatements(connection.dialect(), tables))

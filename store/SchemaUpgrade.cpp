@@ -4,6 +4,7 @@
 #include "db/DatabaseError.h"
 #include "db/Text.h"
 #include "store/ChangeLogSchema.h"
+#include "store/FileSchema.h"
 #include "store/HistorySchema.h"
 #include "store/RoleSchema.h"
 #include "store/RowCountSchema.h"
@@ -69,6 +70,14 @@ const std::vector<SchemaUpgradeStep>& schemaUpgradeSteps() {
              std::vector<std::string> statements = historyTableStatements(dialect);
              for (auto more :
                   {historyTriggerStatements(dialect, documentSchema()), roleStatements(dialect, documentSchema())})
+                 statements.insert(statements.end(), more.begin(), more.end());
+             return statements;
+         }},
+        {8, "doc_file, doc_file_chunk: the documents' files with their content, checksums and text", hasFileTables,
+         [](SqlDialect dialect) {
+             std::vector<std::string> statements = fileTableStatements(dialect);
+             for (auto more :
+                  {fileRuleStatements(dialect, documentSchema()), roleStatements(dialect, documentSchema())})
                  statements.insert(statements.end(), more.begin(), more.end());
              return statements;
          }},

@@ -65,6 +65,8 @@ void printReport(const TransferResult& result, const std::string& sourceName, co
     std::cout << "Every table holds as many rows as in the source.\n";
     if (!result.startedFresh.empty())
         std::cout << "The change log of the copy starts afresh.\n";
+    if (result.files)
+        std::cout << "The documents' files came along, " << *result.files << " in all, every checksum checked.\n";
     if (!result.leftBehind.empty()) {
         std::cout << "Not part of the program, so left behind:";
         for (size_t i = 0; i < result.leftBehind.size(); ++i)

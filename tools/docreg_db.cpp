@@ -3,6 +3,7 @@
 #include "tools/CopyCommand.h"
 #include "tools/CreateCommand.h"
 #include "tools/ExportCommand.h"
+#include "tools/FilesCommand.h"
 #include "tools/HistoryCommand.h"
 #include "tools/ImportCommand.h"
 #include "tools/ReportCommand.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     add(addHistoryCommand);
     add(addGrantCommand);
     add(addRevokeCommand);
+    add(addFilesCommand);
     try {
         tool.parse(argc, argv);
         for (auto& [command, run] : commands)

@@ -3,6 +3,7 @@
 
 #include "db/DatabaseError.h"
 #include "db/Text.h"
+#include "store/FileRefusal.h"
 #include "store/HistorySchema.h"
 #include "store/JetFileAdvice.h"
 #include "store/Schema.h"
@@ -82,9 +83,35 @@ std::string databaseErrorText(const DatabaseError& error) {
     return error.what();
 }
 
+std::string fileRefusalText(const FileRefusal& refusal) {
+    switch (refusal.kind()) {
+    case FileRefusalKind::AlreadyAttached:
+        return "Этот файл уже есть в документе: «" + refusal.name() + "».";
+    case FileRefusalKind::TooLarge:
+        return "Файл «" + refusal.name() + "» больше " + std::to_string(refusal.limit() / (1024 * 1024)) +
+               " МБ и не может быть добавлен. Разделите его на части или уменьшите разрешение скана.";
+    case FileRefusalKind::NoDocument:
+        return "Документа больше нет в журнале: его удалил другой пользователь. Файл не добавлен.";
+    case FileRefusalKind::NoFile:
+        return "Этого файла больше нет: его удалил другой пользователь.";
+    case FileRefusalKind::Damaged:
+        return "Файл «" + refusal.name() +
+               "» в базе данных повреждён: его содержимое не совпадает с контрольной "
+               "суммой.";
+    case FileRefusalKind::BadName:
+        return "У файла должно быть имя.";
+    case FileRefusalKind::DocumentBusy:
+        return "Документ сейчас сохраняет другой пользователь. Файл «" + refusal.name() +
+               "» не удалён: попробуйте ещё раз через несколько секунд.";
+    }
+    return refusal.what();
+}
+
 } // namespace
 
 QString errorText(const std::exception& error) {
+    if (auto* refusal = dynamic_cast<const FileRefusal*>(&error))
+        return QString::fromStdString(fileRefusalText(*refusal));
     auto* databaseError = dynamic_cast<const DatabaseError*>(&error);
     return QString::fromStdString(databaseError ? databaseErrorText(*databaseError) : error.what());
 }

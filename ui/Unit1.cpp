@@ -10,8 +10,10 @@
 #include "ui/DialogDateSource.h"
 #include "ui/DocumentMenu.h"
 #include "ui/ErrorGuard.h"
+#include "ui/FileTextReader.h"
 #include "ui/FormFont.h"
 #include "ui/FormLayout.h"
+#include "ui/RegisterFiles.h"
 #include "ui/ReportsMenu.h"
 #include "ui/SchemaColumn.h"
 #include "ui/Unit2.h"
@@ -309,6 +311,8 @@ TForm1::TForm1(TDM& dm, QWidget* parent) : QMainWindow(parent), dm_(dm), clock_(
     documentMenu = new DocumentMenu(dm_, this, N1,
                                     [this]() -> const RegisterSide& { return sideOfTab(PageControl1->currentIndex()); },
                                     {{DBGrid1, &RegisterSide::incoming()}, {DBGrid4, &RegisterSide::outgoing()}});
+    new RegisterFiles(dm_, {{DBGrid1, "vhod"}, {DBGrid4, "vihod"}}, this);
+    new FileTextReader(dm_, this);
 
     PageControl1->setCurrentWidget(TabSheet1);
     connectHandlers();

@@ -93,6 +93,30 @@ TEST_P(ConnectionContractTest, ValuesComeBackAsWritten) {
     }
 }
 
+TEST_P(ConnectionContractTest, BytesComeBackAsWrittenThroughAQueryAndAStream) {
+    connection->execute(GetParam() == Engine::Sqlite ? "CREATE TABLE scan (id INTEGER, data BLOB)"
+                                                     : "CREATE TABLE scan (id integer, data bytea)");
+    std::string everyByte;
+    for (int byte = 0; byte < 256; ++byte)
+        everyByte += static_cast<char>(byte);
+    // A text cut at its NUL, or bytes read as text anywhere on the way, would not come back whole.
+    const std::vector<std::string> contents = {"", std::string("\0", 1), everyByte, std::string(300000, '\xff')};
+    for (size_t i = 0; i < contents.size(); ++i)
+        connection->execute("INSERT INTO scan (id, data) VALUES (?, ?)",
+                            {Value::integer(int64_t(i)), Value::blob(contents[i])});
+    for (bool streamed : {false, true}) {
+        SCOPED_TRACE(streamed ? "stream" : "query");
+        auto rows = streamed ? connection->stream("SELECT data FROM scan ORDER BY id")
+                             : connection->query("SELECT data FROM scan ORDER BY id");
+        for (const std::string& expected : contents) {
+            ASSERT_TRUE(rows->next());
+            EXPECT_EQ(std::string(rows->textAt(0)), expected);
+        }
+        EXPECT_FALSE(rows->next());
+    }
+    EXPECT_THAT(column("SELECT id FROM scan WHERE data = ?", {Value::blob(everyByte)}), ElementsAre("2"));
+}
+
 TEST_P(ConnectionContractTest, OtherStatementsRunWhileAStreamIsRead) {
     connection->beginTransaction();
     for (int i = 0; i < 50; ++i)

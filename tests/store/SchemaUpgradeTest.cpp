@@ -3,6 +3,7 @@
 #include "store/SchemaUpgrade.h"
 #include "db/DateTime.h"
 #include "store/ChangeLogSchema.h"
+#include "store/FileSchema.h"
 #include "store/HistorySchema.h"
 #include "store/RowCounts.h"
 #include "store/SchemaVersion.h"
@@ -11,6 +12,8 @@
 #include "tests/common/OlderSchema.h"
 
 #include <gmock/gmock.h>
+
+#include <algorithm>
 
 namespace docreg::test {
 namespace {
@@ -77,6 +80,16 @@ TEST_P(DoneDateTest, FollowsTheDoneMarkOnBothAssignmentTables) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, DoneDateTest, ::testing::ValuesIn(testEngines()), engineTestName);
 
+/// The descriptions of the steps of a version after `version`, in order, but for those at the indexes `present`.
+std::vector<std::string> stepsAfter(int version, std::initializer_list<size_t> present = {}) {
+    std::vector<std::string> texts;
+    const auto& steps = schemaUpgradeSteps();
+    for (size_t index = 0; index < steps.size(); ++index)
+        if (steps[index].version > version && std::find(present.begin(), present.end(), index) == present.end())
+            texts.push_back(steps[index].description);
+    return texts;
+}
+
 class SchemaUpgradeTest : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override {
@@ -90,20 +103,13 @@ protected:
                   {Value::integer(1), Value::integer(1), Value::text("2026-01-13"), Value::integer(1)});
     }
 
-    std::vector<std::string> description(std::initializer_list<int> steps) {
-        std::vector<std::string> texts;
-        for (int step : steps)
-            texts.push_back(schemaUpgradeSteps().at(step).description);
-        return texts;
-    }
-
     std::unique_ptr<TestDatabase> database;
     std::unique_ptr<Connection> connection;
 };
 
 TEST_P(SchemaUpgradeTest, AddsTheDoneDatesKeepingEveryRowAndThenHasNothingToAdd) {
     EXPECT_FALSE(hasDoneDates(*connection));
-    EXPECT_EQ(upgradeSchema(*connection).added, description({0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(upgradeSchema(*connection).added, stepsAfter(1));
     EXPECT_TRUE(hasDoneDates(*connection));
     EXPECT_EQ(storedSchemaVersion(*connection), kSchemaVersion);
     // The registers' index of numbers and done marks, by the name the server keeps.
@@ -134,7 +140,7 @@ TEST_P(SchemaUpgradeTest, AddsOnlyWhatIsMissing) {
     for (const std::string& statement : schemaUpgradeSteps().at(1).statements(connection->dialect()))
         connection->execute(statement);
     EXPECT_FALSE(hasDoneDates(*connection));
-    EXPECT_EQ(upgradeSchema(*connection).added, description({0, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(upgradeSchema(*connection).added, stepsAfter(1, {1}));
     EXPECT_TRUE(hasDoneDates(*connection));
 }
 
@@ -189,19 +195,11 @@ class OlderGenerationTest : public ::testing::TestWithParam<Engine> {};
 TEST_P(OlderGenerationTest, EachComesUpToTheCurrentSchemaKeepingItsRows) {
     struct Case {
         int version;
-        bool marked;               ///< the database records its version
-        std::vector<int> expected; ///< the steps the upgrade adds
+        bool marked; ///< the database records its version
     };
-    const Case cases[] = {
-        {1, false, {0, 1, 2, 3, 4, 5, 6}},
-        {2, false, {2, 3, 4, 5, 6}},
-        {3, false, {3, 4, 5, 6}},
-        {4, false, {6}},
-        {7, false, {}},
-        {2, true, {2, 3, 4, 5, 6}},
-        {3, true, {3, 4, 5, 6}},
-        {4, true, {6}},
-    };
+    // A database that records no version is looked at step by step, and should come to the same steps.
+    const Case cases[] = {{1, false}, {2, false}, {3, false}, {4, false}, {7, false},
+                          {2, true},  {3, true},  {4, true},  {7, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE("version " + std::to_string(c.version) + (c.marked ? ", recorded" : ", not recorded"));
         TestDatabase database(GetParam());
@@ -214,10 +212,7 @@ TEST_P(OlderGenerationTest, EachComesUpToTheCurrentSchemaKeepingItsRows) {
                   {Value::integer(1), Value::integer(1), Value::text("2026-01-12"), Value::integer(0)});
 
         SchemaUpgradeResult result = upgradeSchema(*connection);
-        std::vector<std::string> expected;
-        for (int step : c.expected)
-            expected.push_back(schemaUpgradeSteps().at(step).description);
-        EXPECT_EQ(result.added, expected);
+        EXPECT_EQ(result.added, stepsAfter(c.version));
         EXPECT_EQ(result.fromVersion, c.marked ? c.version : 0);
         EXPECT_TRUE(result.marked);
         EXPECT_EQ(storedSchemaVersion(*connection), kSchemaVersion);
@@ -227,6 +222,7 @@ TEST_P(OlderGenerationTest, EachComesUpToTheCurrentSchemaKeepingItsRows) {
             EXPECT_EQ(storedColumns(*connection, table), schemaColumns(table)) << table.name;
         EXPECT_TRUE(hasChangeLog(*connection));
         EXPECT_TRUE(hasHistory(*connection));
+        EXPECT_TRUE(hasFileTables(*connection));
         EXPECT_EQ(RowCounts(*connection).rowCount("vhod"), 1);
         EXPECT_EQ(text(*connection, "SELECT tema FROM vhod WHERE number = 1"), "Первый");
         EXPECT_EQ(text(*connection, "SELECT date2 FROM VhodMakers WHERE number = 1"), "2026-01-12");

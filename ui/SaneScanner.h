@@ -1,0 +1,38 @@
+// Pages scanned through SANE, the scanner interface of the desktop: the devices there are, and one page from one
+// of them at a chosen resolution, in grey or in colour.
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace docreg {
+
+struct ScanDevice {
+    std::string name;    ///< SANE's name, as the settings remember it ("test:0", "epson2:libusb:001:004")
+    QString description; ///< vendor and model, as the clerk chooses it
+};
+
+struct ScanSettings {
+    std::string device;
+    int dotsPerInch = 300;
+    bool colour = false;
+};
+
+/// SANE is called from one thread at a time: the caller keeps every call on its worker. Errors are exceptions
+/// naming what failed, in the clerk's words.
+class SaneScanner {
+public:
+    /// The scanners SANE finds now (local ones only: no scanner on the network is asked).
+    static std::vector<ScanDevice> devices();
+    /// Scans one page. `progress` gets the share read so far, 0 to 100; a `cancel` set meanwhile stops the scan,
+    /// which then returns a null image.
+    static QImage scanPage(const ScanSettings& settings, const std::function<void(int)>& progress,
+                           const std::atomic<bool>& cancel);
+};
+
+} // namespace docreg
