@@ -63,4 +63,8 @@ DatabaseError DatabaseError::schemaVersion(int recorded, int program, std::strin
     return error;
 }
 
+DatabaseError DatabaseError::ofKind(DatabaseErrorKind kind, const std::string& message) {
+    return {kind, message};
+}
+
 } // namespace docreg

@@ -17,6 +17,10 @@ enum class DatabaseErrorKind {
     NotADatabase,        ///< the file named cannot serve as a database at all
     ReadOnly,            ///< the database file, or its folder, is not writable for this user: no save would work
     SchemaVersion,       ///< the database records another schema version than the program's
+    LockWait,            ///< a row another seat holds locked was not released within the session's lock wait
+    StatementTimeout,    ///< the server did not finish a statement within the session's bound for one
+    ConnectionLost,      ///< the connection to the server broke or the server stopped answering; the next call
+                         ///< connects again
 };
 
 /// Why a file is not a database.
@@ -48,6 +52,8 @@ public:
     /// `recorded`: the database's version, 0 where it records none; `upgradeCommand`: the docreg-db command that
     /// brings an older database up to `program`, empty for a newer one.
     static DatabaseError schemaVersion(int recorded, int program, std::string upgradeCommand);
+    /// An error of a kind that carries no data beyond its message (LockWait, StatementTimeout, ConnectionLost).
+    static DatabaseError ofKind(DatabaseErrorKind kind, const std::string& message);
 
     DatabaseErrorKind kind() const { return kind_; }
     /// RowChangedElsewhere: the captions of the fields both seats changed.

@@ -21,7 +21,7 @@ void ADOConnection::open() {
     close();
     std::unique_ptr<Connection> connection;
     try {
-        connection = openConnection(connectionString_);
+        connection = openConnection(connectionString_, SessionLimits::interactive());
     } catch (const DatabaseError& e) {
         throw recogniseJetFile(e);
     }

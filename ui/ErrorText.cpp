@@ -59,6 +59,16 @@ std::string databaseErrorText(const DatabaseError& error) {
         break;
     case DatabaseErrorKind::SchemaVersion:
         return schemaVersionAdvice(error);
+    case DatabaseErrorKind::LockWait:
+        return "Документ сейчас изменяется на другом рабочем месте: программа ждала, пока там закончат, и не "
+               "дождалась. Ничего не сохранено, но введённое вами осталось в окне: повторите действие чуть позже.";
+    case DatabaseErrorKind::StatementTimeout:
+        return "Сервер базы данных не успел выполнить действие за отведённое время: он перегружен или ждёт "
+               "другое рабочее место. Ничего не сохранено, но введённое вами осталось в окне: повторите "
+               "действие чуть позже.";
+    case DatabaseErrorKind::ConnectionLost:
+        return "Связь с сервером базы данных прервалась. Введённое вами осталось в окне; при следующем действии "
+               "программа подключится снова.";
     default:
         break;
     }
