@@ -52,6 +52,12 @@ DatabaseError DatabaseError::readOnly(std::string path, const std::string& messa
     return error;
 }
 
+DatabaseError DatabaseError::interruptedSave(std::string path, const std::string& message) {
+    DatabaseError error(DatabaseErrorKind::InterruptedSave, message);
+    error.path_ = std::move(path);
+    return error;
+}
+
 DatabaseError DatabaseError::schemaVersion(int recorded, int program, std::string upgradeCommand) {
     std::string has =
         recorded == 0 ? "records no schema version" : "has the schema version " + std::to_string(recorded);

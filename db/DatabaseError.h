@@ -21,6 +21,8 @@ enum class DatabaseErrorKind {
     StatementTimeout,    ///< the server did not finish a statement within the session's bound for one
     ConnectionLost,      ///< the connection to the server broke or the server stopped answering; the next call
                          ///< connects again
+    DiskFailure,         ///< the disk or file system under a database file failed to read or write it
+    InterruptedSave,     ///< a save cut short left its journal, and the folder cannot be written to finish it
 };
 
 /// Why a file is not a database.
@@ -49,10 +51,13 @@ public:
     static DatabaseError notADatabase(std::string path, NotADatabaseReason reason, const std::string& message);
     /// `path`: the database file, absolute, whether the file or its folder is the one not writable.
     static DatabaseError readOnly(std::string path, const std::string& message);
+    /// `path`: the database file, absolute, whose journal waits in a folder that cannot be written.
+    static DatabaseError interruptedSave(std::string path, const std::string& message);
     /// `recorded`: the database's version, 0 where it records none; `upgradeCommand`: the docreg-db command that
     /// brings an older database up to `program`, empty for a newer one.
     static DatabaseError schemaVersion(int recorded, int program, std::string upgradeCommand);
-    /// An error of a kind that carries no data beyond its message (LockWait, StatementTimeout, ConnectionLost).
+    /// An error of a kind that carries no data beyond its message (LockWait, StatementTimeout, ConnectionLost,
+    /// DiskFailure).
     static DatabaseError ofKind(DatabaseErrorKind kind, const std::string& message);
 
     DatabaseErrorKind kind() const { return kind_; }
@@ -62,7 +67,7 @@ public:
     const std::string& entry() const { return entry_; }
     /// EntryInUse: how many documents use the entry.
     int64_t documents() const { return documents_; }
-    /// NotADatabase, ReadOnly: the file's absolute path.
+    /// NotADatabase, ReadOnly, InterruptedSave: the file's absolute path.
     const std::string& path() const { return path_; }
     NotADatabaseReason notADatabaseReason() const { return reason_; }
     /// SchemaVersion: the version the database records (0: none) and the one the program works with.

@@ -43,9 +43,9 @@ SqliteConnection::SqliteConnection(const std::filesystem::path& file)
     : statements_(std::make_unique<SqliteStatementCache>()), path_(utf8Path(file)) {
     checkOpenable(file);
     if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        std::string message = std::string(path_) + ": " + sqlite3_errmsg(db_);
+        DatabaseError error = sqliteError(db_);
         sqlite3_close(db_);
-        throw DatabaseError(message);
+        throw error.withMessage(path_ + ": " + error.what());
     }
     configure();
 }
@@ -53,9 +53,9 @@ SqliteConnection::SqliteConnection(const std::filesystem::path& file)
 SqliteConnection::SqliteConnection(const std::filesystem::path& file, int openFlags)
     : statements_(std::make_unique<SqliteStatementCache>()), path_(utf8Path(file)) {
     if (sqlite3_open_v2(path_.c_str(), &db_, openFlags, nullptr) != SQLITE_OK) {
-        std::string message = path_ + ": " + sqlite3_errmsg(db_);
+        DatabaseError error = sqliteError(db_);
         sqlite3_close(db_);
-        throw DatabaseError(message);
+        throw error.withMessage(path_ + ": " + error.what());
     }
     configure();
 }
@@ -97,7 +97,7 @@ void SqliteConnection::configure() {
         std::string message = path_ + ": " + e.what();
         if (notADatabase)
             throw DatabaseError::notADatabase(absoluteName(path_), NotADatabaseReason::OtherContent, message);
-        throw DatabaseError(message);
+        throw e.withMessage(message);
     }
 }
 
