@@ -5,6 +5,7 @@
 #include "ui/ErrorGuard.h"
 #include "ui/LiveRefresh.h"
 #include "ui/ReadProgressDialog.h"
+#include "ui/ReconnectionNotice.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit4.h"
@@ -24,6 +25,7 @@ Program::Program() {
     dm_->setReadProgress(readProgress_.get());
     DM = dm_.get();
     guard([this] { dm_->DataModuleCreate(); });
+    watchReconnections(dm_.get());
     selectDateForm_ = std::make_unique<TSelectDateForm>();
     SelectDateForm = selectDateForm_.get();
     if (dm_->ADOConnection1.connected())
@@ -34,6 +36,7 @@ Program::Program() {
 }
 
 Program::~Program() {
+    watchReconnections(nullptr);
     SelectDateForm = nullptr;
     DM = nullptr;
     SpravForm = nullptr;

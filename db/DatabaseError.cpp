@@ -52,6 +52,12 @@ DatabaseError DatabaseError::readOnly(std::string path, const std::string& messa
     return error;
 }
 
+DatabaseError DatabaseError::connectionLostDuringSave(bool reached, const std::string& message) {
+    DatabaseError error(DatabaseErrorKind::ConnectionLost, message);
+    error.saveReached_ = reached;
+    return error;
+}
+
 DatabaseError DatabaseError::interruptedSave(std::string path, const std::string& message) {
     DatabaseError error(DatabaseErrorKind::InterruptedSave, message);
     error.path_ = std::move(path);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -51,6 +52,9 @@ public:
     static DatabaseError notADatabase(std::string path, NotADatabaseReason reason, const std::string& message);
     /// `path`: the database file, absolute, whether the file or its folder is the one not writable.
     static DatabaseError readOnly(std::string path, const std::string& message);
+    /// A save whose answer the lost connection took, read back once connected again: `reached` tells whether the
+    /// database holds it.
+    static DatabaseError connectionLostDuringSave(bool reached, const std::string& message);
     /// `path`: the database file, absolute, whose journal waits in a folder that cannot be written.
     static DatabaseError interruptedSave(std::string path, const std::string& message);
     /// `recorded`: the database's version, 0 where it records none; `upgradeCommand`: the docreg-db command that
@@ -76,6 +80,10 @@ public:
     /// SchemaVersion: the command that upgrades an older database; empty for a newer one.
     const std::string& upgradeCommand() const { return upgradeCommand_; }
 
+    /// ConnectionLost: whether the save under way reached the database, as read back after connecting again;
+    /// nothing where no save was under way or it could not be read back.
+    std::optional<bool> saveReachedDatabase() const { return saveReached_; }
+
     /// The same error, kind and data, with another message: passwords hidden, or what else failed added.
     DatabaseError withMessage(const std::string& message) const;
 
@@ -91,6 +99,7 @@ private:
     int recordedVersion_ = 0;
     int programVersion_ = 0;
     std::string upgradeCommand_;
+    std::optional<bool> saveReached_;
 };
 
 } // namespace docreg

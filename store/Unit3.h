@@ -60,6 +60,11 @@ public:
     /// the reference lists first, and has the rows whose lookups read a changed dataset shown again. Returns false
     /// when a dataset had to wait, whole or for the row being edited; a later call takes it up.
     bool mergeOthersChanges();
+    /// After the connection to the server was lost and made again (its reconnections() moved since the last call):
+    /// opens again the datasets that a reopen cut short by the loss left closed, and merges what other desks changed
+    /// meanwhile into the others, a row being edited kept as typed. Returns whether the connection had been made
+    /// again; false, doing nothing, otherwise.
+    bool catchUpAfterReconnection();
     /// Where every dataset tells how a long read goes (null: nowhere).
     void setReadProgress(ReadProgress* progress);
 
@@ -99,6 +104,8 @@ private:
     Dataset& tableDataset(std::string_view table);
     /// A reference list's entry that a register or an assignment uses (through a lookup) is not deleted.
     void guardReferenceLists();
+
+    int64_t reconnectionsSeen_ = 0;
 };
 
 /// The one data module of the running program; set by the start-up sequence.

@@ -1,6 +1,7 @@
 // Waking on the server's notifications or polling the data version, and merging when it is safe to.
 #include "ui/LiveRefresh.h"
 
+#include "db/DatabaseError.h"
 #include "store/ChangeLogSchema.h"
 #include "store/Unit3.h"
 #include "ui/ErrorGuard.h"
@@ -44,14 +45,34 @@ bool LiveRefresh::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void LiveRefresh::onNotified() {
-    bool heard = guard([&] {
-        auto notifications = dm_.ADOConnection1.connection()->takeNotifications();
-        pending_ = pending_ || std::any_of(notifications.begin(), notifications.end(),
-                                           [](const Notification& n) { return n.channel == kChangeLogChannel; });
-    });
-    if (!heard)
+    bool heard = guard([&] { takeNotifications(); });
+    if (!heard && !lost_)
         return stop();
     merge();
+}
+
+void LiveRefresh::takeNotifications() {
+    Connection& connection = *dm_.ADOConnection1.connection();
+    std::vector<Notification> notifications;
+    try {
+        notifications = connection.takeNotifications();
+    } catch (const DatabaseError& error) {
+        bool alreadySaid = lost_;
+        lost_ = error.kind() == DatabaseErrorKind::ConnectionLost;
+        // A lost connection is said once; each tick then tries to connect again, and says nothing until it does.
+        if (!alreadySaid || !lost_)
+            throw;
+        return;
+    }
+    // Connected again: a new session, on a socket of its own; what changed meanwhile is merged after this action.
+    if (lost_ || connection.notificationSocket() != notifier_->socket()) {
+        lost_ = false;
+        delete notifier_;
+        notifier_ = new QSocketNotifier(connection.notificationSocket(), QSocketNotifier::Read, this);
+        connect(notifier_, &QSocketNotifier::activated, this, &LiveRefresh::onNotified);
+    }
+    pending_ = pending_ || std::any_of(notifications.begin(), notifications.end(),
+                                       [](const Notification& n) { return n.channel == kChangeLogChannel; });
 }
 
 void LiveRefresh::onTick() {
@@ -70,7 +91,7 @@ void LiveRefresh::onTick() {
 
 void LiveRefresh::merge() {
     // One action at a time: a dialog open means an action is under way, and the rows it works on stay still.
-    if (!pending_ || QApplication::activeModalWidget())
+    if (!pending_ || lost_ || QApplication::activeModalWidget())
         return;
     bool merged = true;
     if (!guard([&] { merged = dm_.mergeOthersChanges(); }))

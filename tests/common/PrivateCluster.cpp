@@ -98,20 +98,56 @@ bool PrivateCluster::available() {
     return !serverProgramsFolder().empty();
 }
 
+namespace {
+
+/// The server refuses to run as root; its owner must be able to write the folder.
+void giveToServerOwner(const std::filesystem::path& dir) {
+    if (!runningAsRoot())
+        return;
+    const passwd* owner = ::getpwnam("postgres");
+    if (!owner || ::chown(dir.c_str(), owner->pw_uid, owner->pw_gid) != 0)
+        throw std::runtime_error("the folder of a test cluster cannot be given to the user postgres");
+}
+
+} // namespace
+
 PrivateCluster::PrivateCluster() : data_(dir_.path() / "data"), port_(freeLoopbackPort()) {
-    // The server refuses to run as root; its owner must be able to write the folder.
-    if (runningAsRoot()) {
-        const passwd* owner = ::getpwnam("postgres");
-        if (!owner || ::chown(dir_.path().c_str(), owner->pw_uid, owner->pw_gid) != 0)
-            throw std::runtime_error("the folder of a test cluster cannot be given to the user postgres");
-    }
+    giveToServerOwner(dir_.path());
     runAsServerOwner(serverProgramsFolder() + "/initdb -D " + quoted(data_.string()) +
                      " -U postgres -A trust -E UTF8 --locale=C.UTF-8 --no-sync");
+    configure();
+    start();
+}
+
+PrivateCluster::PrivateCluster(StandbyOf standby) : data_(dir_.path() / "data"), port_(freeLoopbackPort()) {
+    const PrivateCluster& primary = standby.primary;
+    giveToServerOwner(dir_.path());
+    // -R writes the standby's connection to the primary, with the name synchronous_standby_names knows it by.
+    runAsServerOwner(serverProgramsFolder() + "/pg_basebackup -D " + quoted(data_.string()) + " -R -X stream -d " +
+                     quoted("host=" + primary.dir_.path().string() + " port=" + std::to_string(primary.port_) +
+                            " user=postgres application_name=standby"));
+    configure();
+    start();
+}
+
+void PrivateCluster::configure() const {
+    // Later lines win over those a base backup copied from its primary.
     std::ofstream config(data_ / "postgresql.conf", std::ios::app);
     config << "listen_addresses = '127.0.0.1'\nport = " << port_ << "\nunix_socket_directories = '"
            << dir_.path().string() << "'\nfsync = off\nmax_wal_senders = 4\nwal_level = replica\n";
-    config.close();
-    start();
+}
+
+void PrivateCluster::kill() {
+    pgCtl("-m immediate -w stop");
+}
+
+void PrivateCluster::promote() {
+    pgCtl("-w -t 60 promote");
+}
+
+void PrivateCluster::psql(const std::string& sql) const {
+    runAsServerOwner(serverProgramsFolder() + "/psql -X -q -w -v ON_ERROR_STOP=1 -h " + quoted(dir_.path().string()) +
+                     " -p " + std::to_string(port_) + " -U postgres -d postgres -c " + quoted(sql));
 }
 
 PrivateCluster::~PrivateCluster() {

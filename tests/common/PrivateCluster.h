@@ -16,6 +16,12 @@ namespace docreg::test {
 class PrivateCluster {
 public:
     PrivateCluster();
+    /// A streaming standby of `primary` (pg_basebackup), started, on a port of its own; a synchronous one when the
+    /// primary names it in synchronous_standby_names, as "standby".
+    struct StandbyOf {
+        const PrivateCluster& primary;
+    };
+    explicit PrivateCluster(StandbyOf standby);
     ~PrivateCluster();
     PrivateCluster(const PrivateCluster&) = delete;
     PrivateCluster& operator=(const PrivateCluster&) = delete;
@@ -31,6 +37,12 @@ public:
     void start();
     /// A fast shutdown: every session is ended.
     void stop();
+    /// As a power cut would: no checkpoint, no goodbye to the sessions.
+    void kill();
+    /// A standby becomes a primary that takes writes; returns once it does.
+    void promote();
+    /// Runs `sql` with psql as the server's owner, over its socket.
+    void psql(const std::string& sql) const;
     /// SIGSTOP to the server and all its processes: it answers nothing, while the kernel still accepts its
     /// connections and acknowledges what is sent to it. resume() sends SIGCONT.
     void suspend();
@@ -40,6 +52,8 @@ private:
     /// The server's processes: the postmaster and its children.
     std::vector<pid_t> serverProcesses() const;
     void pgCtl(const std::string& arguments) const;
+    /// The settings every cluster of a test gets: its port and socket folder, the loopback address.
+    void configure() const;
 
     TempDir dir_;
     std::filesystem::path data_;
