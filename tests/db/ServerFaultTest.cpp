@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 namespace docreg::test {
@@ -53,6 +54,7 @@ TEST_F(ServerSessionTest, ARowLockHeldElsewhereIsWaitedForFiveSecondsThenTheSame
     EXPECT_EQ(kind, DatabaseErrorKind::LockWait);
     EXPECT_GE(seconds, 4.9);
     EXPECT_LT(seconds, 8.0);
+    std::printf("the lock was waited for %.2f s\n", seconds);
     EXPECT_FALSE(desk->inTransaction());
 
     other->rollback();
@@ -136,6 +138,7 @@ TEST_F(PrivateClusterTest, AStoppedServerIsNoticedWithinThirtySecondsAndTheDeskG
     EXPECT_EQ(kind, DatabaseErrorKind::ConnectionLost);
     EXPECT_GE(seconds, SessionLimits::interactive().statementSeconds);
     EXPECT_LT(seconds, 30.0);
+    std::printf("the stopped server was noticed after %.2f s\n", seconds);
     cluster->resume();
 
     // The desk goes on in a new session. The UPDATE that got no answer still ran once the server went on: a call
