@@ -45,29 +45,37 @@ bool LiveRefresh::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void LiveRefresh::onNotified() {
-    bool heard = guard([&] { takeNotifications(); });
-    if (!heard && !lost_)
-        return stop();
-    merge();
+    if (runStep([&] { takeNotifications(); }))
+        merge();
+}
+
+bool LiveRefresh::runStep(const std::function<void()>& step) {
+    bool connectionLost = false;
+    bool ran = guard([&] {
+        try {
+            step();
+        } catch (const DatabaseError& error) {
+            connectionLost = error.kind() == DatabaseErrorKind::ConnectionLost;
+            // A lost connection is said once; a later tick connects again, and says nothing until it does.
+            bool alreadySaid = lost_ && connectionLost;
+            lost_ = lost_ || connectionLost;
+            if (!alreadySaid)
+                throw;
+        }
+    });
+    if (!ran && !connectionLost)
+        stop();
+    return ran && !connectionLost;
 }
 
 void LiveRefresh::takeNotifications() {
     Connection& connection = *dm_.ADOConnection1.connection();
-    std::vector<Notification> notifications;
-    try {
-        notifications = connection.takeNotifications();
-    } catch (const DatabaseError& error) {
-        bool alreadySaid = lost_;
-        lost_ = error.kind() == DatabaseErrorKind::ConnectionLost;
-        // A lost connection is said once; each tick then tries to connect again, and says nothing until it does.
-        if (!alreadySaid || !lost_)
-            throw;
-        return;
-    }
-    // Connected again: a new session, on a socket of its own; what changed meanwhile is merged after this action.
+    std::vector<Notification> notifications = connection.takeNotifications();
+    // Connected again: a new session, on a socket of its own (which may have the old one's number).
     if (lost_ || connection.notificationSocket() != notifier_->socket()) {
         lost_ = false;
-        delete notifier_;
+        notifier_->setEnabled(false);
+        notifier_->deleteLater();
         notifier_ = new QSocketNotifier(connection.notificationSocket(), QSocketNotifier::Read, this);
         connect(notifier_, &QSocketNotifier::activated, this, &LiveRefresh::onNotified);
     }
@@ -78,15 +86,14 @@ void LiveRefresh::takeNotifications() {
 void LiveRefresh::onTick() {
     if (notifier_)
         return onNotified();
-    bool read = guard([&] {
+    bool read = runStep([&] {
         std::optional<int64_t> version = dm_.ADOConnection1.connection()->dataVersion();
         if (version != dataVersion_)
             pending_ = true;
         dataVersion_ = version;
     });
-    if (!read)
-        return stop();
-    merge();
+    if (read)
+        merge();
 }
 
 void LiveRefresh::merge() {
@@ -94,9 +101,8 @@ void LiveRefresh::merge() {
     if (!pending_ || lost_ || QApplication::activeModalWidget())
         return;
     bool merged = true;
-    if (!guard([&] { merged = dm_.mergeOthersChanges(); }))
-        return stop();
-    pending_ = !merged;
+    if (runStep([&] { merged = dm_.mergeOthersChanges(); }))
+        pending_ = !merged;
 }
 
 LiveRefresh::~LiveRefresh() {

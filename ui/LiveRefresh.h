@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class QSocketNotifier;
@@ -39,6 +40,9 @@ private:
     void onNotified();
     /// Reads the notifications that came, connecting again and watching the new socket after a loss.
     void takeNotifications();
+    /// Runs a step of the watching in guard(). A lost connection is said once and the watching goes on; any other
+    /// failure ends it. Returns whether the step ran to its end.
+    bool runStep(const std::function<void()>& step);
     void onTick();
     void merge();
     void stop();
