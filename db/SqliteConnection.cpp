@@ -3,6 +3,7 @@
 
 #include "db/DatabaseError.h"
 #include "db/SqliteBulkInsert.h"
+#include "db/SqliteCheckedReads.h"
 #include "db/SqliteFileChecks.h"
 #include "db/SqliteResultSet.h"
 #include "db/SqliteStatement.h"
@@ -42,7 +43,8 @@ ColumnInfo columnFromDeclaredType(std::string name, std::string_view declared, b
 SqliteConnection::SqliteConnection(const std::filesystem::path& file)
     : statements_(std::make_unique<SqliteStatementCache>()), path_(utf8Path(file)) {
     checkOpenable(file);
-    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, checkedReadsVfs()) !=
+        SQLITE_OK) {
         DatabaseError error = sqliteError(db_);
         sqlite3_close(db_);
         throw error.withMessage(path_ + ": " + error.what());
@@ -52,7 +54,7 @@ SqliteConnection::SqliteConnection(const std::filesystem::path& file)
 
 SqliteConnection::SqliteConnection(const std::filesystem::path& file, int openFlags)
     : statements_(std::make_unique<SqliteStatementCache>()), path_(utf8Path(file)) {
-    if (sqlite3_open_v2(path_.c_str(), &db_, openFlags, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path_.c_str(), &db_, openFlags, checkedReadsVfs()) != SQLITE_OK) {
         DatabaseError error = sqliteError(db_);
         sqlite3_close(db_);
         throw error.withMessage(path_ + ": " + error.what());

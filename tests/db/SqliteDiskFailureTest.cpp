@@ -2,7 +2,8 @@
 // for what it is, and the file keeps what it held.
 //
 // The failing disk is a file system layer (a VFS) of the test's own over the machine's: it passes every call through
-// until told to fail reads or writes with SQLITE_IOERR, as the operating system's EIO comes back to SQLite.
+// until told to fail reads or writes with SQLITE_IOERR, as the operating system's EIO comes back to SQLite, or to cut
+// reads short, as a share that went away gives fewer bytes than the file holds.
 #include "db/DatabaseError.h"
 #include "db/SqliteConnection.h"
 #include "tests/common/ErrorMessage.h"
@@ -13,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 
 namespace docreg::test {
@@ -22,6 +24,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 std::atomic<bool> readsFail{false};
+std::atomic<bool> readsCutShort{false}; ///< as a share gone away: a read gives fewer bytes than the file holds
 std::atomic<bool> writesFail{false};
 
 /// The test's file: its methods, then the machine's file it passes the calls to, in the same allocation.
@@ -40,6 +43,11 @@ const sqlite3_io_methods kFailingMethods = {
     [](sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
         if (readsFail)
             return SQLITE_IOERR_READ;
+        if (readsCutShort) {
+            // The machine's VFS zeroes what it could not read, and says so.
+            std::memset(buffer, 0, static_cast<size_t>(amount));
+            return SQLITE_IOERR_SHORT_READ;
+        }
         return failing(f)->real()->pMethods->xRead(failing(f)->real(), buffer, amount, offset);
     },
     [](sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
@@ -79,7 +87,8 @@ const sqlite3_io_methods kFailingMethods = {
 /// The machine's VFS with the test's files, made the default while it lives.
 class FailingDisk {
 public:
-    FailingDisk() : machine_(sqlite3_vfs_find(nullptr)), vfs_(*machine_) {
+    // The machine's own by name: the default of the moment may be a layer over it, the program's among them.
+    FailingDisk() : machine_(sqlite3_vfs_find("unix")), vfs_(*machine_) {
         vfs_.zName = "docreg-failing-disk";
         vfs_.szOsFile = static_cast<int>(sizeof(FailingFile)) + machine_->szOsFile;
         vfs_.pAppData = machine_;
@@ -109,6 +118,7 @@ public:
     }
     ~FailingDisk() {
         readsFail = false;
+        readsCutShort = false;
         writesFail = false;
         sqlite3_vfs_unregister(&vfs_);
     }
@@ -157,6 +167,16 @@ TEST(SqliteDiskFailure, AFailingDiskIsSaidToBeTheDiskAndTheFileKeepsWhatItHeld) 
              desk.query("SELECT count(*), sum(length(note)) FROM item")->next();
          }},
         {"an open that cannot read", &readsFail, [&] { SqliteConnection another(file); }},
+        {"an open whose reads are cut short", &readsCutShort, [&] { SqliteConnection another(file); }},
+        {"a read of changed pages cut short", &readsCutShort,
+         [&] {
+             {
+                 readsCutShort = false;
+                 SqliteConnection(file).execute("UPDATE item SET note = note");
+                 readsCutShort = true;
+             }
+             desk.query("SELECT count(*), sum(length(note)) FROM item")->next();
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
