@@ -359,7 +359,10 @@ int PostgresConnection::notificationSocket() const {
 }
 
 std::vector<Notification> PostgresConnection::takeNotifications() {
-    freeConnection();
+    refuseWhileLoading();
+    // A stream still receiving keeps its rows where they are: reading the socket takes notifications in between.
+    if (!receivingStream_)
+        reconnectIfLost();
     if (!PQconsumeInput(connection_))
         throw failure(connection_, nullptr);
     std::vector<Notification> notifications;
