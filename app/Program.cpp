@@ -5,6 +5,7 @@
 #include "ui/ErrorGuard.h"
 #include "ui/LiveRefresh.h"
 #include "ui/ReadProgressDialog.h"
+#include "ui/ReconnectionNotice.h"
 #include "ui/RightsLimits.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -26,6 +27,7 @@ Program::Program() {
     DM = dm_.get();
     guard([this] { dm_->DataModuleCreate(); });
     limitActionsToRights(*form1_, *dm_);
+    watchReconnections(dm_.get());
     selectDateForm_ = std::make_unique<TSelectDateForm>();
     SelectDateForm = selectDateForm_.get();
     if (dm_->ADOConnection1.connected())
@@ -36,6 +38,7 @@ Program::Program() {
 }
 
 Program::~Program() {
+    watchReconnections(nullptr);
     SelectDateForm = nullptr;
     DM = nullptr;
     SpravForm = nullptr;

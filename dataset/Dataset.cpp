@@ -585,11 +585,27 @@ void Dataset::post() {
 void Dataset::postEdit() {
     size_t row = shown_.currentStoreRow();
     Snapshot& rows = reader_.rows();
+    std::optional<DatabaseError> answerLost;
     if (auto update = buffer_.update(fields_, rows.valueAt(row, fields_.column(fields_.key())))) {
         Connection& connection = *reader_.connection();
-        if (connection.execute(update->sql, update->parameters) == 0) {
+        const int64_t key = rows.keyAt(row);
+        int64_t changedRows = 0;
+        try {
+            changedRows = connection.execute(update->sql, update->parameters);
+        } catch (const DatabaseError& error) {
+            if (error.kind() != DatabaseErrorKind::ConnectionLost)
+                throw;
+            // The answer is lost, not necessarily the change: what the row holds now tells, read once connected
+            // again. Where that fails too, nothing is known, and the edit stays as it was.
+            bool reached = buffer_.storedAsTyped(connection, fields_, key);
+            if (!reached)
+                throw DatabaseError::connectionLostDuringSave(false, error.what());
+            answerLost = DatabaseError::connectionLostDuringSave(true, error.what());
+        }
+        // A row that holds what was typed already (a save whose answer was lost, then saved again) is saved.
+        if (!answerLost && changedRows == 0 && !buffer_.storedAsTyped(connection, fields_, key)) {
             buffer_.markRefused();
-            throw buffer_.refusedUpdate(connection, fields_, rows.keyAt(row));
+            throw buffer_.refusedUpdate(connection, fields_, key);
         }
         for (const auto& [column, value] : buffer_.changedColumns(fields_))
             rows.setValue(row, column, value);
@@ -604,6 +620,9 @@ void Dataset::postEdit() {
     } else {
         notifyListeners(DatasetEvent::RowChanged);
     }
+    // Saved, and the clerk is told the connection was lost meanwhile.
+    if (answerLost)
+        throw *answerLost;
 }
 
 void Dataset::postInsert() {

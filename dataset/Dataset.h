@@ -161,6 +161,9 @@ public:
     // Editing.
     void edit();
     void insert();
+    /// Saves the row being edited or inserted. An edit whose answer a lost connection took is read back: when the
+    /// row holds what was typed, it is saved and the ConnectionLost error says so (saveReachedDatabase); otherwise
+    /// the edit stays as typed. An edit that finds the row holding what was typed already is saved.
     void post();
     void cancel();
     void deleteRecord();

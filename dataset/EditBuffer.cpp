@@ -105,25 +105,49 @@ Statement EditBuffer::insert(const DatasetFields& fields) const {
     return fields.statements().insert(values);
 }
 
-DatabaseError EditBuffer::refusedUpdate(Connection& connection, const DatasetFields& fields, int64_t key) const {
+std::optional<std::vector<Value>> EditBuffer::storedRow(Connection& connection, const DatasetFields& fields,
+                                                        int64_t key) const {
     Statement select = fields.statements().selectByKey(key);
     auto rows = connection.query(select.sql, select.parameters);
     if (!rows->next())
+        return std::nullopt;
+    std::vector<Value> stored;
+    for (size_t column = 0; column < fields.dataFields().size(); ++column) {
+        int index = static_cast<int>(column);
+        stored.push_back(rows->isNull(index) ? Value()
+                         : storedAsInteger(fields.def(fields.dataFields()[column]).kind)
+                             ? Value::integer(rows->integerAt(index))
+                             : Value::text(std::string(rows->textAt(index))));
+    }
+    return stored;
+}
+
+DatabaseError EditBuffer::refusedUpdate(Connection& connection, const DatasetFields& fields, int64_t key) const {
+    auto stored = storedRow(connection, fields, key);
+    if (!stored)
         return DatabaseError::rowDeletedElsewhere();
     std::vector<std::string> both;
     for (size_t column = 0; column < fields.dataFields().size(); ++column) {
         int field = fields.dataFields()[column];
         if (!changed_[field] || values_[field] == original_[field])
             continue;
-        int index = static_cast<int>(column);
-        Value stored = rows->isNull(index)                       ? Value()
-                       : storedAsInteger(fields.def(field).kind) ? Value::integer(rows->integerAt(index))
-                                                                 : Value::text(std::string(rows->textAt(index)));
         // Changed there to what was typed here is no conflict.
-        if (stored != original_[field] && stored != values_[field])
+        if ((*stored)[column] != original_[field] && (*stored)[column] != values_[field])
             both.push_back(fields.label(field));
     }
     return DatabaseError::rowChangedElsewhere(std::move(both));
+}
+
+bool EditBuffer::storedAsTyped(Connection& connection, const DatasetFields& fields, int64_t key) const {
+    auto stored = storedRow(connection, fields, key);
+    if (!stored)
+        return false;
+    for (size_t column = 0; column < fields.dataFields().size(); ++column) {
+        int field = fields.dataFields()[column];
+        if (changed_[field] && (*stored)[column] != values_[field])
+            return false;
+    }
+    return true;
 }
 
 } // namespace docreg

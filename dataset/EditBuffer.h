@@ -55,8 +55,14 @@ public:
     /// Why the update of the row with `key` found no row: another seat changed it (with the captions of the fields
     /// it changed that this edit changes too, to another value) or deleted it. Reads the row as it is now.
     DatabaseError refusedUpdate(Connection& connection, const DatasetFields& fields, int64_t key) const;
+    /// Whether the row with `key` holds now what was typed in every field this edit changed: the update is in the
+    /// database, whether or not its answer came back. Reads the row as it is now.
+    bool storedAsTyped(Connection& connection, const DatasetFields& fields, int64_t key) const;
 
 private:
+    /// The row with `key` as the database holds it now, a value per data field; nothing when it is gone.
+    std::optional<std::vector<Value>> storedRow(Connection& connection, const DatasetFields& fields, int64_t key) const;
+
     /// The buffer's data fields, in column order.
     std::vector<Value> columns(const DatasetFields& fields, const std::vector<Value>& values) const;
 

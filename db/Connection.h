@@ -119,6 +119,11 @@ public:
     virtual int notificationSocket() const = 0;
     /// The notifications received since the last call, in the order they came; empty without notifications.
     virtual std::vector<Notification> takeNotifications() = 0;
+
+    /// How often this connection has connected again after losing its server; 0 on an engine without a server.
+    /// A caller that sees it move reads again what it shows, as the server may have changed meanwhile, and
+    /// watches notificationSocket() anew.
+    virtual int64_t reconnections() const { return 0; }
 };
 
 } // namespace docreg

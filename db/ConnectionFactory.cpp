@@ -13,7 +13,7 @@
 namespace docreg {
 namespace {
 
-std::unique_ptr<Connection> openByProvider(const ConnectionString& settings) {
+std::unique_ptr<Connection> openByProvider(const ConnectionString& settings, const SessionLimits& limits) {
     std::string provider = settings.value("Provider").value_or("Microsoft.Jet.OLEDB.4.0");
     if (equalsIgnoreCase(provider, "Microsoft.Jet.OLEDB.4.0") || equalsIgnoreCase(provider, "SQLite")) {
         std::string file = settings.firstValue({"Data Source"});
@@ -22,7 +22,7 @@ std::unique_ptr<Connection> openByProvider(const ConnectionString& settings) {
         return std::make_unique<SqliteConnection>(file);
     }
     if (equalsIgnoreCase(provider, "PostgreSQL"))
-        return std::make_unique<PostgresConnection>(settings);
+        return std::make_unique<PostgresConnection>(settings, limits);
     throw DatabaseError("Provider '" + provider +
                         "' is not supported. Use \"Microsoft.Jet.OLEDB.4.0\" or \"SQLite\" for a database file, "
                         "\"PostgreSQL\" for a database server.");
@@ -58,9 +58,9 @@ std::string hidePasswords(std::string message, const std::string& connectionStri
     return out;
 }
 
-std::unique_ptr<Connection> openConnection(const std::string& connectionString) {
+std::unique_ptr<Connection> openConnection(const std::string& connectionString, const SessionLimits& limits) {
     try {
-        return openByProvider(ConnectionString::parse(connectionString));
+        return openByProvider(ConnectionString::parse(connectionString), limits);
     } catch (const DatabaseError& e) {
         throw e.withMessage(hidePasswords(e.what(), connectionString));
     }

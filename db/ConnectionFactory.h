@@ -2,6 +2,7 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "db/SessionLimits.h"
 
 #include <memory>
 #include <string>
@@ -10,8 +11,9 @@ namespace docreg {
 
 /// "Provider" selects the engine: "Microsoft.Jet.OLEDB.4.0" (the default string's) and "SQLite" open
 /// the SQLite file named by "Data Source" (relative to the working directory); "PostgreSQL" connects to
-/// a server (keys as for libpqParameters). Errors never show a password from the string.
-std::unique_ptr<Connection> openConnection(const std::string& connectionString);
+/// a server (keys as for libpqParameters), its session bounded by `limits`. Errors never show a password from the
+/// string.
+std::unique_ptr<Connection> openConnection(const std::string& connectionString, const SessionLimits& limits = {});
 
 /// Replaces every password the connection string holds by "***" in `message`.
 std::string hidePasswords(std::string message, const std::string& connectionString);

@@ -58,6 +58,18 @@ DatabaseError DatabaseError::permissionDenied(std::string table, const std::stri
     return error;
 }
 
+DatabaseError DatabaseError::connectionLostDuringSave(bool reached, const std::string& message) {
+    DatabaseError error(DatabaseErrorKind::ConnectionLost, message);
+    error.saveReached_ = reached;
+    return error;
+}
+
+DatabaseError DatabaseError::interruptedSave(std::string path, const std::string& message) {
+    DatabaseError error(DatabaseErrorKind::InterruptedSave, message);
+    error.path_ = std::move(path);
+    return error;
+}
+
 DatabaseError DatabaseError::schemaVersion(int recorded, int program, std::string upgradeCommand) {
     std::string has =
         recorded == 0 ? "records no schema version" : "has the schema version " + std::to_string(recorded);
@@ -67,6 +79,10 @@ DatabaseError DatabaseError::schemaVersion(int recorded, int program, std::strin
     error.programVersion_ = program;
     error.upgradeCommand_ = std::move(upgradeCommand);
     return error;
+}
+
+DatabaseError DatabaseError::ofKind(DatabaseErrorKind kind, const std::string& message) {
+    return {kind, message};
 }
 
 } // namespace docreg

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,6 +19,12 @@ enum class DatabaseErrorKind {
     ReadOnly,            ///< the database file, or its folder, is not writable for this user: no save would work
     SchemaVersion,       ///< the database records another schema version than the program's
     PermissionDenied,    ///< the server refused a statement for want of a right on a table
+    LockWait,            ///< a row another seat holds locked was not released within the session's lock wait
+    StatementTimeout,    ///< the server did not finish a statement within the session's bound for one
+    ConnectionLost,      ///< the connection to the server broke or the server stopped answering; the next call
+                         ///< connects again
+    DiskFailure,         ///< the disk or file system under a database file failed to read or write it
+    InterruptedSave,     ///< a save cut short left its journal, and the folder cannot be written to finish it
 };
 
 /// Why a file is not a database.
@@ -46,11 +53,19 @@ public:
     static DatabaseError notADatabase(std::string path, NotADatabaseReason reason, const std::string& message);
     /// `path`: the database file, absolute, whether the file or its folder is the one not writable.
     static DatabaseError readOnly(std::string path, const std::string& message);
+    /// A save whose answer the lost connection took, read back once connected again: `reached` tells whether the
+    /// database holds it.
+    static DatabaseError connectionLostDuringSave(bool reached, const std::string& message);
+    /// `path`: the database file, absolute, whose journal waits in a folder that cannot be written.
+    static DatabaseError interruptedSave(std::string path, const std::string& message);
     /// `recorded`: the database's version, 0 where it records none; `upgradeCommand`: the docreg-db command that
     /// brings an older database up to `program`, empty for a newer one.
     static DatabaseError schemaVersion(int recorded, int program, std::string upgradeCommand);
     /// `table`: the table the right is missing on, as the server names it ("" where it names none).
     static DatabaseError permissionDenied(std::string table, const std::string& message);
+    /// An error of a kind that carries no data beyond its message (LockWait, StatementTimeout, ConnectionLost,
+    /// DiskFailure).
+    static DatabaseError ofKind(DatabaseErrorKind kind, const std::string& message);
 
     DatabaseErrorKind kind() const { return kind_; }
     /// RowChangedElsewhere: the captions of the fields both seats changed.
@@ -61,7 +76,7 @@ public:
     int64_t documents() const { return documents_; }
     /// PermissionDenied: the table the right is missing on.
     const std::string& table() const { return table_; }
-    /// NotADatabase, ReadOnly: the file's absolute path.
+    /// NotADatabase, ReadOnly, InterruptedSave: the file's absolute path.
     const std::string& path() const { return path_; }
     NotADatabaseReason notADatabaseReason() const { return reason_; }
     /// SchemaVersion: the version the database records (0: none) and the one the program works with.
@@ -69,6 +84,10 @@ public:
     int programVersion() const { return programVersion_; }
     /// SchemaVersion: the command that upgrades an older database; empty for a newer one.
     const std::string& upgradeCommand() const { return upgradeCommand_; }
+
+    /// ConnectionLost: whether the save under way reached the database, as read back after connecting again;
+    /// nothing where no save was under way or it could not be read back.
+    std::optional<bool> saveReachedDatabase() const { return saveReached_; }
 
     /// The same error, kind and data, with another message: passwords hidden, or what else failed added.
     DatabaseError withMessage(const std::string& message) const;
@@ -86,6 +105,7 @@ private:
     int recordedVersion_ = 0;
     int programVersion_ = 0;
     std::string upgradeCommand_;
+    std::optional<bool> saveReached_;
 };
 
 } // namespace docreg

@@ -9,6 +9,10 @@
 #include "db/PostgresStatement.h"
 #include "db/Text.h"
 
+#include <poll.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 
 namespace docreg {
@@ -18,14 +22,20 @@ std::string trimmed(const char* message) {
     return std::string(trim(message ? message : ""));
 }
 
-PostgresResult run(PGconn* connection, std::string_view sql, const std::vector<Value>& parameters) {
-    PostgresStatement statement(sql, parameters);
-    PostgresResult result = ownResult(PQexecParams(connection, statement.text(), statement.parameterCount(), nullptr,
-                                                   statement.values(), statement.lengths(), statement.formats(), 0));
-    ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        throw statementError(connection, result.get());
-    return result;
+/// The failure of the last call as its kind: a lock waited out, a statement past its bound, a lost connection, or
+/// what statementError makes of the server's answer.
+DatabaseError failure(PGconn* connection, const PGresult* result) {
+    std::string message = serverMessage(connection, result);
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    std::string_view code = state ? state : "";
+    // Class 08 is a connection exception; 57P01 to 57P03 a server shutting down, crashed or still starting.
+    if (PQstatus(connection) == CONNECTION_BAD || code.starts_with("08") || code.starts_with("57P"))
+        return DatabaseError::ofKind(DatabaseErrorKind::ConnectionLost, message);
+    if (code == "55P03")
+        return DatabaseError::ofKind(DatabaseErrorKind::LockWait, message);
+    if (code == "57014")
+        return DatabaseError::ofKind(DatabaseErrorKind::StatementTimeout, message);
+    return statementError(connection, result);
 }
 
 /// A whole result, in text form.
@@ -110,8 +120,10 @@ std::string serverMessage(PGconn* connection, const PGresult* result) {
     return message;
 }
 
-PostgresConnection::PostgresConnection(const ConnectionString& settings) {
-    auto parameters = libpqParameters(settings);
+PostgresConnection::PostgresConnection(const ConnectionString& settings, const SessionLimits& limits) {
+    auto parameters = libpqParameters(settings, limits);
+    if (int statementSeconds = sessionLimits(settings, limits).statementSeconds; statementSeconds > 0)
+        answerLimitMs_ = (statementSeconds + kAnswerGraceSeconds) * 1000;
     std::vector<const char*> keywords, values;
     for (const auto& [keyword, value] : parameters) {
         keywords.push_back(keyword.c_str());
@@ -148,17 +160,85 @@ void PostgresConnection::freeConnection() {
     refuseWhileLoading();
     if (receivingStream_)
         receivingStream_->bufferRest();
+    reconnectIfLost();
+}
+
+bool PostgresConnection::lost() const {
+    return stoppedAnswering_ || PQstatus(connection_) == CONNECTION_BAD;
+}
+
+void PostgresConnection::reconnectIfLost() {
+    if (!lost())
+        return;
+    if (transactionOpen_)
+        throw DatabaseError::ofKind(DatabaseErrorKind::ConnectionLost,
+                                    "The connection to the server was lost during a transaction; it must be rolled "
+                                    "back before the connection is made again");
+    PQreset(connection_);
+    if (PQstatus(connection_) != CONNECTION_OK)
+        throw DatabaseError::ofKind(DatabaseErrorKind::ConnectionLost, trimmed(PQerrorMessage(connection_)));
+    stoppedAnswering_ = false;
+    ++reconnections_;
+    for (const std::string& channel : channels_)
+        run("LISTEN " + channel, {});
+}
+
+std::unique_ptr<pg_result, void (*)(pg_result*)> PostgresConnection::run(std::string_view sql,
+                                                                         const std::vector<Value>& parameters) {
+    PostgresStatement statement(sql, parameters);
+    if (!PQsendQueryParams(connection_, statement.text(), statement.parameterCount(), nullptr, statement.values(),
+                           statement.lengths(), statement.formats(), 0))
+        throw failure(connection_, nullptr);
+    // As PQexecParams: the last result, unless one before it failed.
+    PostgresResult answer = ownResult(nullptr);
+    for (;;) {
+        awaitAnswer();
+        PostgresResult result = ownResult(PQgetResult(connection_));
+        if (!result)
+            break;
+        if (!answer || PQresultStatus(answer.get()) != PGRES_FATAL_ERROR)
+            answer = std::move(result);
+    }
+    ExecStatusType status = answer ? PQresultStatus(answer.get()) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        throw failure(connection_, answer.get());
+    return answer;
+}
+
+void PostgresConnection::awaitAnswer() {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(answerLimitMs_.value_or(0));
+    while (PQisBusy(connection_)) {
+        int waitMs = -1;
+        if (answerLimitMs_) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            waitMs = static_cast<int>(std::max<decltype(left)>(left, 0));
+        }
+        pollfd socket{PQsocket(connection_), POLLIN, 0};
+        int ready = ::poll(&socket, 1, waitMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0) {
+            stoppedAnswering_ = true;
+            throw DatabaseError::ofKind(DatabaseErrorKind::ConnectionLost, "The server gave no answer within " +
+                                                                               std::to_string(*answerLimitMs_ / 1000) +
+                                                                               " seconds");
+        }
+        // A broken connection shows in the result PQgetResult gives next.
+        if (ready < 0 || !PQconsumeInput(connection_))
+            return;
+    }
 }
 
 int64_t PostgresConnection::execute(std::string_view sql, const std::vector<Value>& parameters) {
     freeConnection();
-    PostgresResult result = run(connection_, sql, parameters);
+    PostgresResult result = run(sql, parameters);
     return std::atoll(PQcmdTuples(result.get()));
 }
 
 std::unique_ptr<ResultSet> PostgresConnection::query(std::string_view sql, const std::vector<Value>& parameters) {
     freeConnection();
-    return std::make_unique<PostgresResultSet>(run(connection_, sql, parameters));
+    return std::make_unique<PostgresResultSet>(run(sql, parameters));
 }
 
 std::unique_ptr<ResultSet> PostgresConnection::stream(std::string_view sql, const std::vector<Value>& parameters) {
@@ -243,6 +323,7 @@ void PostgresConnection::beginTransaction() {
     if (PQtransactionStatus(connection_) != PQTRANS_IDLE)
         throw DatabaseError("cannot start a transaction within a transaction");
     execute("BEGIN");
+    transactionOpen_ = true;
 }
 
 void PostgresConnection::commit() {
@@ -250,13 +331,19 @@ void PostgresConnection::commit() {
     if (PQtransactionStatus(connection_) == PQTRANS_IDLE)
         throw DatabaseError("cannot commit - no transaction is active");
     // A failed COMMIT ends the transaction as well; one whose statement failed is rolled back by it, and the
-    // server reports that only in the command tag.
-    PostgresResult result = run(connection_, "COMMIT", {});
+    // server reports that only in the command tag. One whose answer never came may or may not have committed.
+    transactionOpen_ = false;
+    PostgresResult result = run("COMMIT", {});
     if (std::string_view(PQcmdStatus(result.get())) == "ROLLBACK")
         throw DatabaseError("The transaction was rolled back, as a statement in it had failed");
 }
 
 void PostgresConnection::rollback() {
+    // A lost connection took its transaction with it: the server rolled it back.
+    bool open = transactionOpen_;
+    transactionOpen_ = false;
+    if (open && lost())
+        return;
     if (inTransaction())
         execute("ROLLBACK");
 }
@@ -266,6 +353,8 @@ bool PostgresConnection::inTransaction() const {
     // While a stream receives, the server is busy with its statement, and the stream knows where it began.
     if (receivingStream_)
         return receivingStream_->insideTransaction();
+    if (lost())
+        return transactionOpen_;
     return PQtransactionStatus(connection_) != PQTRANS_IDLE;
 }
 
@@ -276,6 +365,7 @@ bool PostgresConnection::listen(const std::string& channel) {
     if (!quoted)
         throw DatabaseError(trimmed(PQerrorMessage(connection_)));
     execute("LISTEN " + std::string(quoted.get()));
+    channels_.emplace_back(quoted.get());
     return true;
 }
 
@@ -286,8 +376,11 @@ int PostgresConnection::notificationSocket() const {
 
 std::vector<Notification> PostgresConnection::takeNotifications() {
     refuseWhileLoading();
+    // A stream still receiving keeps its rows where they are: reading the socket takes notifications in between.
+    if (!receivingStream_)
+        reconnectIfLost();
     if (!PQconsumeInput(connection_))
-        throw DatabaseError(trimmed(PQerrorMessage(connection_)));
+        throw failure(connection_, nullptr);
     std::vector<Notification> notifications;
     while (PGnotify* notify = PQnotifies(connection_)) {
         notifications.push_back({notify->relname, notify->extra ? notify->extra : ""});

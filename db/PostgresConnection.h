@@ -2,10 +2,15 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "db/SessionLimits.h"
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 struct pg_conn;
+struct pg_result;
 
 namespace docreg {
 
@@ -17,10 +22,17 @@ class PostgresRowStream;
 /// Parameters travel as text and the server gives them the type their place in the statement asks for, so
 /// the integers 0/1 of a yes/no column and the ISO text of a date-time arrive as boolean and timestamp.
 /// Results come back the way the SQLite engine gives them: yes/no as 1/0, a date-time at midnight as its date.
+///
+/// A statement that waited out the session's lock wait fails as LockWait, one past its bound as StatementTimeout.
+/// A broken connection, or a server that gives no answer within the statement bound and kAnswerGraceSeconds,
+/// fails the call as ConnectionLost; the next call connects again (and listens again on its channels) before it
+/// runs, except that a transaction open when the connection broke is never carried over: calls fail as
+/// ConnectionLost until it has been rolled back.
 class PostgresConnection final : public Connection {
 public:
-    /// Connects with the keys of a "Provider=PostgreSQL" connection string (see libpqParameters).
-    explicit PostgresConnection(const ConnectionString& settings);
+    /// Connects with the keys of a "Provider=PostgreSQL" connection string (see libpqParameters), bounded by
+    /// `limits` where the string sets none.
+    explicit PostgresConnection(const ConnectionString& settings, const SessionLimits& limits = {});
     ~PostgresConnection() override;
 
     PostgresConnection(const PostgresConnection&) = delete;
@@ -55,8 +67,17 @@ public:
     bool listen(const std::string& channel) override;
     int notificationSocket() const override;
     std::vector<Notification> takeNotifications() override;
+    int64_t reconnections() const override { return reconnections_; }
 
 private:
+    /// Sends the statement and waits for its answer, at most answerLimitMs_.
+    std::unique_ptr<pg_result, void (*)(pg_result*)> run(std::string_view sql, const std::vector<Value>& parameters);
+    /// Until the answer has arrived in full; ConnectionLost once the answer limit has passed.
+    void awaitAnswer();
+    /// Before a call: connects again when the connection was lost, unless a transaction was lost with it.
+    void reconnectIfLost();
+    bool lost() const;
+
     /// The error of any call made while a bulk load holds the connection.
     void refuseWhileLoading() const;
     /// Before another statement: refused during a bulk load; the rows a stream has not received yet are taken
@@ -66,6 +87,11 @@ private:
     pg_conn* connection_ = nullptr;
     PostgresRowStream* receivingStream_ = nullptr;
     PostgresBulkInsert* loading_ = nullptr; ///< the load in COPY on this connection, until it ends
+    std::optional<int> answerLimitMs_;      ///< none: wait as long as the statement runs
+    bool stoppedAnswering_ = false;         ///< the server let the answer limit pass
+    bool transactionOpen_ = false;          ///< BEGIN sent, COMMIT or ROLLBACK not yet
+    std::vector<std::string> channels_;     ///< listened to, again after every reconnection
+    int64_t reconnections_ = 0;
 };
 
 } // namespace docreg

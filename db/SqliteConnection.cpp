@@ -3,6 +3,7 @@
 
 #include "db/DatabaseError.h"
 #include "db/SqliteBulkInsert.h"
+#include "db/SqliteCheckedReads.h"
 #include "db/SqliteFileChecks.h"
 #include "db/SqliteResultSet.h"
 #include "db/SqliteStatement.h"
@@ -57,20 +58,21 @@ void deskUserFunction(sqlite3_context* context, int, sqlite3_value**) {
 SqliteConnection::SqliteConnection(const std::filesystem::path& file)
     : statements_(std::make_unique<SqliteStatementCache>()), path_(utf8Path(file)) {
     checkOpenable(file);
-    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        std::string message = std::string(path_) + ": " + sqlite3_errmsg(db_);
+    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, checkedReadsVfs()) !=
+        SQLITE_OK) {
+        DatabaseError error = sqliteError(db_);
         sqlite3_close(db_);
-        throw DatabaseError(message);
+        throw error.withMessage(path_ + ": " + error.what());
     }
     configure();
 }
 
 SqliteConnection::SqliteConnection(const std::filesystem::path& file, int openFlags)
     : statements_(std::make_unique<SqliteStatementCache>()), path_(utf8Path(file)) {
-    if (sqlite3_open_v2(path_.c_str(), &db_, openFlags, nullptr) != SQLITE_OK) {
-        std::string message = path_ + ": " + sqlite3_errmsg(db_);
+    if (sqlite3_open_v2(path_.c_str(), &db_, openFlags, checkedReadsVfs()) != SQLITE_OK) {
+        DatabaseError error = sqliteError(db_);
         sqlite3_close(db_);
-        throw DatabaseError(message);
+        throw error.withMessage(path_ + ": " + error.what());
     }
     configure();
 }
@@ -115,7 +117,7 @@ void SqliteConnection::configure() {
         std::string message = path_ + ": " + e.what();
         if (notADatabase)
             throw DatabaseError::notADatabase(absoluteName(path_), NotADatabaseReason::OtherContent, message);
-        throw DatabaseError(message);
+        throw e.withMessage(message);
     }
 }
 

@@ -51,11 +51,23 @@ void checkOpenable(const std::filesystem::path& file) {
                                           "'" + path +
                                               "' is an empty file, not a docreg database. A new database is made "
                                               "with \"docreg-db create\".");
+    std::filesystem::path folder = std::filesystem::absolute(file, error).parent_path();
+    // A journal beside the file is a save cut short (a crash, a power cut), which SQLite rolls back at the first
+    // read: that writes the file and deletes the journal, so a read-only folder (or mount) stops the open itself.
+    std::filesystem::path journal = file;
+    journal += "-journal";
+    const auto journalSize = std::filesystem::file_size(journal, error);
+    if (!error && journalSize > 0 && !writable(folder))
+        throw DatabaseError::interruptedSave(path, "The database file '" + path +
+                                                       "' has the journal of a save that was interrupted, and the "
+                                                       "folder '" +
+                                                       folder.string() +
+                                                       "' cannot be written to finish it: the database needs a "
+                                                       "writable folder to roll that save back before it opens.");
     if (!writable(file))
         throw DatabaseError::readOnly(path, "The database file '" + path +
                                                 "' is read-only for this user, so no change could be saved. Give "
                                                 "the program's users write permission on the file.");
-    std::filesystem::path folder = std::filesystem::absolute(file, error).parent_path();
     if (!writable(folder))
         throw DatabaseError::readOnly(path, "The folder '" + folder.string() + "' of the database file '" +
                                                 file.filename().string() +

@@ -6,8 +6,17 @@
 
 namespace docreg {
 
+DatabaseError sqliteError(sqlite3* db) {
+    if (!db)
+        return DatabaseError("out of memory");
+    // Every kind of I/O error: a read or a write the operating system refused, a lock it could not take.
+    if ((sqlite3_extended_errcode(db) & 0xff) == SQLITE_IOERR)
+        return DatabaseError::ofKind(DatabaseErrorKind::DiskFailure, sqlite3_errmsg(db));
+    return DatabaseError(sqlite3_errmsg(db));
+}
+
 void throwSqliteError(sqlite3* db) {
-    throw DatabaseError(db ? sqlite3_errmsg(db) : "out of memory");
+    throw sqliteError(db);
 }
 
 SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql, SqliteStatementCache* cache)

@@ -1,6 +1,8 @@
 // The SQLite engine's internals: one prepared statement with its parameters bound, and the engine's error.
 #pragma once
 
+#include "db/DatabaseError.h"
+
 #include "db/Value.h"
 
 #include <sqlite3.h>
@@ -13,7 +15,8 @@ namespace docreg {
 
 class SqliteStatementCache;
 
-/// The connection's last error, in SQLite's own words, as a DatabaseError.
+/// The connection's last error, in SQLite's own words, as a DatabaseError: DiskFailure for any I/O error.
+DatabaseError sqliteError(sqlite3* db);
 [[noreturn]] void throwSqliteError(sqlite3* db);
 
 /// One statement, from the connection's cache and back to it when done; without a cache, its own.

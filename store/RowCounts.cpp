@@ -12,6 +12,17 @@ constexpr int64_t kRowsBeforeFolding = 256;
 
 } // namespace
 
+bool RowCounts::mayFold() {
+    // A reader's role (SELECT alone), or a standby that takes no writes, counts without folding; a writer folds.
+    if (!mayFold_) {
+        auto rows = connection_.query("SELECT (has_table_privilege(?, 'INSERT') AND has_table_privilege(?, 'DELETE')"
+                                      " AND current_setting('transaction_read_only') = 'off')::integer",
+                                      {Value::text(kRowCountTable), Value::text(kRowCountTable)});
+        mayFold_ = rows->next() && rows->integerAt(0) == 1;
+    }
+    return *mayFold_;
+}
+
 std::optional<int64_t> RowCounts::rowCount(std::string_view table) {
     const std::string name = foldCase(table);
     auto rows =
@@ -20,7 +31,7 @@ std::optional<int64_t> RowCounts::rowCount(std::string_view table) {
     if (!rows->next() || rows->integerAt(1) == 0)
         return std::nullopt;
     const int64_t count = rows->integerAt(0);
-    if (rows->integerAt(1) > kRowsBeforeFolding && !connection_.inTransaction())
+    if (rows->integerAt(1) > kRowsBeforeFolding && !connection_.inTransaction() && mayFold())
         // One statement, so a desk folding at the same time takes only rows this one left: the rows it deletes
         // wait for this to end, and the row this adds is not in its view.
         connection_.execute(std::string("WITH folded AS (DELETE FROM ") + kRowCountTable +

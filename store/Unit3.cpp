@@ -21,7 +21,7 @@ void ADOConnection::open() {
     close();
     std::unique_ptr<Connection> connection;
     try {
-        connection = openConnection(connectionString_);
+        connection = openConnection(connectionString_, SessionLimits::interactive());
     } catch (const DatabaseError& e) {
         throw recogniseJetFile(e);
     }
@@ -152,6 +152,7 @@ void TDM::DataModuleCreate() {
     ADOConnection1.close();
     ADOConnection1.setConnectionString(readConnectionString());
     ADOConnection1.open();
+    reconnectionsSeen_ = 0;
     for (Dataset* dataset : tableDatasets()) {
         dataset->setConnection(ADOConnection1.connection());
         dataset->setChangeFeed(ADOConnection1.changeLog());
@@ -205,6 +206,20 @@ bool TDM::mergeOthersChanges() {
         }
     }
     return complete;
+}
+
+bool TDM::catchUpAfterReconnection() {
+    Connection* connection = ADOConnection1.connection();
+    if (!connection || connection->reconnections() == reconnectionsSeen_)
+        return false;
+    // Opening order: a master before its details, a looked-up list before the datasets that look into it.
+    for (Dataset* dataset : tableDatasets())
+        if (!dataset->active())
+            dataset->open();
+    mergeOthersChanges();
+    // Only once all is read again: a catch-up that failed is tried again after the next action.
+    reconnectionsSeen_ = connection->reconnections();
+    return true;
 }
 
 void TDM::ADOTableVhodAfterPost(Dataset& dataSet) {

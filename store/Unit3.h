@@ -61,6 +61,11 @@ public:
     /// the reference lists first, and has the rows whose lookups read a changed dataset shown again. Returns false
     /// when a dataset had to wait, whole or for the row being edited; a later call takes it up.
     bool mergeOthersChanges();
+    /// After the connection to the server was lost and made again (its reconnections() moved since the last call):
+    /// opens again the datasets that a reopen cut short by the loss left closed, and merges what other desks changed
+    /// meanwhile into the others, a row being edited kept as typed. Returns whether the connection had been made
+    /// again; false, doing nothing, otherwise.
+    bool catchUpAfterReconnection();
     /// Where every dataset tells how a long read goes (null: nowhere).
     void setReadProgress(ReadProgress* progress);
 
@@ -107,6 +112,7 @@ private:
     void limitToRights(const DeskRights& rights);
 
     DeskRights rights_;
+    int64_t reconnectionsSeen_ = 0;
 };
 
 /// The one data module of the running program; set by the start-up sequence.

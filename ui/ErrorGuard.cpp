@@ -17,7 +17,14 @@ void showErrorBox(const QString& message) {
     MessageBox::show(QApplication::activeWindow(), request, QMessageBox::Ok);
 }
 
-bool guard(const std::function<void()>& action) noexcept {
+namespace {
+
+std::function<void()>& afterEachAction() {
+    static std::function<void()> check;
+    return check;
+}
+
+bool runShowingErrors(const std::function<void()>& action) noexcept {
     try {
         action();
         return true;
@@ -27,6 +34,23 @@ bool guard(const std::function<void()>& action) noexcept {
         showErrorBox(QStringLiteral("An unknown error occurred."));
     }
     return false;
+}
+
+} // namespace
+
+bool guard(const std::function<void()>& action) noexcept {
+    static bool checking = false;
+    bool ran = runShowingErrors(action);
+    if (afterEachAction() && !checking) {
+        checking = true;
+        runShowingErrors(afterEachAction());
+        checking = false;
+    }
+    return ran;
+}
+
+void setAfterEachAction(std::function<void()> check) {
+    afterEachAction() = std::move(check);
 }
 
 } // namespace docreg

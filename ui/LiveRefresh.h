@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class QSocketNotifier;
@@ -20,7 +21,9 @@ class TDM;
 /// catches notifications that arrived during this desk's own statements. On SQLite it reads the database's data
 /// version about once a second while `window` is active. A merge waits while a modal window is open (an action's
 /// dialog, a question, the reference lists) and while a dataset holds a row being inserted or edited that stops
-/// it; it is tried again a second later. A failure shows in the error box once and ends the watching.
+/// it; it is tried again a second later. A failure shows in the error box once and ends the watching, except a lost
+/// connection to the server: said once, it is made again at a later tick, the socket watched anew, and what
+/// changed meanwhile merged (see watchReconnections).
 class LiveRefresh : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +38,11 @@ protected:
 
 private:
     void onNotified();
+    /// Reads the notifications that came, connecting again and watching the new socket after a loss.
+    void takeNotifications();
+    /// Runs a step of the watching in guard(). A lost connection is said once and the watching goes on; any other
+    /// failure ends it. Returns whether the step ran to its end.
+    bool runStep(const std::function<void()>& step);
     void onTick();
     void merge();
     void stop();
@@ -45,6 +53,7 @@ private:
     QTimer* timer_;
     std::optional<int64_t> dataVersion_;
     bool pending_ = true; ///< a merge is due: at the start, and after one that had to wait
+    bool lost_ = false;   ///< the connection to the server is lost, and that has been said
 };
 
 } // namespace docreg

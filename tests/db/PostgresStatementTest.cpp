@@ -80,6 +80,14 @@ TEST(PostgresParameters, ConnectionStringKeysBecomeLibpqKeywords) {
         {"Provider=PostgreSQL", "connect_timeout", "15"},
         {"Provider=PostgreSQL", "client_encoding", "UTF8"},
         {"Provider=PostgreSQL;Mode=Share Deny None", "mode", nullptr},
+        {"Provider=PostgreSQL;Server=db1,db2;Port=5432,5433", "host", "db1,db2"},
+        {"Provider=PostgreSQL;Server=db1,db2", "target_session_attrs", "read-write"},
+        {"Provider=PostgreSQL;Server=db1", "target_session_attrs", nullptr},
+        {"Provider=PostgreSQL", "tcp_user_timeout", "25000"},
+        {"Provider=PostgreSQL", "keepalives", "1"},
+        {"Provider=PostgreSQL", "options", "-c DateStyle=ISO,YMD -c lock_timeout=5000 -c statement_timeout=0"},
+        {"Provider=PostgreSQL;Command Timeout=7;Lock Timeout=2", "options",
+         "-c DateStyle=ISO,YMD -c lock_timeout=2000 -c statement_timeout=7000"},
     };
     for (const Case& c : cases) {
         Parameters parameters = parametersOf(c.connectionString);

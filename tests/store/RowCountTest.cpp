@@ -2,17 +2,22 @@
 // by the upgrade for an older database, read by the register's open instead of a count, and mended by the read of
 // the rows when they are wrong. On a server one desk's open transaction makes no other desk's insert wait, and
 // desks folding the rows of changes at once count every change once.
+#include "db/ConnectionFactory.h"
 #include "store/RowCountSchema.h"
 #include "store/RowCounts.h"
 #include "store/SchemaUpgrade.h"
 #include "tests/common/DocumentDatabase.h"
+#include "tests/common/ErrorMessage.h"
 #include "tests/common/OlderSchema.h"
 #include "tests/common/RecordingConnection.h"
 #include "tests/common/StoreFixture.h"
 
 #include <gmock/gmock.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -159,6 +164,51 @@ TEST_F(ServerRowCountTest, DesksFoldingAtOnceCountEveryChangeOnce) {
     EXPECT_EQ(RowCounts(*first).rowCount("vihod"), expected + 1);
     EXPECT_EQ(counted(*first, "vihod"), expected + 1);
     EXPECT_LE(changeRows(), 3) << "folded";
+}
+
+TEST_F(ServerRowCountTest, ARoleThatMayOnlyReadOpensTheProgramWhenTheCountNeedsFolding) {
+    if (IsSkipped())
+        return;
+    DocumentDatabase database(Engine::Postgres);
+    auto owner = database.connect();
+    // More rows of changes than a count may gather before it is folded.
+    owner->execute(std::string("INSERT INTO ") + kRowCountTable + " SELECT 'vhod', 0 FROM generate_series(1, 300)");
+    const std::string role = "docreg_reader_" + std::to_string(getpid());
+    owner->execute("CREATE ROLE " + role + " LOGIN");
+    struct DropRole {
+        Connection& connection;
+        std::string role;
+        ~DropRole() {
+            connection.execute("DROP OWNED BY " + role);
+            connection.execute("DROP ROLE " + role);
+        }
+    } dropRole{*owner, role};
+    owner->execute("GRANT SELECT ON ALL TABLES IN SCHEMA public TO " + role);
+    const std::string asReader = "User ID=" + role + ";" + database.connectionString();
+    auto changeRows = [&] { return integerOf(*owner, std::string("SELECT count(*) FROM ") + kRowCountTable); };
+    const int64_t rowsBefore = changeRows();
+
+    // As raw SQL: the reader reads the count, and the fold is a write it may not do.
+    auto reader = openConnection(asReader);
+    EXPECT_EQ(
+        integerOf(*reader, std::string("SELECT sum(counted) FROM ") + kRowCountTable + " WHERE table_name = 'vhod'"),
+        kSeededDocuments);
+    EXPECT_THAT(errorMessage([&] { reader->execute(std::string("DELETE FROM ") + kRowCountTable); }),
+                ::testing::HasSubstr("permission denied"));
+
+    // The data module opens as the reader, shows the register, and leaves the rows as they were.
+    {
+        std::ofstream(database.dir() / "options.ini") << "[Options]\nConnectionString=" << asReader << "\n";
+        WorkingDirectory cwd(database.dir());
+        TDM dm{pageRows()};
+        dm.DataModuleCreate();
+        EXPECT_EQ(dm.ADOTableVhod.recordCount(), kSeededDocuments);
+    }
+    EXPECT_EQ(changeRows(), rowsBefore);
+
+    // A writer's read folds them.
+    EXPECT_EQ(RowCounts(*owner).rowCount("vhod"), kSeededDocuments);
+    EXPECT_LT(changeRows(), rowsBefore - 250);
 }
 
 } // namespace

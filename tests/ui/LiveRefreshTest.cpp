@@ -1,10 +1,11 @@
 // Other desks' changes in the open main window: within a second and a half with LiveRefresh=1, on both engines,
 // in place, the row being typed in left alone, the current row and the scroll position kept; with the option
-// absent, only at a reopen.
+// absent, only at a reopen; on a server, a lost connection said once and made again in the background.
 #include "tests/ui/UiFixture.h"
 
 #include "store/Unit3.h"
 #include "ui/DBGrid.h"
+#include "ui/ReconnectionNotice.h"
 #include "ui/Unit1.h"
 
 #include <QApplication>
@@ -165,6 +166,31 @@ TEST_P(LiveRefreshTest, TheCurrentRowAndTheDocumentsInViewStay) {
     EXPECT_EQ(numberAt(documents->rowAt(0)), top) << "the same document at the top of the view";
     EXPECT_EQ(DM->ADOTableVhod.fieldByName("number").asInteger(), current);
     EXPECT_EQ(documents->currentIndex().row(), DM->ADOTableVhod.currentIndex());
+}
+
+TEST_P(LiveRefreshTest, OnAServerALostConnectionIsSaidOnceAndTheWatchingConnectsAgainInTheBackground) {
+    if (GetParam() != Engine::Postgres)
+        GTEST_SKIP() << "a file has no connection to lose";
+    start(true);
+    const int64_t session = integerOf(*DM->ADOConnection1.connection(), "SELECT pg_backend_pid()");
+    integerOf(*otherDesk, "SELECT count(*) FROM (SELECT pg_terminate_backend(?)) t", {Value::integer(session)});
+    setSubject(kSingleOpen, "Пока не было связи");
+
+    // Nobody acts: the watching meets the loss, says it, connects again and says that too.
+    EXPECT_TRUE(millisecondsUntil([&] { return boxes.boxes().size() >= 2; }, 5000));
+    ASSERT_EQ(boxes.errors().size(), 1u);
+    EXPECT_TRUE(boxes.errors()[0].startsWith(QStringLiteral("Связь с сервером базы данных прервалась.")))
+        << boxes.errors()[0].toStdString();
+    ASSERT_EQ(boxes.boxes().size(), 2u);
+    EXPECT_EQ(boxes.boxes()[1].text, QString::fromUtf8(kConnectionBackText));
+    EXPECT_TRUE(timeToShow([&] { return subjectAt(1) == QStringLiteral("Пока не было связи"); }))
+        << "the change saved while the connection was lost; still " << subjectAt(1).toStdString();
+
+    // The new session is watched: a later change shows as before, and nothing more is said.
+    setSubject(kSingleOpen, "После обрыва");
+    EXPECT_TRUE(timeToShow([&] { return subjectAt(1) == QStringLiteral("После обрыва"); }))
+        << "still " << subjectAt(1).toStdString();
+    EXPECT_EQ(boxes.boxes().size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LiveRefreshTest, ::testing::ValuesIn(testEngines()), engineTestName);

@@ -1,7 +1,10 @@
 // Mark done: the current assignment set done and the flag recomputed, with and without the not-done filter.
+#include "tests/common/ErrorMessage.h"
 #include "tests/workflow/WorkflowFixture.h"
 #include "workflow/Assignments.h"
 #include "workflow/RegisterFilter.h"
+
+#include <chrono>
 
 namespace docreg::test {
 namespace {
@@ -80,6 +83,29 @@ TEST_P(MarkDoneTest, WithoutAssignmentsDoesNothing) {
     markDone(dm, side(), recalcIsDo);
     EXPECT_EQ(storedDone(kUnassigned), std::nullopt);
     EXPECT_EQ(recomputes, 0);
+}
+
+TEST_P(MarkDoneTest, ADocumentAnotherDeskIsChangingIsWaitedForFiveSecondsThenMarkedOnceItIsDone) {
+    goTo(kSingleOpen);
+    // The other desk holds the document as its own action would: SQLite's write lock, a server's row lock.
+    other->beginTransaction();
+    other->lockRow(documents().tableName(), "number", Value::integer(kSingleOpen));
+    auto start = std::chrono::steady_clock::now();
+    DatabaseError error = thrownError([&] { markDone(dm, side(), recalcIsDo); });
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    other->rollback();
+    if (std::get<0>(GetParam()) == Engine::Postgres)
+        EXPECT_EQ(error.kind(), DatabaseErrorKind::LockWait) << error.what();
+    else
+        EXPECT_STREQ(error.what(), "database is locked");
+    EXPECT_GE(waited, 4.9);
+    EXPECT_LT(waited, 8.0);
+    EXPECT_EQ(storedAssignments(kSingleOpen), (Flags{false}));
+    EXPECT_EQ(storedDone(kSingleOpen), false);
+
+    markDone(dm, side(), recalcIsDo);
+    EXPECT_EQ(storedAssignments(kSingleOpen), (Flags{true}));
+    EXPECT_EQ(storedDone(kSingleOpen), true);
 }
 
 INSTANTIATE_TEST_SUITE_P(EnginesAndSides, MarkDoneTest, ::testing::ValuesIn(enginesAndSides()), engineAndSideTestName);
