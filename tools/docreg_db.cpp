@@ -4,6 +4,7 @@
 #include "tools/CreateCommand.h"
 #include "tools/ExportCommand.h"
 #include "tools/ImportCommand.h"
+#include "tools/JetReaderCommand.h"
 #include "tools/ReportCommand.h"
 #include "tools/ToolCommand.h"
 #include "tools/UpgradeCommand.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     add(addVacuumCommand);
     add(addReportCommand);
     add(addExportCommand);
+    add(addJetReaderCommand);
     try {
         tool.parse(argc, argv);
         for (auto& [command, run] : commands)
