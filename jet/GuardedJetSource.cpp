@@ -4,6 +4,7 @@
 #include "db/DatabaseError.h"
 #include "jet/JetTableSource.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace docreg {
@@ -42,7 +43,7 @@ void readFrame(const JetReaderProcess::Frame& frame, JetFrameType expected, JetR
 }
 
 std::string malformedAnswer(const std::string& path, const std::string& doing) {
-    return "'" + path + "' cannot be read, the file is probably damaged: its reader sent an answer that makes no " +
+    return "'" + path + "' cannot be read, the file is probably damaged: the reader sent an answer that makes no " +
            "sense (" + doing + ")";
 }
 
@@ -185,6 +186,10 @@ std::unique_ptr<ResultSet> GuardedJetSource::readRows(std::string_view name, con
     if (reading_)
         throw DatabaseError("A table of '" + path_ + "' is being read already");
     const Table& found = table(name);
+    for (const std::string& column : columns)
+        if (std::none_of(found.columns.begin(), found.columns.end(),
+                         [&](const ColumnInfo& info) { return info.name == column; }))
+            throw missingJetColumn(found.name, column);
     JetFrameWriter request(JetFrameType::Request);
     request.addString(found.name);
     request.addCount(columns.size());

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -37,6 +38,12 @@ constexpr uint32_t kLongestFrame = uint32_t{1} << 30;
 constexpr size_t kKeptErrorOutput = 4096;
 /// How long a reader whose socket is closed may take to end by itself.
 constexpr auto kEndingGrace = std::chrono::seconds(5);
+
+std::string seconds(std::chrono::milliseconds time) {
+    char digits[32];
+    auto end = std::to_chars(digits, digits + sizeof digits, static_cast<double>(time.count()) / 1000).ptr;
+    return std::string(digits, end);
+}
 
 std::string mebibytes(size_t bytes) {
     return std::to_string(bytes >> 20) + " MiB";
@@ -276,9 +283,7 @@ JetReaderProcess::Frame JetReaderProcess::receive(const std::string& doing) {
             fault("the reader sent an answer that makes no sense", doing);
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
-            fault("the reader gave no answer for " + std::to_string(limits_.silence.count() / 1000.0).substr(0, 4) +
-                      " s",
-                  doing);
+            fault("the reader gave no answer for " + seconds(limits_.silence) + " s", doing);
         pollfd watched[2] = {{channel_, POLLIN, 0}, {errors_, POLLIN, 0}};
         int ready = ::poll(watched, errors_ >= 0 ? 2 : 1, static_cast<int>(left.count()));
         if (ready < 0 && errno != EINTR)

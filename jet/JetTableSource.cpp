@@ -241,7 +241,7 @@ private:
             cell.kind = describe(file_.mdb, *column).kind;
             return cell;
         }
-        throw DatabaseError("The table \"" + std::string(table->name) + "\" has no column \"" + name + "\"");
+        throw missingJetColumn(table->name, name);
     }
 
     std::string rowName() const {
@@ -352,6 +352,10 @@ JetTableSource::JetTableSource(const std::filesystem::path& path, const std::str
 }
 
 JetTableSource::~JetTableSource() = default;
+
+DatabaseError missingJetColumn(std::string_view table, std::string_view column) {
+    return DatabaseError("The table \"" + std::string(table) + "\" has no column \"" + std::string(column) + "\"");
+}
 
 DatabaseError missingJetTable(const std::string& path, std::string_view table) {
     return DatabaseError("The file '" + path + "' has no table \"" + std::string(table) + "\"");
