@@ -1,4 +1,5 @@
 // docreg-db, the database tool: its command line. Each command lives in a file of its own.
+#include "sheets/TemporaryFiles.h"
 #include "tools/CommandRun.h"
 #include "tools/CopyCommand.h"
 #include "tools/CreateCommand.h"
@@ -14,6 +15,8 @@
 
 int main(int argc, char** argv) {
     using namespace docreg::tool;
+    // An interrupted copy, import or report leaves no half-written file.
+    docreg::installInterruptCleanup();
     CLI::App tool("Makes and maintains the databases of docreg, the register of incoming and outgoing documents.",
                   "docreg-db");
     tool.set_version_flag("--version", "docreg-db " DOCREG_VERSION);
