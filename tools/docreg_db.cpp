@@ -6,6 +6,7 @@
 #include "tools/ExportCommand.h"
 #include "tools/ImportCommand.h"
 #include "tools/JetReaderCommand.h"
+#include "tools/PasswordSources.h"
 #include "tools/ReportCommand.h"
 #include "tools/ToolCommand.h"
 #include "tools/UpgradeCommand.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     using namespace docreg::tool;
     // An interrupted copy, import or report leaves no half-written file.
     docreg::installInterruptCleanup();
+    warnOfPasswordsInArguments(argc, argv);
     CLI::App tool("Makes and maintains the databases of docreg, the register of incoming and outgoing documents.",
                   "docreg-db");
     tool.set_version_flag("--version", "docreg-db " DOCREG_VERSION);
