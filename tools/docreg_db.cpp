@@ -1,5 +1,6 @@
 // docreg-db, the database tool: its command line. Each command lives in a file of its own.
 #include "sheets/TemporaryFiles.h"
+#include "tools/BackupCommand.h"
 #include "tools/CommandRun.h"
 #include "tools/CopyCommand.h"
 #include "tools/CreateCommand.h"
@@ -8,6 +9,7 @@
 #include "tools/JetReaderCommand.h"
 #include "tools/PasswordSources.h"
 #include "tools/ReportCommand.h"
+#include "tools/RestoreCommand.h"
 #include "tools/ToolCommand.h"
 #include "tools/UpgradeCommand.h"
 #include "tools/VacuumCommand.h"
@@ -35,6 +37,8 @@ int main(int argc, char** argv) {
     add(addVacuumCommand);
     add(addReportCommand);
     add(addExportCommand);
+    add(addBackupCommand);
+    add(addRestoreCommand);
     add(addJetReaderCommand);
     try {
         tool.parse(argc, argv);

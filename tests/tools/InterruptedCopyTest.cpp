@@ -1,9 +1,9 @@
 // docreg-db copy stopped halfway: by SIGINT or SIGTERM it removes its unfinished file and journal on the way out;
 // killed outright it cannot, and the next run to the same target removes what was left.
-#include "db/SqliteConnection.h"
 #include "tests/common/ChildProcess.h"
 #include "tests/common/ProgramRun.h"
 #include "tests/common/TestDatabase.h"
+#include "tests/tools/LargeDatabase.h"
 
 #include <gmock/gmock.h>
 
@@ -24,19 +24,6 @@ std::vector<std::string> filesIn(const std::filesystem::path& dir) {
     return names;
 }
 
-/// The demo database with enough incoming documents that a copy of it takes a while.
-std::filesystem::path largeDatabase(const std::filesystem::path& dir) {
-    std::filesystem::path file = dir / "large.db";
-    ProgramRun made = runProgram({DOCREG_DB_TOOL, "create", "--demo", file.string()});
-    if (made.exitCode != 0)
-        throw std::runtime_error(made.output);
-    SqliteConnection connection(file);
-    connection.execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300000) "
-                       "INSERT INTO vhod (date_priem, tema, IsDo) SELECT '2026-01-26', printf('Письмо %d о поставке', "
-                       "i), 0 FROM n");
-    return file;
-}
-
 /// Waits until the copy's unfinished file is there and has grown past its first pages: the copy is halfway.
 bool copyUnderWay(const std::filesystem::path& dir) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -54,7 +41,7 @@ bool copyUnderWay(const std::filesystem::path& dir) {
 
 TEST(InterruptedCopy, LeavesNoUnfinishedFileAndALaterRunRemovesWhatAKilledOneLeft) {
     TempDir dir;
-    std::filesystem::path source = largeDatabase(dir.path());
+    std::filesystem::path source = largeDatabase(dir.path(), 300000);
     std::filesystem::path target = dir.path() / "copy.db";
     const std::vector<std::string> copy = {DOCREG_DB_TOOL, "copy", source.string(), target.string()};
     for (int signal : {SIGINT, SIGTERM}) {
