@@ -14,6 +14,7 @@ namespace {
 constexpr size_t kLongestName = 4096;
 constexpr size_t kLongestMessage = 16384;
 constexpr size_t kLongestValue = size_t{1} << 29;
+constexpr const char* kReadingCatalog = "while reading its list of tables";
 
 std::string whileReading(std::string_view table) {
     return "while reading the table \"" + std::string(table) + "\"";
@@ -42,9 +43,13 @@ void readFrame(const JetReaderProcess::Frame& frame, JetFrameType expected, JetR
     }
 }
 
+/// How every fault of the reader's begins.
+std::string damaged(const std::string& path) {
+    return "'" + path + "' cannot be read, the file is probably damaged: ";
+}
+
 std::string malformedAnswer(const std::string& path, const std::string& doing) {
-    return "'" + path + "' cannot be read, the file is probably damaged: the reader sent an answer that makes no " +
-           "sense (" + doing + ")";
+    return damaged(path) + "the reader sent an answer that makes no sense (" + doing + ")";
 }
 
 } // namespace
@@ -123,37 +128,36 @@ GuardedJetSource::GuardedJetSource(const std::filesystem::path& file, const std:
     std::vector<std::string> command = readerCommand;
     command.push_back(path_);
     command.push_back(jet3Encoding);
-    reader_ = std::make_unique<JetReaderProcess>(command, limits,
-                                                 "'" + path_ + "' cannot be read, the file is probably damaged: ");
-    readCatalog(reader_->receive("while reading its list of tables"));
+    reader_ = std::make_unique<JetReaderProcess>(command, limits, damaged(path_));
+    readCatalog(reader_->receive(kReadingCatalog));
 }
 
 GuardedJetSource::~GuardedJetSource() = default;
 
 void GuardedJetSource::readCatalog(const JetReaderProcess::Frame& frame) {
-    std::string doing = "while reading its list of tables";
-    readFrame(frame, JetFrameType::Catalog, *reader_, malformedAnswer(path_, doing), [&](JetFrameReader& reader) {
-        format_ = reader.string(kLongestName);
-        // Each table takes at least a name's length, a row count and a column count; each column a name's length,
-        // a kind and a size.
-        tables_.resize(reader.count(4 + 8 + 4));
-        for (Table& table : tables_) {
-            table.name = reader.string(kLongestName);
-            table.rows = reader.integer();
-            if (table.rows < 0)
-                reader.fail();
-            table.columns.resize(reader.count(4 + 1 + 8));
-            for (ColumnInfo& column : table.columns) {
-                column.name = reader.string(kLongestName);
-                uint8_t kind = reader.byte();
-                int64_t size = reader.integer();
-                if (kind > static_cast<uint8_t>(FieldKind::Boolean) || size < 0 || size > INT_MAX)
-                    reader.fail();
-                column.kind = static_cast<FieldKind>(kind);
-                column.size = static_cast<int>(size);
-            }
-        }
-    });
+    readFrame(frame, JetFrameType::Catalog, *reader_, malformedAnswer(path_, kReadingCatalog),
+              [&](JetFrameReader& reader) {
+                  format_ = reader.string(kLongestName);
+                  // Each table takes at least a name's length, a row count and a column count; each column a name's
+                  // length, a kind and a size.
+                  tables_.resize(reader.count(4 + 8 + 4));
+                  for (Table& table : tables_) {
+                      table.name = reader.string(kLongestName);
+                      table.rows = reader.integer();
+                      if (table.rows < 0)
+                          reader.fail();
+                      table.columns.resize(reader.count(4 + 1 + 8));
+                      for (ColumnInfo& column : table.columns) {
+                          column.name = reader.string(kLongestName);
+                          uint8_t kind = reader.byte();
+                          int64_t size = reader.integer();
+                          if (kind > static_cast<uint8_t>(FieldKind::Boolean) || size < 0 || size > INT_MAX)
+                              reader.fail();
+                          column.kind = static_cast<FieldKind>(kind);
+                          column.size = static_cast<int>(size);
+                      }
+                  }
+              });
 }
 
 const GuardedJetSource::Table& GuardedJetSource::table(std::string_view name) const {

@@ -215,11 +215,16 @@ std::string JetReaderProcess::endingOf(int status) const {
     return said.empty() ? ending : ending + ", saying \"" + said + "\"";
 }
 
-void JetReaderProcess::readErrorOutput(const std::string& doing) {
+bool JetReaderProcess::readErrorOutput(const std::string& doing) {
     char buffer[65536];
     ssize_t got = ::read(errors_, buffer, sizeof buffer);
-    if (got <= 0)
-        return;
+    if (got < 0 && errno == EINTR)
+        return true;
+    if (got <= 0) {
+        ::close(errors_);
+        errors_ = -1;
+        return false;
+    }
     errorBytes_ += static_cast<size_t>(got);
     if (errorOutput_.size() < kKeptErrorOutput)
         errorOutput_.append(buffer, std::min(static_cast<size_t>(got), kKeptErrorOutput - errorOutput_.size()));
@@ -229,6 +234,7 @@ void JetReaderProcess::readErrorOutput(const std::string& doing) {
                   said + "\"",
               doing);
     }
+    return true;
 }
 
 bool JetReaderProcess::completeFrame(Frame& frame) {
@@ -245,13 +251,10 @@ bool JetReaderProcess::completeFrame(Frame& frame) {
 
 int JetReaderProcess::waitForEnd(const std::string& doing) {
     int status = endProcess(false);
-    // Ended, so its error output has an end too.
-    while (errors_ >= 0) {
-        size_t before = errorBytes_;
-        readErrorOutput(doing);
-        if (errorBytes_ == before)
+    // What it printed last, without waiting for anything it may have left running.
+    for (pollfd ready{errors_, POLLIN, 0}; errors_ >= 0 && ::poll(&ready, 1, 0) > 0; ready.fd = errors_)
+        if (!readErrorOutput(doing))
             break;
-    }
     return status;
 }
 
@@ -290,14 +293,8 @@ JetReaderProcess::Frame JetReaderProcess::receive(const std::string& doing) {
             fault(std::string("waiting for the reader failed: ") + std::strerror(errno), doing);
         if (ready <= 0)
             continue;
-        if (watched[1].revents & (POLLIN | POLLHUP)) {
-            size_t before = errorBytes_;
+        if (watched[1].revents & (POLLIN | POLLHUP))
             readErrorOutput(doing);
-            if (errorBytes_ == before && !(watched[1].revents & POLLIN)) {
-                ::close(errors_);
-                errors_ = -1;
-            }
-        }
         if (watched[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             char buffer[65536];
             ssize_t got = ::read(channel_, buffer, sizeof buffer);

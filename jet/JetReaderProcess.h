@@ -55,7 +55,8 @@ private:
     std::string endingOf(int status) const;
     /// Waits a moment for the reader to end (then kills it), reaps it and reads the rest of its error output.
     int waitForEnd(const std::string& doing);
-    void readErrorOutput(const std::string& doing);
+    /// Reads what is there of its error output; false (and closed) at its end.
+    bool readErrorOutput(const std::string& doing);
     bool completeFrame(Frame& frame);
     void reap(bool kill);
     /// Waits up to a moment for the reader to end unless `kill`, then kills it; reaps it and returns its status.
