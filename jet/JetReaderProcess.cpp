@@ -20,15 +20,6 @@
 
 extern char** environ;
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define DOCREG_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define DOCREG_ADDRESS_SANITIZER 1
-#endif
-
 namespace docreg {
 namespace {
 
@@ -76,7 +67,7 @@ std::vector<std::string> readerEnvironment([[maybe_unused]] size_t memoryBytes) 
     std::vector<std::string> environment;
     for (char** variable = environ; *variable; ++variable)
         environment.emplace_back(*variable);
-#ifdef DOCREG_ADDRESS_SANITIZER
+#if DOCREG_ADDRESS_SANITIZER
     std::string options = "hard_rss_limit_mb=" + std::to_string(memoryBytes >> 20);
     auto existing = std::find_if(environment.begin(), environment.end(),
                                  [](const std::string& entry) { return entry.starts_with("ASAN_OPTIONS="); });
@@ -107,7 +98,7 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
-#ifndef DOCREG_ADDRESS_SANITIZER
+#if !DOCREG_ADDRESS_SANITIZER
     rlimit memory{memoryBytes, memoryBytes};
     ::setrlimit(RLIMIT_AS, &memory);
 #else
@@ -201,10 +192,11 @@ void JetReaderProcess::fault(const std::string& what, const std::string& doing) 
 
 std::string JetReaderProcess::endingOf(int status) const {
     std::string said = firstLine(errorOutput_);
-    std::string lower = foldCase(errorOutput_);
-    if (lower.find("failed to allocate") != std::string::npos || lower.find("out of memory") != std::string::npos ||
-        lower.find("exceeds hard rss limit") != std::string::npos || lower.find("bad_alloc") != std::string::npos)
-        return "reading it needed more than the " + mebibytes(limits_.memoryBytes) + " of memory allowed";
+    // Where it ran out of memory, it says so last, after any warnings.
+    std::string lower = foldCase(errorOutput_ + errorTail_);
+    for (const char* memory : {"failed to allocate", "out of memory", "hard rss limit", "bad_alloc"})
+        if (lower.find(memory) != std::string::npos)
+            return "reading it needed more than the " + mebibytes(limits_.memoryBytes) + " of memory allowed";
     std::string ending;
     if (WIFSIGNALED(status))
         ending = std::string("the reader crashed (") + strsignal(WTERMSIG(status)) + ")";
@@ -228,6 +220,9 @@ bool JetReaderProcess::readErrorOutput(const std::string& doing) {
     errorBytes_ += static_cast<size_t>(got);
     if (errorOutput_.size() < kKeptErrorOutput)
         errorOutput_.append(buffer, std::min(static_cast<size_t>(got), kKeptErrorOutput - errorOutput_.size()));
+    errorTail_.append(buffer, static_cast<size_t>(got));
+    if (errorTail_.size() > kKeptErrorOutput)
+        errorTail_.erase(0, errorTail_.size() - kKeptErrorOutput);
     if (errorBytes_ > limits_.errorOutputBytes) {
         std::string said = firstLine(errorOutput_);
         fault("the reader printed more than " + mebibytes(limits_.errorOutputBytes) + " of warnings, the first \"" +

@@ -10,7 +10,23 @@
 #include <sys/types.h>
 #include <vector>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DOCREG_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(DOCREG_ADDRESS_SANITIZER)
+#define DOCREG_ADDRESS_SANITIZER 1
+#endif
+#ifndef DOCREG_ADDRESS_SANITIZER
+#define DOCREG_ADDRESS_SANITIZER 0
+#endif
+
 namespace docreg {
+
+/// Whether the reader's memory is bounded by its address space, which any program it runs keeps to; on a sanitized
+/// build the sanitizer bounds its resident memory instead, which only a sanitized program keeps to.
+inline constexpr bool kReaderAddressSpaceBounded = !DOCREG_ADDRESS_SANITIZER;
 
 /// What the reader may take before it is stopped.
 struct JetReaderLimits {
@@ -69,6 +85,7 @@ private:
     int errors_ = -1;
     std::string pending_;     ///< bytes received and not yet a whole frame
     std::string errorOutput_; ///< the first part of its error output
+    std::string errorTail_;   ///< the last part of its error output
     size_t errorBytes_ = 0;
 };
 

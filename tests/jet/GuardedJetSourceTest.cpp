@@ -158,6 +158,9 @@ TEST(GuardedJetSource, AReaderThatFailsEndsInAMessageNamingTheFileAndTheReaderIs
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // awk keeps to an address space limit, not to the sanitizer's bound of a sanitized reader.
+        if (c.what == "too much memory" && !kReaderAddressSpaceBounded)
+            continue;
         auto started = std::chrono::steady_clock::now();
         std::string message = errorMessage([&] {
             GuardedJetSource source(file, {"/bin/sh", "-c", c.script, "reader"}, "CP1251", limits);

@@ -1,11 +1,12 @@
-// docreg-db import of damaged copies of the public Jet files: bytes changed, the file cut short as by an incomplete
-// copy, and the damage that makes libmdb print a warning without end. Each ends at once in one message naming the
-// file, and nothing is left beside it.
+// docreg-db import of damaged copies of the public Jet files: a byte changed, the file cut short as by an incomplete
+// copy, and cut where libmdb prints a warning without end or takes memory without end. Each ends at once in one message
+// naming the file, and nothing is left beside it.
 #include "tests/common/ProgramRun.h"
 #include "tests/common/TestDatabase.h"
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 
@@ -13,6 +14,8 @@ namespace docreg::test {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
+using ::testing::StartsWith;
 
 const std::filesystem::path kFixtures = DOCREG_JET_FIXTURES;
 
@@ -24,18 +27,18 @@ TEST(DamagedJetImport, EndsInOneMessageNamingTheFileAndLeavesNothing) {
     struct Case {
         std::string what;
         std::string bytes;
-        std::string message; ///< FILE stands for the damaged file's path
+        /// FILE stands for the damaged file's path. Where libmdb fails, whether its warnings or its memory pass
+        /// their bound first depends on the run: the message is one of the reader's faults, ending in what was read.
+        std::string message;
     };
+    const std::string fault = "'FILE' cannot be read, the file is probably damaged: ";
     std::string changed = fixture("nwind.mdb");
     changed[157722] = 49;
-    std::string flooding = fixture("DateTestDatabase.mdb");
-    flooding[71838] = static_cast<char>(0x90);
     const Case cases[] = {
         {"a byte changed in a table's definition", changed, "The table \"Customers\" of 'FILE' cannot be read"},
         {"cut short", fixture("nwind.mdb").substr(0, 64 << 10), "The table \"Order Details\" of 'FILE' cannot be read"},
-        {"a byte changed that makes libmdb warn without end", flooding,
-         "'FILE' cannot be read, the file is probably damaged: the reader printed more than 1 MiB of warnings, the "
-         "first \"Warning: mdb_col_to_string called on unsupported data type 0.\" (while reading its list of tables)"},
+        {"cut where libmdb warns without end", fixture("nwind.mdb").substr(0, 1507328), fault},
+        {"cut where libmdb takes memory without end", fixture("nwind.mdb").substr(0, 1523712), fault},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -48,7 +51,14 @@ TEST(DamagedJetImport, EndsInOneMessageNamingTheFileAndLeavesNothing) {
         std::string message = c.message;
         message.replace(message.find("FILE"), 4, file.string());
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.output, "docreg-db: " + message + "\n");
+        if (c.message == fault) {
+            EXPECT_THAT(run.output, StartsWith("docreg-db: " + message));
+            EXPECT_THAT(run.output, EndsWith(" (while reading its list of tables)\n"));
+            EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1);
+            EXPECT_LT(run.output.size(), 600u);
+        } else {
+            EXPECT_EQ(run.output, "docreg-db: " + message + "\n");
+        }
         std::vector<std::string> left;
         for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
             left.push_back(entry.path().filename().string());
