@@ -2,12 +2,10 @@
 // one snapshot into a file (as copy does); either way the new file is checked before it takes its name.
 #include "tools/BackupCommand.h"
 
-#include "db/ConnectionString.h"
 #include "db/ConnectionTableSource.h"
 #include "db/DatabaseError.h"
 #include "db/SqliteBackup.h"
 #include "db/SqliteConnection.h"
-#include "db/Text.h"
 #include "sheets/OutputFile.h"
 #include "sheets/TemporaryFiles.h"
 #include "store/CopyCheck.h"
