@@ -248,6 +248,9 @@ TEST(JetTableSource, ErrorsNameTheFileTableAndRow) {
     TempDir dir;
     std::ofstream(dir.path() / "notes.mdb") << std::string(4096, 'x');
     std::filesystem::path northwind = kFixtures / "nwind.mdb";
+    // Cut short as by an incomplete copy: the first table's definition is beyond the end.
+    std::filesystem::path cut = dir.path() / "cut.mdb";
+    std::ofstream(cut, std::ios::binary) << fileBytes(northwind).substr(0, 64 << 10);
     struct Case {
         std::string what;
         std::function<void()> action;
@@ -260,6 +263,8 @@ TEST(JetTableSource, ErrorsNameTheFileTableAndRow) {
          "'" + (dir.path() / "notes.mdb").string() + "' is no Jet (Access .mdb) database file"},
         {"an unknown code page", [&] { JetTableSource(northwind, "CP9999"); },
          "Unknown text encoding \"CP9999\"; name a code page such as CP1251 or CP1252"},
+        {"a table whose definition is cut off", [&] { JetTableSource(cut, "CP1252"); },
+         "The table \"Order Details\" of '" + cut.string() + "' cannot be read"},
         {"a missing table", [&] { JetTableSource(northwind).tableColumns("vhod"); },
          "The file '" + northwind.string() + "' has no table \"vhod\""},
         {"a missing column", [&] { JetTableSource(northwind).readRows("Shippers", {"tema"}); },
