@@ -25,6 +25,7 @@ std::vector<Target> targets() {
         {"ExportAtMillion", "RawSqliteRead", 3, "XLSX under 3x a raw read"},
         {"XlsxWriterAlone", "RawSqliteRead", 0, "the workbook library alone, rows from memory"},
         {"ExportCsvAtMillion", "RawSqliteRead", 0, "CSV"},
+        {"BackupAtMillion", "RawSqliteRead", 0, "docreg-db backup's copy and check"},
     };
     for (const char* engine : {"SQLite", "PostgreSQL"}) {
         std::string suffix = std::string("/") + engine;

@@ -75,6 +75,18 @@ std::string ConnectionString::textWithoutPasswords() const {
     return out;
 }
 
+std::string ConnectionString::textWithPassword(std::string_view password) const {
+    std::string out = textWithoutPasswords();
+    return out + (out.empty() ? "" : ";") + "Password=" + quotedRun(password, '\'');
+}
+
+bool ConnectionString::holdsPassword() const {
+    for (const auto& [key, value] : pairs_)
+        if (isPasswordKey(key) && !value.empty())
+            return true;
+    return false;
+}
+
 bool isPasswordKey(std::string_view key) {
     return foldCase(key).find("password") != std::string::npos;
 }

@@ -25,6 +25,10 @@ public:
     /// The pairs written back without those of a password key (see isPasswordKey), a value quoted where parse
     /// needs it: a string that can be shown or given on a command line.
     std::string textWithoutPasswords() const;
+    /// As textWithoutPasswords, with `Password` set to `password`: for a connection, never to be shown.
+    std::string textWithPassword(std::string_view password) const;
+    /// Whether a password key holds a value that is not empty.
+    bool holdsPassword() const;
 
 private:
     std::vector<std::pair<std::string, std::string>> pairs_;

@@ -4,10 +4,23 @@
 #include "db/Text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace docreg {
 namespace {
+
+/// A value that is no integer, said by its kind, for messages.
+std::string describeValue(int type, double real, std::string_view text) {
+    if (type == SQLITE_FLOAT) {
+        char digits[32];
+        auto end = std::to_chars(digits, digits + sizeof digits, real).ptr;
+        return "the decimal number " + std::string(digits, end);
+    }
+    if (type == SQLITE_BLOB)
+        return "binary data of " + std::to_string(text.size()) + (text.size() == 1 ? " byte" : " bytes");
+    return "'" + std::string(text) + "'";
+}
 
 /// SQLite keeps any value in any column: text that is no whole number is an error, never a silent 0.
 int64_t integerOf(int type, int64_t integer, double real, std::string_view text, std::string_view columnName) {
@@ -20,12 +33,14 @@ int64_t integerOf(int type, int64_t integer, double real, std::string_view text,
         if (real == std::trunc(real) && std::fabs(real) < 9.0e18)
             return static_cast<int64_t>(real);
         break;
+    case SQLITE_BLOB:
+        break;
     default:
         if (auto number = parseInteger(text))
             return *number;
     }
-    throw DatabaseError("The column " + std::string(columnName) + " holds '" + std::string(text) +
-                        "', which is not an integer");
+    throw DatabaseError("The column " + std::string(columnName) + " holds " + describeValue(type, real, text) +
+                        ", which is not an integer");
 }
 
 } // namespace

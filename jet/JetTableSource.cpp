@@ -41,7 +41,7 @@ struct JetTableSource::File {
         for (const JetTable& candidate : tables)
             if (name == candidate.entry->object_name)
                 return candidate;
-        throw DatabaseError("The file '" + path + "' has no table \"" + std::string(name) + "\"");
+        throw missingJetTable(path, name);
     }
 };
 
@@ -86,9 +86,13 @@ void requireKnownEncoding(const std::string& encoding) {
 
 /// A table definition, freed with its columns.
 struct TableDefinition {
-    explicit TableDefinition(MdbCatalogEntry* entry) : table(mdb_read_table(entry)) {
-        if (!table || !mdb_read_columns(table))
-            throw DatabaseError("The table \"" + std::string(entry->object_name) + "\" cannot be read");
+    TableDefinition(MdbCatalogEntry* entry, const std::string& path) : table(mdb_read_table(entry)) {
+        if (table && mdb_read_columns(table))
+            return;
+        // A throwing constructor runs no destructor: the definition read so far is freed here.
+        if (table)
+            mdb_free_tabledef(table);
+        throw DatabaseError("The table \"" + std::string(entry->object_name) + "\" of '" + path + "' cannot be read");
     }
     ~TableDefinition() { mdb_free_tabledef(table); }
     TableDefinition(const TableDefinition&) = delete;
@@ -157,7 +161,7 @@ struct Cell {
 class JetRows final : public ResultSet {
 public:
     JetRows(JetTableSource::File& file, MdbCatalogEntry* entry, const std::vector<std::string>& columns)
-        : file_(file), definition_(entry), fields_(definition_.table->num_cols) {
+        : file_(file), definition_(entry, file.path), fields_(definition_.table->num_cols) {
         MdbTableDef* table = definition_.table;
         for (unsigned i = 0; i < table->num_cols; ++i)
             if (definition_.column(i)->is_long_auto && !key_)
@@ -237,7 +241,7 @@ private:
             cell.kind = describe(file_.mdb, *column).kind;
             return cell;
         }
-        throw DatabaseError("The table \"" + std::string(table->name) + "\" has no column \"" + name + "\"");
+        throw missingJetColumn(table->name, name);
     }
 
     std::string rowName() const {
@@ -339,7 +343,7 @@ JetTableSource::JetTableSource(const std::filesystem::path& path, const std::str
         auto entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(file_->mdb->catalog, i));
         if (entry->object_type != MDB_TABLE || !mdb_is_user_table(entry))
             continue;
-        TableDefinition definition(entry);
+        TableDefinition definition(entry, file_->path);
         std::vector<ColumnInfo> columns;
         for (unsigned c = 0; c < definition.table->num_cols; ++c)
             columns.push_back(describe(file_->mdb, *definition.column(c)));
@@ -348,6 +352,14 @@ JetTableSource::JetTableSource(const std::filesystem::path& path, const std::str
 }
 
 JetTableSource::~JetTableSource() = default;
+
+DatabaseError missingJetColumn(std::string_view table, std::string_view column) {
+    return DatabaseError("The table \"" + std::string(table) + "\" has no column \"" + std::string(column) + "\"");
+}
+
+DatabaseError missingJetTable(const std::string& path, std::string_view table) {
+    return DatabaseError("The file '" + path + "' has no table \"" + std::string(table) + "\"");
+}
 
 std::string JetTableSource::formatName() const {
     switch (file_->mdb->f->jet_version) {

@@ -1,6 +1,7 @@
 // The old format's database files (Jet 3 and Jet 4 .mdb) read as a table source, on libmdb.
 #pragma once
 
+#include "db/DatabaseError.h"
 #include "db/TableSource.h"
 
 #include <filesystem>
@@ -45,5 +46,10 @@ public:
 private:
     std::unique_ptr<File> file_;
 };
+
+/// The error for a table the Jet file at `path` does not hold.
+DatabaseError missingJetTable(const std::string& path, std::string_view table);
+/// The error for a column the table does not hold.
+DatabaseError missingJetColumn(std::string_view table, std::string_view column);
 
 } // namespace docreg

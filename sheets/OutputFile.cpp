@@ -1,19 +1,21 @@
 // Writing a file under a temporary name and renaming it into place.
 #include "sheets/OutputFile.h"
 
-#include <random>
+#include "sheets/TemporaryFiles.h"
+
 #include <stdexcept>
 #include <string>
 
 namespace docreg {
 
 OutputFile::OutputFile(std::filesystem::path target) : target_(std::move(target)) {
-    std::random_device random;
-    temporary_ = target_;
-    temporary_ += ".part-" + std::to_string(random() % 1000000);
+    removeLeftTemporaries(target_);
+    temporary_ = temporaryNameFor(target_);
+    removeOnInterrupt(temporary_);
 }
 
 OutputFile::~OutputFile() {
+    keepOnInterrupt(temporary_);
     if (committed_)
         return;
     std::error_code error;
@@ -26,6 +28,7 @@ void OutputFile::commit() {
     if (error)
         failWriting(target_, error.message());
     committed_ = true;
+    keepOnInterrupt(temporary_);
 }
 
 void failWriting(const std::filesystem::path& file, const std::string& cause) {

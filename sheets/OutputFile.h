@@ -8,7 +8,9 @@ namespace docreg {
 
 class OutputFile {
 public:
-    /// Chooses the temporary name; nothing is created yet.
+    /// Chooses the temporary name (see temporaryNameFor), after removing those that writers no longer running left
+    /// for the same target; nothing is created yet. Until committed or destroyed, a SIGINT, SIGTERM or SIGHUP that
+    /// ends the process removes it (see installInterruptCleanup).
     explicit OutputFile(std::filesystem::path target);
     /// Removes the temporary file unless committed.
     ~OutputFile();

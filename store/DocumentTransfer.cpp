@@ -201,14 +201,20 @@ std::pair<int64_t, int64_t> loadTable(TableSource& source, Connection& target, c
         for (size_t i = 0; i < table.columns.size(); ++i) {
             const ColumnMove& column = table.columns[i];
             int index = static_cast<int>(i);
-            if (rows->isNull(index))
-                row[i] = Value();
-            else if (column.kind == FieldKind::Boolean)
-                row[i] = Value::integer(rows->integerAt(index) != 0 ? 1 : 0);
-            else if (storedAsInteger(column.kind))
-                row[i] = Value::integer(rows->integerAt(index));
-            else
-                row[i].assignText(rows->textAt(index));
+            try {
+                if (rows->isNull(index))
+                    row[i] = Value();
+                else if (column.kind == FieldKind::Boolean)
+                    row[i] = Value::integer(rows->integerAt(index) != 0 ? 1 : 0);
+                else if (storedAsInteger(column.kind))
+                    row[i] = Value::integer(rows->integerAt(index));
+                else
+                    row[i].assignText(rows->textAt(index));
+            } catch (const DatabaseError& e) {
+                // The rest of the row is still the one before's: the row is named by what it holds so far.
+                std::fill(row.begin() + static_cast<std::ptrdiff_t>(i), row.end(), Value());
+                throw DatabaseError(rowName(table, row, report.rowsCopied + 1) + ": " + e.what());
+            }
         }
         ++report.rowsCopied;
         for (size_t i = 0; i < table.columns.size(); ++i) {

@@ -2,10 +2,12 @@
 #include "tools/CommandRun.h"
 
 #include "db/ConnectionFactory.h"
+#include "db/ConnectionString.h"
 #include "db/DatabaseError.h"
 #include "db/JetFile.h"
 #include "store/JetFileAdvice.h"
 #include "store/SchemaVersion.h"
+#include "tools/PasswordSources.h"
 
 #include <iostream>
 
@@ -30,7 +32,17 @@ std::unique_ptr<Connection> openDatabase(const std::string& connectionString) {
     try {
         return openConnection(connectionString);
     } catch (const DatabaseError& e) {
-        throw recogniseJetFile(e);
+        if (!serverAskedForPassword(e))
+            throw recogniseJetFile(e);
+        std::optional<std::string> typed = askPasswordOnTerminal(connectionString);
+        if (!typed)
+            throw;
+        std::string withPassword = ConnectionString::parse(connectionString).textWithPassword(*typed);
+        try {
+            return openConnection(withPassword);
+        } catch (const DatabaseError& again) {
+            throw again.withMessage(hidePasswords(again.what(), withPassword));
+        }
     }
 }
 

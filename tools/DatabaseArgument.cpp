@@ -3,6 +3,7 @@
 
 #include "db/ConnectionString.h"
 #include "db/Text.h"
+#include "tools/PasswordSources.h"
 #include "tools/ToolCommand.h"
 
 namespace docreg::tool {
@@ -16,6 +17,12 @@ void DatabaseArgument::declare(CLI::App& command, const std::string& fileName, c
     connection->type_name("STRING");
     file->excludes(connection);
     connection->excludes(file);
+    command
+        .add_option("--password-file", passwordFile_,
+                    "A file whose first line is the server's password, kept out of the command line that every user "
+                    "can see; without it libpq takes the password from ~/.pgpass or PGPASSWORD, or it is asked for")
+        ->type_name("FILE")
+        ->needs(connection);
 }
 
 void DatabaseArgument::requireOne(const std::string& command) const {
@@ -33,7 +40,11 @@ void DatabaseArgument::requireServerConnection(const std::string& fileName) cons
 }
 
 std::string DatabaseArgument::connectionString() const {
-    return connection_ ? *connection_ : fileConnectionString(file_);
+    if (!connection_)
+        return fileConnectionString(file_);
+    if (!passwordFile_)
+        return *connection_;
+    return ConnectionString::parse(*connection_).textWithPassword(passwordFromFile(*passwordFile_));
 }
 
 std::string DatabaseArgument::describe() const {

@@ -11,7 +11,7 @@ namespace docreg::tool {
 class DatabaseArgument {
 public:
     /// Declares FILE (positional, named `fileName` in the help) and --connection STRING on `command`; the two
-    /// exclude each other.
+    /// exclude each other. --password-file FILE goes with --connection.
     void declare(CLI::App& command, const std::string& fileName, const std::string& fileHelp);
     /// After parsing: a UsageError unless one of the two was given.
     void requireOne(const std::string& command) const;
@@ -23,7 +23,8 @@ public:
 
     bool onServer() const { return connection_.has_value(); }
     const std::string& file() const { return file_; }
-    /// The connection string: --connection's, or one that opens FILE with the SQLite engine.
+    /// The connection string: --connection's (with the password of --password-file), or one that opens FILE with the
+    /// SQLite engine.
     std::string connectionString() const;
     /// For messages: the file's name, or the server's database without any password.
     std::string describe() const;
@@ -31,6 +32,7 @@ public:
 private:
     std::string file_;
     std::optional<std::string> connection_;
+    std::optional<std::string> passwordFile_;
 };
 
 /// A connection string that opens `file` with the SQLite engine.

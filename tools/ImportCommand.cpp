@@ -1,9 +1,11 @@
 // The import command: the registers of an old Jet file into a new SQLite file or an empty server database.
 #include "tools/ImportCommand.h"
 
+#include "jet/GuardedJetSource.h"
 #include "jet/JetTableSource.h"
 #include "tools/CommandRun.h"
 #include "tools/DatabaseArgument.h"
+#include "tools/JetReaderCommand.h"
 #include "tools/TransferRun.h"
 
 #include <memory>
@@ -15,6 +17,7 @@ struct ImportOptions {
     std::string oldFile;
     DatabaseArgument target;
     std::string encoding = JetTableSource::kDefaultJet3Encoding;
+    int timeLimit = 30;
 };
 
 } // namespace
@@ -30,13 +33,20 @@ CommandRunner addImportCommand(CLI::App& tool) {
         ->add_option("--encoding", options->encoding,
                      "The code page of a Jet 3 file's text, such as CP1251 or CP1252; Jet 4 files keep Unicode")
         ->capture_default_str();
+    command
+        ->add_option("--time-limit", options->timeLimit,
+                     "Seconds the reader of the old file may go without an answer before the file is taken as damaged")
+        ->check(CLI::Range(1, 86400))
+        ->capture_default_str();
     return [options] {
         options->target.requireOne("import");
         options->target.requireServerConnection("TARGET");
         TransferTarget target = options->target.onServer() ? TransferTarget{{}, options->target.connectionString()}
                                                            : TransferTarget{options->target.file(), {}};
         return runReporting([&] {
-            JetTableSource source(options->oldFile, options->encoding);
+            JetReaderLimits limits;
+            limits.silence = std::chrono::seconds(options->timeLimit);
+            GuardedJetSource source(options->oldFile, jetReaderCommand(), options->encoding, limits);
             return runTransfer(source, options->oldFile + " (" + source.formatName() + ")", target);
         });
     };

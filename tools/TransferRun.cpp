@@ -6,6 +6,7 @@
 #include "db/SqliteConnection.h"
 #include "db/Text.h"
 #include "sheets/OutputFile.h"
+#include "sheets/TemporaryFiles.h"
 #include "store/DocumentTransfer.h"
 #include "tools/CommandRun.h"
 #include "tools/DatabaseArgument.h"
@@ -36,6 +37,9 @@ TransferResult transferToFile(TableSource& source, const std::filesystem::path& 
     if (std::filesystem::exists(file, error))
         throw DatabaseError("'" + file.string() + "' already exists; it is left as it is.");
     OutputFile output(file);
+    std::filesystem::path journal = output.temporary();
+    journal += "-journal";
+    RemovedOnInterrupt journalRemoved(journal);
     TransferResult result;
     {
         auto connection = SqliteConnection::createFile(output.temporary());

@@ -1,4 +1,6 @@
 // docreg-db, the database tool: its command line. Each command lives in a file of its own.
+#include "sheets/TemporaryFiles.h"
+#include "tools/BackupCommand.h"
 #include "tools/CommandRun.h"
 #include "tools/CopyCommand.h"
 #include "tools/CreateCommand.h"
@@ -6,7 +8,10 @@
 #include "tools/FilesCommand.h"
 #include "tools/HistoryCommand.h"
 #include "tools/ImportCommand.h"
+#include "tools/JetReaderCommand.h"
+#include "tools/PasswordSources.h"
 #include "tools/ReportCommand.h"
+#include "tools/RestoreCommand.h"
 #include "tools/RightsCommand.h"
 #include "tools/ToolCommand.h"
 #include "tools/UpgradeCommand.h"
@@ -16,6 +21,9 @@
 
 int main(int argc, char** argv) {
     using namespace docreg::tool;
+    // An interrupted copy, import or report leaves no half-written file.
+    docreg::installInterruptCleanup();
+    warnOfPasswordsInArguments(argc, argv);
     CLI::App tool("Makes and maintains the databases of docreg, the register of incoming and outgoing documents.",
                   "docreg-db");
     tool.set_version_flag("--version", "docreg-db " DOCREG_VERSION);
@@ -32,10 +40,13 @@ int main(int argc, char** argv) {
     add(addVacuumCommand);
     add(addReportCommand);
     add(addExportCommand);
+    add(addBackupCommand);
+    add(addRestoreCommand);
     add(addHistoryCommand);
     add(addGrantCommand);
     add(addRevokeCommand);
     add(addFilesCommand);
+    add(addJetReaderCommand);
     try {
         tool.parse(argc, argv);
         for (auto& [command, run] : commands)

@@ -82,6 +82,14 @@ void ChildProcess::kill() {
     ended_ = true;
 }
 
+int ChildProcess::endBy(int signal) {
+    ::kill(pid_, signal);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    ended_ = true;
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
 int ChildProcess::finish() {
     close(input_);
     input_ = -1;

@@ -22,6 +22,8 @@ public:
     bool lineWithin(int milliseconds);
     /// SIGKILL, then waits for the end.
     void kill();
+    /// Sends `signal` and waits for the end; the signal that ended it, or 0 when it exited.
+    int endBy(int signal);
     /// Closes its input and waits for its end; its exit code, or -1 when a signal ended it.
     int finish();
 

@@ -49,7 +49,8 @@ std::vector<std::string> changedEnvironment(const EnvironmentChanges& changes) {
 
 } // namespace
 
-ProgramRun runProgramOnTerminal(const std::vector<std::string>& arguments) {
+ProgramRun runProgramOnTerminal(const std::vector<std::string>& arguments, const std::string& prompt,
+                                const std::string& typed) {
     std::vector<char*> argv = argumentVector(arguments);
     int terminal = -1;
     pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
@@ -59,7 +60,17 @@ ProgramRun runProgramOnTerminal(const std::vector<std::string>& arguments) {
         execv(argv[0], argv.data());
         _exit(127);
     }
-    return collect(terminal, child);
+    std::string shown;
+    if (!prompt.empty()) {
+        char buffer[4096];
+        for (ssize_t n; shown.find(prompt) == std::string::npos && (n = read(terminal, buffer, sizeof buffer)) > 0;)
+            shown.append(buffer, static_cast<size_t>(n));
+        if (write(terminal, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size()))
+            throw std::runtime_error("cannot type at the terminal of " + arguments.at(0));
+    }
+    ProgramRun run = collect(terminal, child);
+    run.output.insert(0, shown);
+    return run;
 }
 
 ProgramRun runProgram(const std::vector<std::string>& arguments, const EnvironmentChanges& environment) {

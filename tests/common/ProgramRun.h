@@ -20,7 +20,8 @@ using EnvironmentChanges = std::map<std::string, std::string>;
 ProgramRun runProgram(const std::vector<std::string>& arguments, const EnvironmentChanges& environment = {});
 
 /// Runs it as runProgram does, but on a pseudo-terminal, as from a terminal window: its output arrives as a
-/// terminal shows it (line ends as "\r\n").
-ProgramRun runProgramOnTerminal(const std::vector<std::string>& arguments);
+/// terminal shows it (line ends as "\r\n"). Once it has shown `prompt` (when one is given), `typed` is typed.
+ProgramRun runProgramOnTerminal(const std::vector<std::string>& arguments, const std::string& prompt = {},
+                                const std::string& typed = {});
 
 } // namespace docreg::test

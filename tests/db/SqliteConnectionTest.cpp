@@ -152,15 +152,20 @@ TEST(SqliteConnection, FilesThatCannotServeAreRefusedAtOpenSayingWhy) {
     }
 }
 
-TEST(SqliteConnection, TextInAnIntegerReadIsAnErrorNotZero) {
+TEST(SqliteConnection, AValueThatIsNoIntegerReadAsOneIsAnErrorSayingItsKind) {
     test::TestDatabase database(test::Engine::Sqlite);
     auto connection = database.connect();
-    auto rows = connection->query("SELECT 'yes' AS IsDo, '12', 3.0, 2.5");
+    auto rows = connection->query("SELECT 'yes' AS IsDo, '12', 3.0, 2.5 AS id_vhod, x'00ff' AS number, x'' AS n");
     ASSERT_TRUE(rows->next());
     EXPECT_EQ(errorMessage([&] { rows->integerAt(0); }), "The column IsDo holds 'yes', which is not an integer");
     EXPECT_EQ(rows->integerAt(1), 12);
     EXPECT_EQ(rows->integerAt(2), 3);
-    EXPECT_THROW(rows->integerAt(3), DatabaseError);
+    EXPECT_EQ(errorMessage([&] { rows->integerAt(3); }),
+              "The column id_vhod holds the decimal number 2.5, which is not an integer");
+    EXPECT_EQ(errorMessage([&] { rows->integerAt(4); }),
+              "The column number holds binary data of 2 bytes, which is not an integer");
+    EXPECT_EQ(errorMessage([&] { rows->integerAt(5); }),
+              "The column n holds binary data of 0 bytes, which is not an integer");
 }
 
 TEST(SqliteConnection, AResultFailingAsItIsTakenIntoMemoryTellsItsReaderNotTheWriter) {

@@ -14,6 +14,7 @@ std::span<const FuzzTarget> fuzzTargets() {
         {"ini_text", checkIniText},
         {"filter_expression", checkFilterExpression},
         {"jet_statement", checkJetStatement},
+        {"jet_file", checkJetFile},
     };
     return targets;
 }

@@ -31,6 +31,9 @@ void checkFilterExpression(std::string_view input);
 /// A statement of the command query: translateJetStatement, then numberPlaceholders as PostgreSQL's engine does.
 void checkJetStatement(std::string_view input);
 
+/// A recipe of damage to one of the public Jet files: the damaged copy read whole through GuardedJetSource.
+void checkJetFile(std::string_view recipe);
+
 std::span<const FuzzTarget> fuzzTargets();
 /// The target of that name; std::out_of_range when there is none.
 const FuzzTarget& fuzzTarget(std::string_view name);

@@ -248,6 +248,15 @@ TEST(JetTableSource, ErrorsNameTheFileTableAndRow) {
     TempDir dir;
     std::ofstream(dir.path() / "notes.mdb") << std::string(4096, 'x');
     std::filesystem::path northwind = kFixtures / "nwind.mdb";
+    // Cut short as by an incomplete copy: the first table's definition is beyond the end.
+    std::filesystem::path cut = dir.path() / "cut.mdb";
+    std::ofstream(cut, std::ios::binary) << fileBytes(northwind).substr(0, 64 << 10);
+    // A byte changed in a column's description: the table's definition reads, its columns do not (under the
+    // sanitizers, the definition read so far must not leak).
+    std::filesystem::path changed = dir.path() / "changed.mdb";
+    std::string bytes = fileBytes(northwind);
+    bytes[47130] = static_cast<char>(0xFF);
+    std::ofstream(changed, std::ios::binary) << bytes;
     struct Case {
         std::string what;
         std::function<void()> action;
@@ -260,6 +269,10 @@ TEST(JetTableSource, ErrorsNameTheFileTableAndRow) {
          "'" + (dir.path() / "notes.mdb").string() + "' is no Jet (Access .mdb) database file"},
         {"an unknown code page", [&] { JetTableSource(northwind, "CP9999"); },
          "Unknown text encoding \"CP9999\"; name a code page such as CP1251 or CP1252"},
+        {"a table whose definition is cut off", [&] { JetTableSource(cut, "CP1252"); },
+         "The table \"Order Details\" of '" + cut.string() + "' cannot be read"},
+        {"a table whose columns cannot be read", [&] { JetTableSource(changed, "CP1252"); },
+         "The table \"Categories\" of '" + changed.string() + "' cannot be read"},
         {"a missing table", [&] { JetTableSource(northwind).tableColumns("vhod"); },
          "The file '" + northwind.string() + "' has no table \"vhod\""},
         {"a missing column", [&] { JetTableSource(northwind).readRows("Shippers", {"tema"}); },

@@ -110,6 +110,26 @@ TEST(TransferTool, AFailedCopyLeavesNoFileBehind) {
     EXPECT_THAT(filesIn(dir.path()), ElementsAre("demo.db"));
 }
 
+TEST(TransferTool, AValueThatIsNoIntegerInAnIntegerColumnNamesTheTableTheRowAndItsKind) {
+    TempDir dir;
+    std::filesystem::path demo = demoDatabase(dir.path());
+    struct Case {
+        std::string value;
+        std::string said;
+    };
+    for (const Case& c : {Case{"2.5", "the decimal number 2.5"}, Case{"x'0102'", "binary data of 2 bytes"}}) {
+        {
+            SqliteConnection connection(demo);
+            connection.execute("UPDATE vihod SET id_vhod = " + c.value + " WHERE number = 2");
+        }
+        ProgramRun run = runTool({"copy", demo.string(), (dir.path() / "copy.db").string()});
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_THAT(run.output, HasSubstr("docreg-db: Nothing was copied: vihod number 2: The column id_vhod holds " +
+                                          c.said + ", which is not an integer"));
+        EXPECT_THAT(filesIn(dir.path()), ElementsAre("demo.db"));
+    }
+}
+
 TEST(TransferTool, TheProgramAndTheToolNameTheCommandThatConvertsAnOldJetFile) {
     TempDir dir;
     WorkingDirectory cwd(dir.path());

@@ -1,0 +1,92 @@
+// SQLite's online backup in small steps with pauses, so that a writer at another desk waits a step, not the copy.
+#include "db/SqliteBackup.h"
+
+#include "db/DatabaseError.h"
+#include "db/SqliteConnection.h"
+#include "db/SqliteFileChecks.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+
+namespace docreg {
+namespace {
+
+struct CloseDatabase {
+    void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+using Database = std::unique_ptr<sqlite3, CloseDatabase>;
+
+Database open(const std::filesystem::path& file, int flags) {
+    sqlite3* db = nullptr;
+    int result = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+    Database owned(db);
+    if (result != SQLITE_OK)
+        throw DatabaseError("'" + file.string() +
+                            "' cannot be opened: " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(result)));
+    sqlite3_busy_timeout(db, SqliteConnection::kBusyTimeoutMs);
+    return owned;
+}
+
+void syncFile(const std::filesystem::path& file) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!synced)
+        throw DatabaseError("'" + file.string() + "' cannot be written to the disk: " + std::strerror(errno));
+}
+
+/// Copies `from` into `to` in steps of `pace`, the last one whole once writers have started the copy afresh too often.
+void copyInSteps(sqlite3* from, sqlite3* to, const std::filesystem::path& source, const SqliteBackupPace& pace) {
+    sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
+    if (!backup)
+        throw DatabaseError("'" + source.string() + "' cannot be copied: " + sqlite3_errmsg(to));
+    int result = SQLITE_OK;
+    int starts = 0;
+    int lastRemaining = -1;
+    while (result == SQLITE_OK || result == SQLITE_BUSY || result == SQLITE_LOCKED) {
+        bool lastStep = starts > pace.freshStarts;
+        result = sqlite3_backup_step(backup, lastStep ? -1 : pace.pagesPerStep);
+        int remaining = sqlite3_backup_remaining(backup);
+        // More left than before the step: a writer changed the file and the copy began again.
+        if (lastRemaining >= 0 && remaining > lastRemaining - pace.pagesPerStep && result != SQLITE_DONE)
+            ++starts;
+        lastRemaining = remaining;
+        if (result != SQLITE_DONE)
+            std::this_thread::sleep_for(pace.pause);
+    }
+    sqlite3_backup_finish(backup);
+    if (result != SQLITE_DONE)
+        throw DatabaseError("'" + source.string() + "' cannot be copied: " + sqlite3_errstr(result));
+}
+
+} // namespace
+
+void backupSqliteFile(const std::filesystem::path& source, const std::filesystem::path& target,
+                      const SqliteBackupPace& pace) {
+    Database from = open(source, SQLITE_OPEN_READONLY);
+    // Pages read from the mapped file, not a system call each: the steps hold the file's lock for less.
+    sqlite3_exec(from.get(), "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
+    // First into memory, so that a step is a copy between two memories; the file is written once the source is let
+    // go.
+    Database memory = open(":memory:", SQLITE_OPEN_READWRITE);
+    copyInSteps(from.get(), memory.get(), source, pace);
+    from.reset();
+    createOwnerOnlyFile(target);
+    Database to = open(target, SQLITE_OPEN_READWRITE);
+    for (const char* setting : {"PRAGMA journal_mode = OFF", "PRAGMA synchronous = OFF"})
+        if (sqlite3_exec(to.get(), setting, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw DatabaseError("'" + target.string() + "' cannot be written: " + sqlite3_errmsg(to.get()));
+    copyInSteps(memory.get(), to.get(), source, {.pagesPerStep = -1, .pause = {}, .freshStarts = 0});
+    to.reset();
+    // No journal was kept for the new file, which nothing used yet: it is synced once, whole.
+    syncFile(target);
+}
+
+} // namespace docreg

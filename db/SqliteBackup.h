@@ -1,0 +1,27 @@
+// A consistent copy of a SQLite database file made while other connections keep writing to it.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+
+namespace docreg {
+
+/// How the copy shares the file with its writers.
+struct SqliteBackupPace {
+    /// Pages copied at a time: each step holds the file's read lock only while it copies them.
+    int pagesPerStep = 1024;
+    /// The pause between steps, in which a writer waiting for the lock commits.
+    std::chrono::milliseconds pause{5};
+    /// A write by another connection starts the copy again; after this many fresh starts the rest is copied in one
+    /// step, which holds the read lock for that long, so that the copy ends even while writers never pause.
+    int freshStarts = 3;
+};
+
+/// Copies the database `source` page by page into the new file `target` (made readable and writable by its owner
+/// only), with SQLite's online backup: the copy is the database as one moment saw it. The copy is made in memory
+/// first (as much as the file's size), so that each step holds the source's lock only for copying between memories.
+/// An error names the file.
+void backupSqliteFile(const std::filesystem::path& source, const std::filesystem::path& target,
+                      const SqliteBackupPace& pace = {});
+
+} // namespace docreg
