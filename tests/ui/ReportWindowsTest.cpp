@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -196,6 +197,21 @@ TEST_F(ReportWindowsTest, SavesWhatItShowsAsCsvXlsxOrPdf) {
     EXPECT_THAT(text, HasSubstr("Страница 1 из 1"));
     ProgramRun info = runProgram({"/usr/bin/pdfinfo", file("нагрузка.pdf").toStdString()});
     EXPECT_THAT(info.output, ::testing::ContainsRegex("Page size: +842 x 595 pts \\(A4\\)"));
+}
+
+TEST_F(ReportWindowsTest, ANameTypedWithTheExtensionOfAnotherTypeOnOfferSavesThatType) {
+    menu().overdueReportAction->trigger();
+    const QString pdf = QStringLiteral("Документ PDF (*.pdf)");
+    files.answers = {{file("overdue.xlsx"), pdf}, {file("overdue.CSV"), pdf}, {file("overdue.txt"), pdf}};
+    for (int i = 0; i < 3; ++i)
+        QTest::mouseClick(menu().overdueWindow->saveButton, Qt::LeftButton);
+    EXPECT_TRUE(boxes.errors().empty()) << boxes.errors()[0].toStdString();
+    EXPECT_THAT(zipMember(file("overdue.xlsx").toStdString(), "xl/worksheets/sheet1.xml"),
+                HasSubstr("Просрочен давно"));
+    EXPECT_FALSE(QFileInfo::exists(file("overdue.xlsx.pdf")));
+    EXPECT_THAT(fileBytes(file("overdue.CSV").toStdString()), HasSubstr("Просрочен давно"));
+    EXPECT_THAT(pdfText(file("overdue.txt.pdf").toStdString()), HasSubstr("Просрочен давно"))
+        << "an extension no type has keeps the chosen one";
 }
 
 TEST_F(ReportWindowsTest, APdfOfManyPagesRepeatsTheColumnTitlesOnEachPage) {
