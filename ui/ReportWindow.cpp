@@ -161,6 +161,8 @@ ExecutorLoadWindow::ExecutorLoadWindow(TDM& dm, QWidget* parent, std::function<D
     toDate = addDate(QStringLiteral("п&о:"), "ToDate");
     showButton = new QPushButton(QStringLiteral("По&казать"), controlsArea());
     showButton->setObjectName(QStringLiteral("ShowButton"));
+    // Enter in a period field shows that period, rather than printing the one shown before.
+    showButton->setDefault(true);
     row->addWidget(showButton);
     row->addStretch(1);
     connectHandler(showButton, &QPushButton::clicked, static_cast<ReportWindow*>(this), &ReportWindow::refresh);

@@ -168,6 +168,27 @@ TEST_F(ReportWindowsTest, LoadWindowCountsThisMonthAndThePeriodChosen) {
     EXPECT_FALSE(window->saveButton->isEnabled());
 }
 
+TEST_F(ReportWindowsTest, EnterInAPeriodFieldShowsThatPeriodAndPrintsNothing) {
+    menu().loadReportAction->trigger();
+    ExecutorLoadWindow* window = menu().loadWindow;
+    showActive(window);
+    bool previewOpened = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            previewOpened = true;
+            modal->close();
+        }
+    });
+    window->fromDate->setDate(QDate(2026, 3, 12));
+    window->toDate->setDate(QDate(2026, 3, 12));
+    window->toDate->setFocus();
+    QTest::keyClick(window->toDate, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(previewOpened);
+    EXPECT_EQ(window->titleLabel->text(),
+              QStringLiteral("Нагрузка исполнителей на 12.03.2026, выполнено с 12.03.2026 по 12.03.2026"));
+}
+
 TEST_F(ReportWindowsTest, SavesWhatItShowsAsCsvXlsxOrPdf) {
     menu().loadReportAction->trigger();
     ExecutorLoadWindow* window = menu().loadWindow;
