@@ -4,6 +4,7 @@
 #include "db/DatabaseError.h"
 #include "reports/OverdueReport.h"
 #include "store/Unit3.h"
+#include "ui/DateField.h"
 #include "ui/ErrorGuard.h"
 #include "ui/FieldFormat.h"
 #include "ui/FormFont.h"
@@ -147,7 +148,7 @@ ExecutorLoadWindow::ExecutorLoadWindow(TDM& dm, QWidget* parent, std::function<D
     : ReportWindow(dm, parent, QStringLiteral("ExecutorLoadWindow"), std::move(today)) {
     auto* row = static_cast<QHBoxLayout*>(controlsArea()->layout());
     auto addDate = [&](const QString& caption, const char* name) {
-        auto* edit = new QDateEdit(controlsArea());
+        auto* edit = new DateField(controlsArea());
         edit->setObjectName(QLatin1String(name));
         edit->setDisplayFormat(editDateFormat());
         edit->setCalendarPopup(true);

@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintPreviewDialog>
@@ -187,6 +188,34 @@ TEST_F(ReportWindowsTest, EnterInAPeriodFieldShowsThatPeriodAndPrintsNothing) {
     EXPECT_FALSE(previewOpened);
     EXPECT_EQ(window->titleLabel->text(),
               QStringLiteral("Нагрузка исполнителей на 12.03.2026, выполнено с 12.03.2026 по 12.03.2026"));
+}
+
+TEST_F(ReportWindowsTest, APeriodFieldTakesDigitsTypedAtTheCursorOverThoseThere) {
+    menu().loadReportAction->trigger();
+    ExecutorLoadWindow* window = menu().loadWindow;
+    showActive(window);
+    auto* line = window->fromDate->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    struct Case {
+        int cursor; ///< where the cursor stands in «01.03.2026»; -1: all selected, as Tab leaves it
+        const char* typed;
+        QDate expected;
+    };
+    const Case cases[] = {
+        {0, "15", QDate(2026, 3, 15)}, {2, "04", QDate(2026, 4, 1)}, // over the dot, into the month
+        {3, "12", QDate(2026, 12, 1)}, {6, "2025", QDate(2025, 3, 1)}, {-1, "12042026", QDate(2026, 4, 12)},
+    };
+    window->fromDate->setFocus();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        window->fromDate->setDate(QDate(2026, 3, 1));
+        if (c.cursor < 0)
+            line->selectAll();
+        else
+            line->setCursorPosition(c.cursor);
+        QTest::keyClicks(window->fromDate, QString::fromLatin1(c.typed));
+        EXPECT_EQ(window->fromDate->date(), c.expected);
+    }
 }
 
 TEST_F(ReportWindowsTest, SavesWhatItShowsAsCsvXlsxOrPdf) {
