@@ -8,6 +8,14 @@ namespace docreg {
 
 DateField::DateField(QWidget* parent) : QDateEdit(parent) {}
 
+QSize DateField::sizeHint() const {
+    return QDateEdit::sizeHint() + QSize(fontMetrics().horizontalAdvance(QLatin1Char('0')), 0);
+}
+
+QSize DateField::minimumSizeHint() const {
+    return QDateEdit::minimumSizeHint() + QSize(fontMetrics().horizontalAdvance(QLatin1Char('0')), 0);
+}
+
 void DateField::keyPressEvent(QKeyEvent* event) {
     QLineEdit* line = lineEdit();
     bool digit = event->text().size() == 1 && event->text().at(0).isDigit();

@@ -1,4 +1,5 @@
-// A date box that takes digits typed at the cursor, as a clerk types them over the date shown.
+// A date box that takes digits typed at the cursor, over the date shown, with room before its arrow.
+// arrow.
 #pragma once
 
 #include <QDateEdit>
@@ -11,6 +12,10 @@ class DateField : public QDateEdit {
     Q_OBJECT
 public:
     explicit DateField(QWidget* parent = nullptr);
+
+    /// A digit's width wider than the box's own measure, which leaves the last digit touching the arrow.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -4,6 +4,8 @@
 
 #include "store/Unit3.h"
 #include "ui/DBGrid.h"
+#include "ui/ReportWindow.h"
+#include "ui/ReportsMenu.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit4.h"
@@ -16,6 +18,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStyleOptionButton>
@@ -149,6 +152,20 @@ TEST_F(NothingClipped, ACellTooNarrowForItsTextShowsTheWholeTextInItsToolTip) {
     EXPECT_EQ(cellToolTip(documents, 0, columnOf(documents, "tema")), rowTip) << "a text that fits";
     DBGrid* assignments = Form1->DBGrid3;
     EXPECT_EQ(cellToolTip(assignments, 0, 0), QStringLiteral("Константинопольская Александра Вячеславовна"));
+}
+
+TEST_F(NothingClipped, TheLoadReportsDatesKeepTheirDistanceFromTheArrow) {
+    Form1->reportsMenu->loadReportAction->trigger();
+    ExecutorLoadWindow* window = Form1->reportsMenu->loadWindow;
+    for (QDateEdit* date : {window->fromDate, window->toDate}) {
+        SCOPED_TRACE(date->objectName().toStdString());
+        auto* line = date->findChild<QLineEdit*>();
+        ASSERT_NE(line, nullptr);
+        QFontMetrics metrics(date->font());
+        // A digit's width to spare, so that the last one does not touch the drop-down arrow.
+        EXPECT_GE(line->width(), metrics.horizontalAdvance(date->text()) + metrics.horizontalAdvance(QLatin1Char('0')));
+    }
+    window->close();
 }
 
 } // namespace
