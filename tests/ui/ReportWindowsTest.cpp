@@ -27,6 +27,7 @@
 #include <QMenuBar>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -339,6 +340,43 @@ TEST_F(ReportWindowsTest, ExportsTheActiveTabsRegisterWithItsFilter) {
     boxes.clear();
     menu().exportRegisterAction->trigger();
     EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(ReportWindowsTest, ALongExportShowsItsProgressAndStopsAtOtmenaLeavingTheFileAsItWas) {
+    seat->execute("INSERT INTO vhod (tema) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                  "400000) SELECT 'Документ ' || i FROM n");
+    const int64_t documents = databaseRowCount("vhod");
+    struct Case {
+        bool cancel;
+    };
+    for (Case c : {Case{true}, Case{false}}) {
+        SCOPED_TRACE(c.cancel ? "cancelled" : "to the end");
+        std::ofstream(file("реестр.xlsx").toStdString()) << "before";
+        files.answers = {{file("реестр.xlsx"), QStringLiteral("Книга Excel (*.xlsx)")}};
+        boxes.clear();
+        QString label;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !label.isEmpty())
+                return;
+            label = dialog->labelText();
+            if (c.cancel)
+                QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+        });
+        watch.start(20);
+        menu().exportRegisterAction->trigger();
+        watch.stop();
+        EXPECT_THAT(label.toStdString(), ::testing::StartsWith("Записано строк: ")) << "no progress shown";
+        if (c.cancel) {
+            EXPECT_TRUE(fileBytes(file("реестр.xlsx").toStdString()) == "before") << "the file was replaced";
+            EXPECT_TRUE(boxes.boxes().empty());
+        } else {
+            ASSERT_EQ(boxes.boxes().size(), 1u);
+            EXPECT_EQ(boxes.boxes()[0].text,
+                      QStringLiteral("Документов в файле: %1.\n").arg(documents) + file("реестр.xlsx"));
+        }
+    }
 }
 
 /// A session in another region: its short date format, as the grids show it and as the reports must.
