@@ -157,9 +157,68 @@ protected:
             << "the current row is scrolled out of sight, " << rerun();
     }
 
+    /// The rows the database holds by the test's account.
+    virtual int storedRows() const = 0;
+    int displayRows() const { return storedRows() + (editing.inserted ? 1 : 0); }
+    /// Whether the open editor's text is written into the row when it closes.
+    virtual bool typingWrites() const = 0;
+    /// Saves the row in edit, or drops it unchanged, as a move off it does (`always`: saves it as ✓ does);
+    /// returns whether the dataset reopened on its first row.
+    virtual bool finishRow(bool always) = 0;
+    /// The current stored row goes, as Ctrl+Delete answered OK does.
+    virtual void deleteStored() = 0;
+
+    void cancelRow() {
+        if (editing.inserted && row >= storedRows())
+            row = std::max(0, storedRows() - 1);
+        editing = {};
+    }
+
+    void post() {
+        bool emptyInsert = editing.state == DatasetState::Insert && !editing.modified && !typingWrites();
+        if (editing.state == DatasetState::Browse || emptyInsert)
+            return;
+        log += QStringLiteral(" ✓");
+        clerk->click(navigator->button(DBNavigator::Post));
+        finishRow(true);
+    }
+
+    void cancel() {
+        if (editing.state == DatasetState::Browse)
+            return;
+        log += QStringLiteral(" ✗");
+        clerk->click(navigator->button(DBNavigator::Cancel));
+        cancelRow();
+    }
+
+    /// Ctrl+Delete, answered either way; the editor's text is dropped.
+    void deleteRow() {
+        if (editing.state == DatasetState::Edit || storedRows() == 0)
+            return;
+        bool yes = clerk->chance(30);
+        log += yes ? QStringLiteral(" Ctrl+Delete yes") : QStringLiteral(" Ctrl+Delete no");
+        boxes.answerNext(yes ? QMessageBox::Ok : QMessageBox::Cancel);
+        errorsBeforeDelete = boxes.errors().size();
+        clerk->key(Qt::Key_Delete, Qt::ControlModifier);
+        editing.editorOpen = false;
+        if (!yes)
+            return;
+        if (editing.inserted) {
+            cancelRow();
+            return;
+        }
+        deleteStored();
+        row = std::min(row, storedRows() - 1);
+    }
+
     std::unique_ptr<Clerk> clerk;
     int step = 0;
     QString log; ///< the steps of the run so far
+    DBGrid* grid = nullptr;
+    DBNavigator* navigator = nullptr;
+    int row = 0;
+    EditingRow editing;
+    size_t errorsBeforeDelete = 0;
 };
 
 /// The register's subject and medium as the test expects the database to hold them, in the order of their numbers.
@@ -202,7 +261,9 @@ protected:
         checkGrid(grid, row, column, editing);
     }
 
-    int displayRows() const { return static_cast<int>(documents.size()) + (editing.inserted ? 1 : 0); }
+    int storedRows() const override { return static_cast<int>(documents.size()); }
+    bool typingWrites() const override { return editing.typing() && column == subject; }
+    void deleteStored() override { documents.erase(documents.begin() + row); }
 
     void beginRowEdit() {
         if (editing.state == DatasetState::Browse) {
@@ -222,7 +283,7 @@ protected:
 
     /// Saves the row in edit, or drops it unchanged, as a move off it does (`always`: saves it as ✓ does); the
     /// register reopens on its first row after a save.
-    bool finishRow(bool always = false) {
+    bool finishRow(bool always) override {
         writeEditor();
         bool saved = editing.state != DatasetState::Browse && (editing.modified || always);
         if (saved && editing.state == DatasetState::Insert)
@@ -242,14 +303,8 @@ protected:
         // The rows below a row being inserted move up one once it is saved or dropped.
         int from = row;
         bool inserting = editing.inserted.has_value();
-        if (!finishRow())
+        if (!finishRow(false))
             row = inserting && target > from ? target - 1 : target;
-    }
-
-    void cancelRow() {
-        if (editing.inserted && row >= static_cast<int>(documents.size()))
-            row = std::max(0, static_cast<int>(documents.size()) - 1);
-        editing = {};
     }
 
     void typeSubject() {
@@ -372,39 +427,15 @@ protected:
                     moveTo(target);
             }
             return;
-        case 7: // ✓
-            if (!inEdit || (editing.state == DatasetState::Insert && !editing.modified &&
-                            !(editing.typing() && column == subject)))
-                return;
-            log += QStringLiteral(" ✓");
-            clerk->click(navigator->button(DBNavigator::Post));
-            finishRow(true);
+        case 7:
+            post();
             return;
-        case 8: // ✗
-            if (!inEdit)
-                return;
-            log += QStringLiteral(" ✗");
-            clerk->click(navigator->button(DBNavigator::Cancel));
-            cancelRow();
+        case 8:
+            cancel();
             return;
-        default: { // Ctrl+Delete, answered either way
-            if (editing.state == DatasetState::Edit || documents.empty())
-                return;
-            bool yes = clerk->chance(30);
-            log += yes ? QStringLiteral(" Ctrl+Delete yes") : QStringLiteral(" Ctrl+Delete no");
-            boxes.answerNext(yes ? QMessageBox::Ok : QMessageBox::Cancel);
-            clerk->key(Qt::Key_Delete, Qt::ControlModifier);
-            editing.editorOpen = false;
-            if (!yes)
-                return;
-            if (editing.inserted) {
-                cancelRow();
-                return;
-            }
-            documents.erase(documents.begin() + row);
-            row = std::min(row, static_cast<int>(documents.size()) - 1);
+        default:
+            deleteRow();
             return;
-        }
         }
     }
 
@@ -425,13 +456,9 @@ protected:
             cancelRow();
     }
 
-    DBGrid* grid = nullptr;
-    DBNavigator* navigator = nullptr;
     int subject = 0;
     int medium = 0;
-    int row = 0;
     int column = 0;
-    EditingRow editing;
     Document pending; ///< the row in edit as it now stands
     std::vector<Document> documents;
 };
@@ -466,7 +493,16 @@ protected:
         checkGrid(grid, row, std::nullopt, editing);
     }
 
-    int displayRows() const { return static_cast<int>(names.size()) + (editing.inserted ? 1 : 0); }
+    int storedRows() const override { return static_cast<int>(names.size()); }
+    bool typingWrites() const override { return editing.typing(); }
+    void deleteStored() override {
+        // A sender the seeded documents name stays, with an error box saying why.
+        if (row < kSeededSenders) {
+            ASSERT_EQ(boxes.errors().size(), errorsBeforeDelete + 1) << rerun();
+            return;
+        }
+        names.erase(names.begin() + row);
+    }
 
     void writeEditor() {
         if (editing.typing()) {
@@ -476,8 +512,7 @@ protected:
         editing.editorOpen = false;
     }
 
-    /// Saves the row in edit, or drops it unchanged, as a move off it does (`always`: saves it as ✓ does).
-    void finishRow(bool always = false) {
+    bool finishRow(bool always) override {
         writeEditor();
         bool saved = editing.state != DatasetState::Browse && (editing.modified || always);
         bool insertSaved = saved && editing.state == DatasetState::Insert;
@@ -491,12 +526,7 @@ protected:
         // A saved sender is shown last, where it stays current.
         if (insertSaved)
             row = static_cast<int>(names.size()) - 1;
-    }
-
-    void cancelRow() {
-        if (editing.inserted && row >= static_cast<int>(names.size()))
-            row = std::max(0, static_cast<int>(names.size()) - 1);
-        editing = {};
+        return false;
     }
 
     void typeName() {
@@ -558,48 +588,19 @@ protected:
             // The rows below a row being inserted move up one once it is saved or dropped.
             int from = row;
             bool inserting = editing.inserted.has_value();
-            finishRow();
+            finishRow(false);
             row = inserting && target > from ? target - 1 : target;
             return;
         }
-        case 5: // ✓
-            if (!inEdit || (editing.state == DatasetState::Insert && !editing.modified && !editing.typing()))
-                return;
-            log += QStringLiteral(" ✓");
-            clerk->click(navigator->button(DBNavigator::Post));
-            finishRow(true);
+        case 5:
+            post();
             return;
-        case 6: // ✗
-            if (!inEdit)
-                return;
-            log += QStringLiteral(" ✗");
-            clerk->click(navigator->button(DBNavigator::Cancel));
-            cancelRow();
+        case 6:
+            cancel();
             return;
-        default: { // Ctrl+Delete, answered either way
-            if (editing.state == DatasetState::Edit || names.empty())
-                return;
-            bool yes = clerk->chance(30);
-            log += yes ? QStringLiteral(" Ctrl+Delete yes") : QStringLiteral(" Ctrl+Delete no");
-            boxes.answerNext(yes ? QMessageBox::Ok : QMessageBox::Cancel);
-            size_t errorsBefore = boxes.errors().size();
-            clerk->key(Qt::Key_Delete, Qt::ControlModifier);
-            editing.editorOpen = false;
-            if (!yes)
-                return;
-            if (editing.inserted) {
-                cancelRow();
-                return;
-            }
-            // A sender the seeded documents name stays, with an error box saying why.
-            if (row < kSeededSenders) {
-                ASSERT_EQ(boxes.errors().size(), errorsBefore + 1) << rerun();
-                return;
-            }
-            names.erase(names.begin() + row);
-            row = std::min(row, static_cast<int>(names.size()) - 1);
+        default:
+            deleteRow();
             return;
-        }
         }
     }
 
@@ -624,10 +625,6 @@ protected:
         EXPECT_TRUE(ran);
     }
 
-    DBGrid* grid = nullptr;
-    DBNavigator* navigator = nullptr;
-    int row = 0;
-    EditingRow editing;
     QString pending;
     std::vector<QString> names;
 };
