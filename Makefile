@@ -20,6 +20,8 @@ PACKAGES := cmake g++ make pkg-config clang-format \
 # Tesseract in Russian and English, scanning through SANE (its test backend for the tests).
 PACKAGES += nettle-dev qt6-pdf-dev libtesseract-dev tesseract-ocr tesseract-ocr-rus tesseract-ocr-eng libsane-dev \
 	sane-utils libsane1
+# Qt's own texts (file dialogs, context menus) in Russian
+PACKAGES += qt6-translations-l10n
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

@@ -3,6 +3,7 @@
 
 #include "ui/ErrorGuard.h"
 #include "ui/OfficeLocale.h"
+#include "ui/QtTranslation.h"
 
 #include <QIcon>
 
@@ -10,6 +11,7 @@ namespace docreg {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     useOfficeLocale();
+    useQtTranslation(*this);
     // The installed menu entry and icon; the window manager matches the windows to them.
     setDesktopFileName(QStringLiteral(DOCREG_APP_ID));
     setWindowIcon(QIcon::fromTheme(QStringLiteral(DOCREG_APP_ID)));

@@ -6,7 +6,8 @@
 
 namespace docreg {
 
-/// Sets the windows' regional conventions (see officeLocale) and the installed icon before any window exists,
+/// Sets the windows' regional conventions (see officeLocale), Qt's own texts in their language (see
+/// useQtTranslation) and the installed icon before any window exists,
 /// and names the program's desktop entry. Every handler already runs inside guard(); an exception that escapes
 /// an event handler all the same is shown in the error box here, and the loop goes on.
 class Application : public QApplication {

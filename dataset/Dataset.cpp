@@ -54,7 +54,7 @@ void Dataset::checkActive() const {
 
 void Dataset::checkNotEmpty() const {
     if (shown_.empty())
-        throw DatabaseError(name_ + ": Cannot perform this operation on an empty dataset");
+        throw DatabaseError::datasetEmpty(name_);
 }
 
 void Dataset::requireEditing() const {

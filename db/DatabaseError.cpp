@@ -14,6 +14,10 @@ DatabaseError DatabaseError::datasetClosed(const std::string& dataset) {
     return {DatabaseErrorKind::DatasetClosed, dataset + ": Cannot perform this operation on a closed dataset"};
 }
 
+DatabaseError DatabaseError::datasetEmpty(const std::string& dataset) {
+    return {DatabaseErrorKind::DatasetEmpty, dataset + ": Cannot perform this operation on an empty dataset"};
+}
+
 DatabaseError DatabaseError::rowChangedElsewhere(std::vector<std::string> bothChanged) {
     DatabaseError error(DatabaseErrorKind::RowChangedElsewhere, kRowCannotBeLocated);
     error.bothChanged_ = std::move(bothChanged);

@@ -12,6 +12,7 @@ namespace docreg {
 enum class DatabaseErrorKind {
     Failure,             ///< anything without data of its own: the message says it all
     DatasetClosed,       ///< an operation on a dataset that is not open
+    DatasetEmpty,        ///< an operation on the current row of a dataset without rows
     RowChangedElsewhere, ///< a save found the row changed at another seat since it was read
     RowDeletedElsewhere, ///< a save found the row deleted at another seat since it was read
     EntryInUse,          ///< a reference list's entry that documents still use was not deleted
@@ -44,6 +45,7 @@ public:
 
     /// "<dataset>: Cannot perform this operation on a closed dataset".
     static DatabaseError datasetClosed(const std::string& dataset);
+    static DatabaseError datasetEmpty(const std::string& dataset);
     /// `bothChanged`: the captions of the fields changed at both seats, in the dataset's order.
     static DatabaseError rowChangedElsewhere(std::vector<std::string> bothChanged);
     static DatabaseError rowDeletedElsewhere();

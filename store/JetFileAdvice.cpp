@@ -5,15 +5,19 @@
 
 namespace docreg {
 
-std::string jetFileAdvice(const std::string& path) {
+JetConversion jetConversion(const std::string& path) {
     std::filesystem::path converted = path;
     converted.replace_extension(".sqlite");
+    return {.command = "docreg-db import \"" + path + "\" \"" + converted.string() + "\"",
+            .optionsLine = "ConnectionString=Provider=SQLite;Data Source=" + converted.string()};
+}
+
+std::string jetFileAdvice(const std::string& path) {
+    JetConversion conversion = jetConversion(path);
     return "'" + path +
            "' is a database of the old format (Microsoft Jet), which this program does not open. Convert it once "
-           "with\n    docreg-db import \"" +
-           path + "\" \"" + converted.string() +
-           "\"\nand name the new file in options.ini:\n    ConnectionString=Provider=SQLite;Data Source=" +
-           converted.string();
+           "with\n    " +
+           conversion.command + "\nand name the new file in options.ini:\n    " + conversion.optionsLine;
 }
 
 } // namespace docreg

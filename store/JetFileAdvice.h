@@ -5,8 +5,16 @@
 
 namespace docreg {
 
-/// Says what the file at `path` (absolute) is and gives the docreg-db command that converts it, with the
-/// options.ini line that then names the new file. The windows and the tool both give it, in these words.
+/// How the old file at `path` (absolute) becomes a database of the program: the docreg-db command that converts
+/// it, and the options.ini line that then names the new file.
+struct JetConversion {
+    std::string command;
+    std::string optionsLine;
+};
+JetConversion jetConversion(const std::string& path);
+
+/// Says in English, for the terminal, what the file at `path` is and how to convert it (see jetConversion).
+/// The windows say the same in Russian.
 std::string jetFileAdvice(const std::string& path);
 
 } // namespace docreg

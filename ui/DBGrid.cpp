@@ -33,7 +33,13 @@ int defaultCharacters(const FieldDef& def) {
 
 } // namespace
 
-DBGrid::DBGrid(QWidget* parent) : QTableView(parent), model_(new DatasetTableModel(this)) {
+DBGrid::DBGrid(QWidget* parent)
+    : QTableView(parent), model_(new DatasetTableModel(this)), clickedEdit_(new QTimer(this)) {
+    clickedEdit_->setSingleShot(true);
+    connect(clickedEdit_, &QTimer::timeout, this, [this] {
+        if (clickedCell_.isValid() && clickedCell_ == currentIndex())
+            QTableView::edit(clickedCell_, AllEditTriggers, nullptr);
+    });
     setModel(model_);
     setItemDelegate(new DatasetItemDelegate(*model_, this));
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -59,11 +65,25 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), model_(new DatasetTableMod
     auto* delegate = static_cast<DatasetItemDelegate*>(itemDelegate());
     connect(delegate, &DatasetItemDelegate::deleteRowRequested, this, &DBGrid::deleteCurrentRow);
     connect(model_, &QAbstractItemModel::modelReset, this, &DBGrid::applyColumnWidths);
+    // A reset takes the editors away; the focus one held stays in the grid instead of going nowhere.
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && focus != this && isAncestorOf(focus))
+            setFocus(Qt::OtherFocusReason);
+    });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex& previous) {
                 // Until a text the editor cannot write is corrected or given up, its cell stays current.
                 if (!syncing_ && holdsRefusedText() && current != editedCell_) {
                     returnToEditedCell();
+                    return;
+                }
+                if (current != clickedCell_)
+                    clickedEdit_->stop();
+                // After a reset the view picks a cell of its own, the first, as the focus comes back to it; the
+                // grid's current row is the dataset's all the same.
+                if (!syncing_ && !previous.isValid() && current.isValid()) {
+                    syncCurrentRow();
                     return;
                 }
                 if (current.isValid())
@@ -165,9 +185,21 @@ void DBGrid::onDatasetEvent(DatasetEvent event) {
     if (leftRow)
         dropOpenEditor();
     syncCurrentRow();
+    if (event == DatasetEvent::Opened || event == DatasetEvent::DataReset || event == DatasetEvent::Scrolled)
+        scrollToCurrent();
 }
 
 bool DBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    // The view's own wait for a double click would open the editor on whatever cell is current when it ends.
+    if (trigger == SelectedClicked) {
+        if (!(editTriggers() & SelectedClicked) || !index.isValid())
+            return false;
+        clickedCell_ = index;
+        clickedEdit_->start(QApplication::doubleClickInterval());
+        return true;
+    }
+    if (trigger != NoEditTriggers)
+        clickedEdit_->stop();
     bool opened = QTableView::edit(index, trigger, event);
     if (opened && state() == QAbstractItemView::EditingState)
         editedCell_ = index;
@@ -275,12 +307,23 @@ void DBGrid::onCurrentRowChanged(const QModelIndex& current) {
 }
 
 void DBGrid::reselectCurrentLater() {
-    // A click selects its cell after the current cell has moved, and so after the grid put it back.
+    // A click selects and shows its cell after the current cell has moved, and so after the grid put it back.
     QTimer::singleShot(0, this, [this] {
         auto command = QItemSelectionModel::ClearAndSelect;
-        if (currentIndex().isValid())
-            selectionModel()->select(currentIndex(), rowSelect_ ? command | QItemSelectionModel::Rows : command);
+        if (!currentIndex().isValid())
+            return;
+        selectionModel()->select(currentIndex(), rowSelect_ ? command | QItemSelectionModel::Rows : command);
+        scrollToCurrent();
     });
+}
+
+void DBGrid::scrollToCurrent() {
+    if (!currentIndex().isValid())
+        return;
+    // After a reset the scroll bar still has the range of no rows until the view lays its rows out again.
+    executeDelayedItemsLayout();
+    updateGeometries();
+    scrollTo(currentIndex());
 }
 
 void DBGrid::moveDatasetTo(int displayRow) {
@@ -298,7 +341,35 @@ void DBGrid::moveDatasetTo(int displayRow) {
     data.moveTo(target);
 }
 
+void DBGrid::keyboardSearch(const QString& search) {
+    if (rowSelect_)
+        QTableView::keyboardSearch(search);
+}
+
+QModelIndex DBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+    bool toEnd = cursorAction == MoveEnd;
+    if ((cursorAction != MoveHome && !toEnd) || !(modifiers & Qt::ControlModifier) || model_->rowCount() == 0)
+        return QTableView::moveCursor(cursorAction, modifiers);
+    int column = currentIndex().isValid() ? currentIndex().column() : currentColumn_;
+    return model_->index(toEnd ? model_->rowCount() - 1 : 0, column);
+}
+
+void DBGrid::mousePressEvent(QMouseEvent* event) {
+    clickedEdit_->stop();
+    QTableView::mousePressEvent(event);
+}
+
+QString DBGrid::cellToolTip(const QModelIndex& index) const {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    return static_cast<DatasetItemDelegate*>(itemDelegate())->toolTipText(option, index);
+}
+
 void DBGrid::keyPressEvent(QKeyEvent* event) {
+    // A key pressed before a clicked cell's editor opened decides for it: typing opens it now, any other key
+    // gives it up.
+    clickedEdit_->stop();
     // Without an open dataset the grid has no rows to act on, and its keys do nothing.
     Dataset* data = model_->active() ? dataset() : nullptr;
     if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier && !rowSelect_) {

@@ -6,6 +6,7 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QTableView>
+#include <QTimer>
 
 #include <vector>
 
@@ -32,10 +33,20 @@ public:
 
     Dataset* dataset() const { return model_->dataset(); }
     DatasetTableModel* datasetModel() const { return model_; }
+    /// The tool tip the cell at `index` shows (see DatasetItemDelegate::toolTipText).
+    QString cellToolTip(const QModelIndex& index) const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    /// Every editor opens here, whatever asked for it: a key, a click, a double click or a timer. A click on the
+    /// current cell opens its editor once no double click follows; a key or another click before that opens it
+    /// at once or gives it up, so no late editor opens on a row the clerk has since left.
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    /// Typing belongs to the cell: the view's search by first letters would move the row under the clerk.
+    void keyboardSearch(const QString& search) override;
+    /// Ctrl+Home and Ctrl+End go to the first and last rows and keep the column.
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void commitData(QWidget* editor) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
@@ -61,6 +72,8 @@ private:
     bool holdsRefusedText() const;
     void returnToEditedCell();
     void reselectCurrentLater();
+    /// Shows the current row, which a reopen or a refused move may have put out of sight.
+    void scrollToCurrent();
     /// Takes the keyboard for a row another control started: the focus, on the row's first editable cell.
     bool takeInput();
 
@@ -77,6 +90,8 @@ private:
     bool applyingWidths_ = false;
     int rowsAboveTop_ = 0; ///< rows being inserted (negative: removed) above the view's top row
     QMetaObject::Connection focusWatch_;
+    QTimer* clickedEdit_;               ///< the wait for a double click after a click on the current cell
+    QPersistentModelIndex clickedCell_; ///< the cell that click is to open
 };
 
 } // namespace docreg

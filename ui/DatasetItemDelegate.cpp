@@ -5,9 +5,12 @@
 #include "ui/FieldFormat.h"
 #include "ui/LookupComboBox.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QToolTip>
 
 namespace docreg {
 
@@ -61,6 +64,31 @@ bool DatasetItemDelegate::eventFilter(QObject* editor, QEvent* event) {
             return false;
     }
     return QStyledItemDelegate::eventFilter(editor, event);
+}
+
+QString DatasetItemDelegate::toolTipText(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QString rowTip = index.data(Qt::ToolTipRole).toString();
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    const QWidget* widget = cell.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    QRect textArea = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget);
+    // The margin the style leaves on either side of an item's text as it elides it.
+    int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &cell, widget) + 1;
+    if (cell.text.isEmpty() || cell.fontMetrics.horizontalAdvance(cell.text) <= textArea.width() - 2 * margin)
+        return rowTip;
+    return rowTip.isEmpty() ? cell.text : cell.text + QLatin1Char('\n') + rowTip;
+}
+
+bool DatasetItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) {
+    if (event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    QString text = toolTipText(option, index);
+    if (text.isEmpty())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+    return true;
 }
 
 void DatasetItemDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {

@@ -1,5 +1,5 @@
 // The in-place editors of a dataset grid (a drop-down for lookup cells, a length-limited line for text cells, each
-// within its cell), and the selected look of a decorated row.
+// within its cell), the selected look of a decorated row, and the whole text of a cell too narrow for it.
 #pragma once
 
 #include <QStyledItemDelegate>
@@ -17,6 +17,8 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     /// A lookup editor stores the chosen key; the choice is written as soon as it is made.
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    /// A cell's tool tip: its whole text where the cell is too narrow for it, above the row's own tip.
+    QString toolTipText(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
 Q_SIGNALS:
     /// Ctrl+Delete in an editor: it deletes the row, as in the grid, and is not the editor's own key.
@@ -26,6 +28,9 @@ protected:
     /// A decorated cell keeps its colour while selected: its own selected background, with white text.
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
     bool eventFilter(QObject* editor, QEvent* event) override;
+    /// A cell too narrow for its text shows the whole text in its tool tip.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
 private:
     DatasetTableModel& model_;

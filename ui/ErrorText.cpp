@@ -60,6 +60,14 @@ std::string permissionDeniedText(const DatabaseError& error) {
            "). Введённое осталось в форме: отмените правку или попросите администратора дать вам эту роль.";
 }
 
+std::string jetFileText(const std::string& path) {
+    JetConversion conversion = jetConversion(path);
+    return "Файл «" + path +
+           "» — база данных старого формата (Microsoft Jet), такую программа не открывает. Преобразуйте его один "
+           "раз командой\n    " +
+           conversion.command + "\nи укажите новый файл в options.ini:\n    " + conversion.optionsLine;
+}
+
 std::string databaseErrorText(const DatabaseError& error) {
     switch (error.kind()) {
     case DatabaseErrorKind::RowChangedElsewhere:
@@ -69,9 +77,16 @@ std::string databaseErrorText(const DatabaseError& error) {
                " Эту запись удалил другой пользователь, поэтому сохранить правку нельзя: отмените её.";
     case DatabaseErrorKind::EntryInUse:
         return entryInUseText(error);
+    case DatabaseErrorKind::DatasetClosed:
+        return std::string(error.what()) +
+               "\nТаблица не открыта, поэтому действие не выполнено. Закройте программу и запустите её снова; если "
+               "сообщение повторится, проверьте подключение к базе данных в options.ini.";
+    case DatabaseErrorKind::DatasetEmpty:
+        return std::string(error.what()) +
+               "\nВ таблице нет ни одной записи, поэтому действие не выполнено. Сначала добавьте запись.";
     case DatabaseErrorKind::NotADatabase:
         if (error.notADatabaseReason() == NotADatabaseReason::JetFile)
-            return jetFileAdvice(error.path());
+            return jetFileText(error.path());
         break;
     case DatabaseErrorKind::SchemaVersion:
         return schemaVersionAdvice(error);

@@ -31,6 +31,13 @@ bool LookupComboBox::eventFilter(QObject* watched, QEvent* event) {
     if (watched != view() || event->type() != QEvent::KeyPress)
         return QComboBox::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
+    // Tab takes the offered choice, or with none leaves the value as it was, and goes on to the next cell as
+    // from the closed box.
+    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+        hidePopup();
+        QCoreApplication::sendEvent(this, event);
+        return true;
+    }
     bool typing = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete || key->key() == Qt::Key_Left ||
                   key->key() == Qt::Key_Right ||
                   (!key->text().isEmpty() && key->text().at(0).isPrint() && !(key->modifiers() & Qt::ControlModifier));
@@ -74,8 +81,11 @@ void LookupComboBox::onTextEdited(const QString& text) {
     setCurrentIndex(choices_->rowCount() > 0 ? 0 : -1);
     lineEdit()->setText(text);
     lineEdit()->setCursorPosition(cursor);
+    // An empty list would only stand between the clerk and the next cell.
     if (choices_->rowCount() > 0)
         showPopup();
+    else
+        hidePopup();
 }
 
 void LookupComboBox::keyPressEvent(QKeyEvent* event) {

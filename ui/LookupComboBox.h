@@ -17,7 +17,8 @@ struct FieldDef;
 /// The list is read as it is shown (LookupListModel), and nothing here looks at every choice: the size hint,
 /// the list's item sizes, typing and Enter are kept from the combo box's own scans over all items, so a list of
 /// a million opens as quickly as one of ten. Typing narrows the list to the matching choices and opens it, the
-/// first match current; Enter takes the current choice.
+/// first match current, or closes it when nothing matches; Enter takes the current choice, and so does Tab, which
+/// goes on to the next cell with the list open or closed.
 class LookupComboBox : public QComboBox {
     Q_OBJECT
 public:

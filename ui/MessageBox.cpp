@@ -22,7 +22,9 @@ QMessageBox::StandardButton MessageBox::show(QWidget* parent, const Request& req
 }
 
 bool MessageBox::confirmDelete(QWidget* parent) {
-    Request request{QMessageBox::Question, QStringLiteral("Confirm"), QStringLiteral("Delete record?"),
+    Request request{QMessageBox::Question, QStringLiteral("Подтверждение"),
+                    QStringLiteral("Delete record?\nУдалить эту запись? Нажмите «OK», чтобы удалить её, или «Отмена», "
+                                   "чтобы оставить."),
                     QMessageBox::Ok | QMessageBox::Cancel};
     return show(parent, request, QMessageBox::Ok) == QMessageBox::Ok;
 }

@@ -25,7 +25,7 @@ public:
     static QMessageBox::StandardButton show(QWidget* parent, const Request& request,
                                             QMessageBox::StandardButton defaultButton);
 
-    /// The record-deletion question with "OK" and "Cancel"; true on "OK".
+    /// The record-deletion question with "OK" and "Cancel", under the title "Подтверждение"; true on "OK".
     static bool confirmDelete(QWidget* parent);
 
     /// Every box from now on goes to `answerer`; an empty one shows boxes on the screen again.

@@ -45,7 +45,8 @@ std::optional<int64_t> RegisterFiles::documentAt(const Grid& grid, const QPoint&
 }
 
 QString RegisterFiles::toolTipAt(const Grid& grid, const QPoint& position) {
-    QString own = grid.grid->model()->data(grid.grid->indexAt(position), Qt::ToolTipRole).toString();
+    QModelIndex index = grid.grid->indexAt(position);
+    QString own = index.isValid() ? grid.grid->cellToolTip(index) : QString();
     std::optional<int64_t> document = documentAt(grid, position);
     Connection* connection = dm_.ADOConnection1.connection();
     if (!document || !connection)

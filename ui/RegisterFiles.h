@@ -29,8 +29,8 @@ public:
     RegisterFiles(TDM& dm, std::vector<Grid> grids, QObject* parent);
     ~RegisterFiles() override;
 
-    /// The tool tip of the row's cell at `position` of the grid's viewport: the row's own, and the count of its
-    /// document's files where it has any.
+    /// The tool tip of the cell at `position` of the grid's viewport: the cell's own (DBGrid::cellToolTip), and
+    /// the count of its document's files where it has any.
     QString toolTipAt(const Grid& grid, const QPoint& position);
     /// Jobs of the background still to finish.
     int pendingWork() const;

@@ -4,6 +4,7 @@
 #include "db/DatabaseError.h"
 #include "reports/OverdueReport.h"
 #include "store/Unit3.h"
+#include "ui/DateField.h"
 #include "ui/ErrorGuard.h"
 #include "ui/FieldFormat.h"
 #include "ui/FormFont.h"
@@ -147,7 +148,7 @@ ExecutorLoadWindow::ExecutorLoadWindow(TDM& dm, QWidget* parent, std::function<D
     : ReportWindow(dm, parent, QStringLiteral("ExecutorLoadWindow"), std::move(today)) {
     auto* row = static_cast<QHBoxLayout*>(controlsArea()->layout());
     auto addDate = [&](const QString& caption, const char* name) {
-        auto* edit = new QDateEdit(controlsArea());
+        auto* edit = new DateField(controlsArea());
         edit->setObjectName(QLatin1String(name));
         edit->setDisplayFormat(editDateFormat());
         edit->setCalendarPopup(true);
@@ -161,6 +162,8 @@ ExecutorLoadWindow::ExecutorLoadWindow(TDM& dm, QWidget* parent, std::function<D
     toDate = addDate(QStringLiteral("п&о:"), "ToDate");
     showButton = new QPushButton(QStringLiteral("По&казать"), controlsArea());
     showButton->setObjectName(QStringLiteral("ShowButton"));
+    // Enter in a period field shows that period, rather than printing the one shown before.
+    showButton->setDefault(true);
     row->addWidget(showButton);
     row->addStretch(1);
     connectHandler(showButton, &QPushButton::clicked, static_cast<ReportWindow*>(this), &ReportWindow::refresh);

@@ -10,6 +10,7 @@
 #include "ui/ReportWindow.h"
 #include "ui/SaveFileDialog.h"
 #include "ui/WaitCursor.h"
+#include "ui/WriteProgress.h"
 
 #include <QMainWindow>
 #include <QMenu>
@@ -73,7 +74,14 @@ void ReportsMenu::exportRegister() {
     {
         WaitCursor wait;
         Report report = registerExport(reportConnection(dm_), side, notDoneOnly, shownDateFormat());
-        rows = writeSheetFile(report, answer.file.toStdString(), sheetFormatOfFilter(answer.filter));
+        report.rows = withWriteProgress(std::move(report.rows), QStringLiteral("Экспорт реестра"));
+        try {
+            rows = writeSheetFile(report, answer.file.toStdString(), sheetFormatOfFilter(answer.filter));
+        } catch (const WriteCancelled&) {
+            // The clerk's own choice, not an error: the file is only put in place once whole, so it stays as it
+            // was, and nothing is said.
+            return;
+        }
     }
     MessageBox::show(window_,
                      {QMessageBox::Information, QStringLiteral("Экспорт реестра"),

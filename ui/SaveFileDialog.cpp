@@ -33,6 +33,13 @@ SaveFileDialog::Answer SaveFileDialog::ask(QWidget* parent, const Request& reque
     }
     if (answer.file.isEmpty())
         return answer;
+    // A name typed with the extension of another type on offer asks for that type.
+    QString typed = QFileInfo(answer.file).suffix();
+    for (const QString& offered : request.filters)
+        if (!typed.isEmpty() && extensionOf(offered).compare(typed, Qt::CaseInsensitive) == 0) {
+            answer.filter = offered;
+            return answer;
+        }
     QString extension = extensionOf(answer.filter);
     if (!extension.isEmpty() && QFileInfo(answer.file).suffix().compare(extension, Qt::CaseInsensitive) != 0)
         answer.file += QLatin1Char('.') + extension;

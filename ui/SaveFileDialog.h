@@ -24,7 +24,8 @@ public:
     /// Answers in place of the user; the dialog is then never shown.
     using Answerer = std::function<Answer(const Request&)>;
 
-    /// Asks for a file to save to. The file has the chosen filter's extension, added when the user left it out.
+    /// Asks for a file to save to. The file has the chosen filter's extension, added when the user left it out; a
+    /// name typed with the extension of another filter on offer chooses that filter instead.
     static Answer ask(QWidget* parent, const Request& request);
 
     /// Every dialog from now on goes to `answerer`; an empty one shows dialogs on the screen again.

@@ -196,7 +196,9 @@ TEST_F(DBGridTest, CtrlDeleteAsksAndDeletesOnlyOnOk) {
         boxes.answerNext(QMessageBox::Cancel);
         QTest::keyClick(target, Qt::Key_Delete, Qt::ControlModifier);
         ASSERT_EQ(boxes.questionCount(), 1);
-        EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Delete record?"));
+        EXPECT_EQ(boxes.boxes()[0].text,
+                  QStringLiteral("Delete record?\nУдалить эту запись? Нажмите «OK», чтобы удалить её, или «Отмена», "
+                                 "чтобы оставить."));
         EXPECT_EQ(boxes.boxes()[0].buttons, QMessageBox::Ok | QMessageBox::Cancel);
         EXPECT_EQ(databaseRowCount(c.table), stored);
         EXPECT_EQ(target->model()->rowCount(), shown);

@@ -90,7 +90,10 @@ TEST_F(DBNavigatorTest, DeleteAsksFirstAndDeletesOnlyOnOk) {
     boxes.answerNext(QMessageBox::Cancel);
     QTest::mouseClick(navigator->button(B::Delete), Qt::LeftButton);
     ASSERT_EQ(boxes.questionCount(), 1);
-    EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Delete record?"));
+    EXPECT_EQ(boxes.boxes()[0].text,
+              QStringLiteral("Delete record?\nУдалить эту запись? Нажмите «OK», чтобы удалить её, или «Отмена», "
+                             "чтобы оставить."));
+    EXPECT_EQ(boxes.boxes()[0].title, QStringLiteral("Подтверждение"));
     EXPECT_EQ(databaseRowCount("vhod"), kSeededDocuments);
 
     boxes.answerNext(QMessageBox::Ok);

@@ -46,9 +46,9 @@ TEST(ErrorText, SaysEachKindWithItsData) {
         {"a Jet file",
          DatabaseError::notADatabase("/srv/office/docs.mdb", NotADatabaseReason::JetFile,
                                      "/srv/office/docs.mdb: file is not a database"),
-         "'/srv/office/docs.mdb' is a database of the old format (Microsoft Jet), which this program does not open. "
-         "Convert it once with\n    docreg-db import \"/srv/office/docs.mdb\" \"/srv/office/docs.sqlite\"\nand "
-         "name the new file in options.ini:\n    ConnectionString=Provider=SQLite;Data "
+         "Файл «/srv/office/docs.mdb» — база данных старого формата (Microsoft Jet), такую программа не открывает. "
+         "Преобразуйте его один раз командой\n    docreg-db import \"/srv/office/docs.mdb\" "
+         "\"/srv/office/docs.sqlite\"\nи укажите новый файл в options.ini:\n    ConnectionString=Provider=SQLite;Data "
          "Source=/srv/office/docs.sqlite"},
         {"another file that is no database",
          DatabaseError::notADatabase("/srv/office/docs.mdb", NotADatabaseReason::OtherContent,
@@ -67,7 +67,12 @@ TEST(ErrorText, SaysEachKindWithItsData) {
          "База данных создана более новой версией программы: версия её схемы 5, а эта программа работает с версией "
          "4. Откройте её более новой версией программы."},
         {"a closed dataset", DatabaseError::datasetClosed("ADOTableVhod"),
-         "ADOTableVhod: Cannot perform this operation on a closed dataset"},
+         "ADOTableVhod: Cannot perform this operation on a closed dataset\nТаблица не открыта, поэтому действие не "
+         "выполнено. Закройте программу и запустите её снова; если сообщение повторится, проверьте подключение к "
+         "базе данных в options.ini."},
+        {"an empty dataset", DatabaseError::datasetEmpty("ADOTableVhod"),
+         "ADOTableVhod: Cannot perform this operation on an empty dataset\nВ таблице нет ни одной записи, поэтому "
+         "действие не выполнено. Сначала добавьте запись."},
         {"a failure without data", DatabaseError("database or disk is full"), "database or disk is full"},
     };
     for (const Case& c : cases)

@@ -2,22 +2,29 @@
 // names, in the windows' fixed geometry. The suite also runs at QT_SCALE_FACTOR 1.5 and 2.
 #include "tests/ui/UiFixture.h"
 
+#include "store/Unit3.h"
 #include "ui/DBGrid.h"
+#include "ui/ReportWindow.h"
+#include "ui/ReportsMenu.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit4.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolTip>
 
 namespace docreg::test {
 namespace {
@@ -118,6 +125,47 @@ TEST_F(NothingClipped, GridTitlesDatesAndTheUsualNamesFit) {
     }
     for (const char* field : {"MakersFIO", "date2", "IsDo"})
         expectCellWhole(Form1->DBGrid3, 0, field);
+}
+
+/// The tool tip a grid's cell shows where the mouse rests on it; empty for none.
+QString cellToolTip(DBGrid* grid, int row, int column) {
+    QToolTip::hideText();
+    QRect cell = grid->visualRect(grid->model()->index(row, column));
+    QHelpEvent help(QEvent::ToolTip, cell.center(), grid->viewport()->mapToGlobal(cell.center()));
+    QCoreApplication::sendEvent(grid->viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+TEST_F(NothingClipped, ACellTooNarrowForItsTextShowsTheWholeTextInItsToolTip) {
+    seat->execute("UPDATE type_doc SET name = 'Служебная записка о командировке' WHERE number = 1");
+    seat->execute("UPDATE makers SET FIO = 'Константинопольская Александра Вячеславовна' WHERE number = 1");
+    DM->ADOTableTypeDoc.refresh();
+    DM->ADOTableVhod.refresh();
+    DM->ADOTableMakers.refresh();
+    DM->ADOTableVhodMakers.refresh();
+    DBGrid* documents = Form1->DBGrid1;
+    // The row's own tip (how near its control date is) follows beneath.
+    int type = columnOf(documents, "TypeDocum");
+    QString rowTip = documents->model()->index(0, type).data(Qt::ToolTipRole).toString();
+    ASSERT_FALSE(rowTip.isEmpty());
+    EXPECT_EQ(cellToolTip(documents, 0, type), QStringLiteral("Служебная записка о командировке\n") + rowTip);
+    EXPECT_EQ(cellToolTip(documents, 0, columnOf(documents, "tema")), rowTip) << "a text that fits";
+    DBGrid* assignments = Form1->DBGrid3;
+    EXPECT_EQ(cellToolTip(assignments, 0, 0), QStringLiteral("Константинопольская Александра Вячеславовна"));
+}
+
+TEST_F(NothingClipped, TheLoadReportsDatesKeepTheirDistanceFromTheArrow) {
+    Form1->reportsMenu->loadReportAction->trigger();
+    ExecutorLoadWindow* window = Form1->reportsMenu->loadWindow;
+    for (QDateEdit* date : {window->fromDate, window->toDate}) {
+        SCOPED_TRACE(date->objectName().toStdString());
+        auto* line = date->findChild<QLineEdit*>();
+        ASSERT_NE(line, nullptr);
+        QFontMetrics metrics(date->font());
+        // A digit's width to spare, so that the last one does not touch the drop-down arrow.
+        EXPECT_GE(line->width(), metrics.horizontalAdvance(date->text()) + metrics.horizontalAdvance(QLatin1Char('0')));
+    }
+    window->close();
 }
 
 } // namespace

@@ -140,6 +140,16 @@ TEST_F(RegisterActionsTest, RemoveButtonTakesTheAssignmentAwayAndRecomputesItsOw
     }
 }
 
+TEST_F(RegisterActionsTest, RemoveWithNoAssignmentSaysInRussianBeneathTheFixedTextWhatHappenedAndWhatToDo) {
+    clickCell(Form1->DBGrid1, static_cast<int>(kUnassigned) - 1, 0);
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    ASSERT_EQ(boxes.errors().size(), 1u);
+    EXPECT_EQ(boxes.errors()[0],
+              QStringLiteral("ADOTableVhodMakers: Cannot perform this operation on an empty dataset\n"
+                             "В таблице нет ни одной записи, поэтому действие не выполнено. Сначала "
+                             "добавьте запись."));
+}
+
 TEST_F(RegisterActionsTest, SearchMakesTheDocumentCurrentOrLeavesTheRowAlone) {
     struct Case {
         const char* text;

@@ -19,12 +19,15 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -168,6 +171,55 @@ TEST_F(ReportWindowsTest, LoadWindowCountsThisMonthAndThePeriodChosen) {
     EXPECT_FALSE(window->saveButton->isEnabled());
 }
 
+TEST_F(ReportWindowsTest, EnterInAPeriodFieldShowsThatPeriodAndPrintsNothing) {
+    menu().loadReportAction->trigger();
+    ExecutorLoadWindow* window = menu().loadWindow;
+    showActive(window);
+    bool previewOpened = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            previewOpened = true;
+            modal->close();
+        }
+    });
+    window->fromDate->setDate(QDate(2026, 3, 12));
+    window->toDate->setDate(QDate(2026, 3, 12));
+    window->toDate->setFocus();
+    QTest::keyClick(window->toDate, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(previewOpened);
+    EXPECT_EQ(window->titleLabel->text(),
+              QStringLiteral("Нагрузка исполнителей на 12.03.2026, выполнено с 12.03.2026 по 12.03.2026"));
+}
+
+TEST_F(ReportWindowsTest, APeriodFieldTakesDigitsTypedAtTheCursorOverThoseThere) {
+    menu().loadReportAction->trigger();
+    ExecutorLoadWindow* window = menu().loadWindow;
+    showActive(window);
+    auto* line = window->fromDate->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    struct Case {
+        int cursor; ///< where the cursor stands in «01.03.2026»; -1: all selected, as Tab leaves it
+        const char* typed;
+        QDate expected;
+    };
+    const Case cases[] = {
+        {0, "15", QDate(2026, 3, 15)}, {2, "04", QDate(2026, 4, 1)}, // over the dot, into the month
+        {3, "12", QDate(2026, 12, 1)}, {6, "2025", QDate(2025, 3, 1)}, {-1, "12042026", QDate(2026, 4, 12)},
+    };
+    window->fromDate->setFocus();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        window->fromDate->setDate(QDate(2026, 3, 1));
+        if (c.cursor < 0)
+            line->selectAll();
+        else
+            line->setCursorPosition(c.cursor);
+        QTest::keyClicks(window->fromDate, QString::fromLatin1(c.typed));
+        EXPECT_EQ(window->fromDate->date(), c.expected);
+    }
+}
+
 TEST_F(ReportWindowsTest, SavesWhatItShowsAsCsvXlsxOrPdf) {
     menu().loadReportAction->trigger();
     ExecutorLoadWindow* window = menu().loadWindow;
@@ -197,6 +249,21 @@ TEST_F(ReportWindowsTest, SavesWhatItShowsAsCsvXlsxOrPdf) {
     EXPECT_THAT(text, HasSubstr("Страница 1 из 1"));
     ProgramRun info = runProgram({"/usr/bin/pdfinfo", file("нагрузка.pdf").toStdString()});
     EXPECT_THAT(info.output, ::testing::ContainsRegex("Page size: +842 x 595 pts \\(A4\\)"));
+}
+
+TEST_F(ReportWindowsTest, ANameTypedWithTheExtensionOfAnotherTypeOnOfferSavesThatType) {
+    menu().overdueReportAction->trigger();
+    const QString pdf = QStringLiteral("Документ PDF (*.pdf)");
+    files.answers = {{file("overdue.xlsx"), pdf}, {file("overdue.CSV"), pdf}, {file("overdue.txt"), pdf}};
+    for (int i = 0; i < 3; ++i)
+        QTest::mouseClick(menu().overdueWindow->saveButton, Qt::LeftButton);
+    EXPECT_TRUE(boxes.errors().empty()) << boxes.errors()[0].toStdString();
+    EXPECT_THAT(zipMember(file("overdue.xlsx").toStdString(), "xl/worksheets/sheet1.xml"),
+                HasSubstr("Просрочен давно"));
+    EXPECT_FALSE(QFileInfo::exists(file("overdue.xlsx.pdf")));
+    EXPECT_THAT(fileBytes(file("overdue.CSV").toStdString()), HasSubstr("Просрочен давно"));
+    EXPECT_THAT(pdfText(file("overdue.txt.pdf").toStdString()), HasSubstr("Просрочен давно"))
+        << "an extension no type has keeps the chosen one";
 }
 
 TEST_F(ReportWindowsTest, APdfOfManyPagesRepeatsTheColumnTitlesOnEachPage) {
@@ -274,6 +341,43 @@ TEST_F(ReportWindowsTest, ExportsTheActiveTabsRegisterWithItsFilter) {
     boxes.clear();
     menu().exportRegisterAction->trigger();
     EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(ReportWindowsTest, ALongExportShowsItsProgressAndStopsAtOtmenaLeavingTheFileAsItWas) {
+    seat->execute("INSERT INTO vhod (tema) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                  "400000) SELECT 'Документ ' || i FROM n");
+    const int64_t documents = databaseRowCount("vhod");
+    struct Case {
+        bool cancel;
+    };
+    for (Case c : {Case{true}, Case{false}}) {
+        SCOPED_TRACE(c.cancel ? "cancelled" : "to the end");
+        std::ofstream(file("реестр.xlsx").toStdString()) << "before";
+        files.answers = {{file("реестр.xlsx"), QStringLiteral("Книга Excel (*.xlsx)")}};
+        boxes.clear();
+        QString label;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !label.isEmpty())
+                return;
+            label = dialog->labelText();
+            if (c.cancel)
+                QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+        });
+        watch.start(20);
+        menu().exportRegisterAction->trigger();
+        watch.stop();
+        EXPECT_THAT(label.toStdString(), ::testing::StartsWith("Записано строк: ")) << "no progress shown";
+        if (c.cancel) {
+            EXPECT_TRUE(fileBytes(file("реестр.xlsx").toStdString()) == "before") << "the file was replaced";
+            EXPECT_TRUE(boxes.boxes().empty());
+        } else {
+            ASSERT_EQ(boxes.boxes().size(), 1u);
+            EXPECT_EQ(boxes.boxes()[0].text,
+                      QStringLiteral("Документов в файле: %1.\n").arg(documents) + file("реестр.xlsx"));
+        }
+    }
 }
 
 /// A session in another region: its short date format, as the grids show it and as the reports must.

@@ -228,6 +228,27 @@ TEST_F(SpravFormTest, AfterThePlusButtonTypingFillsTheNewRowsFirstCell) {
     EXPECT_TRUE(boxes.errors().empty());
 }
 
+TEST_F(SpravFormTest, ANewSenderClickedAndTypedIntoAtOnceAfterItsSaveIsRenamedNotAnotherOne) {
+    inReferenceWindow([&] {
+        SpravForm->PageControl1->setCurrentWidget(SpravForm->TabSheet3);
+        DBGrid* grid = SpravForm->DBGrid3;
+        DBNavigator* navigator = SpravForm->DBNavigator3;
+        QTest::mouseClick(navigator->button(DBNavigator::Insert), Qt::LeftButton);
+        typeIntoFocus(QStringLiteral("Новый отправитель"));
+        QTest::mouseClick(navigator->button(DBNavigator::Post), Qt::LeftButton);
+        // The saved row is current and last; the clerk clicks it and types at once. «А» would find
+        // «Администрация» by the view's search by first letters.
+        int row = grid->currentIndex().row();
+        clickCell(grid, row, 0);
+        typeIntoFocus(QStringLiteral("Автобаза"));
+        QTest::mouseClick(navigator->button(DBNavigator::Post), Qt::LeftButton);
+    });
+    EXPECT_EQ(databaseText("SELECT name FROM source WHERE number = 2"), "Администрация");
+    EXPECT_EQ(databaseInteger("SELECT COUNT(*) FROM source WHERE name = 'Автобаза'"), 1);
+    EXPECT_EQ(databaseRowCount("source"), 3);
+    EXPECT_TRUE(boxes.errors().empty());
+}
+
 TEST_F(SpravFormTest, CtrlDeleteWithTheNameOfASenderInUseOpenAsksAndLeavesTheNameAsItWas) {
     inReferenceWindow([this] {
         SpravForm->PageControl1->setCurrentWidget(SpravForm->TabSheet3);

@@ -71,7 +71,7 @@ TEST(StartupWithoutDatabase, ShowsOneErrorBoxThenTheMainWindowWithEmptyGrids) {
         EXPECT_FALSE(Form1->DBNavigator1->button(static_cast<DBNavigator::Button>(i))->isEnabled()) << i;
 }
 
-TEST(StartupOnAJetFile, TheErrorBoxGivesTheCommandThatConvertsIt) {
+TEST(StartupOnAJetFile, TheErrorBoxSaysInRussianWhatTheFileIsAndGivesTheCommandThatConvertsIt) {
     BoxRecorder boxes;
     TempDir folder;
     WorkingDirectory cwd(folder.path());
@@ -85,11 +85,11 @@ TEST(StartupOnAJetFile, TheErrorBoxGivesTheCommandThatConvertsIt) {
     const std::string converted = (folder.path() / "docs.sqlite").string();
     ASSERT_EQ(boxes.errors().size(), 1u);
     EXPECT_EQ(boxes.errors()[0].toStdString(),
-              "'" + old +
-                  "' is a database of the old format (Microsoft Jet), which this program does not open. "
-                  "Convert it once with\n    docreg-db import \"" +
+              "Файл «" + old +
+                  "» — база данных старого формата (Microsoft Jet), такую программа не открывает. Преобразуйте "
+                  "его один раз командой\n    docreg-db import \"" +
                   old + "\" \"" + converted +
-                  "\"\nand name the new file in options.ini:\n    "
+                  "\"\nи укажите новый файл в options.ini:\n    "
                   "ConnectionString=Provider=SQLite;Data Source=" +
                   converted);
 }

@@ -1,0 +1,144 @@
+// Typing into the main window's register at a clerk's pace: the cell typed into is the one shown current, a
+// lookup cell's Tab goes on, Ctrl+Home and Ctrl+End keep the column, and the current row stays in sight.
+#include "tests/ui/UiFixture.h"
+
+#include "store/Unit3.h"
+#include "ui/DBGrid.h"
+#include "ui/DBNavigator.h"
+#include "ui/LookupComboBox.h"
+#include "ui/Unit1.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QToolButton>
+
+#include <string>
+
+namespace docreg::test {
+namespace {
+
+/// Documents added to the seed so that the register scrolls.
+const int kExtraDocuments = 40;
+
+class GridTypingTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        for (int i = 0; i < kExtraDocuments; ++i)
+            insertRow(*seat, "vhod", "tema", {Value::text("Документ " + std::to_string(i + 1))});
+        startProgram();
+        grid = Form1->DBGrid1;
+        grid->setFocus();
+    }
+
+    int rows() const { return kSeededDocuments + kExtraDocuments; }
+
+    bool currentRowShown() const { return grid->viewport()->rect().intersects(grid->visualRect(grid->currentIndex())); }
+
+    DBGrid* grid = nullptr;
+};
+
+TEST_F(GridTypingTest, TypingRightAfterAClickOnTheCurrentCellGoesIntoThatCell) {
+    // «В» would find «Второй» in the next row by the view's search by first letters.
+    int subject = columnOf(grid, "tema");
+    clickCell(grid, 0, subject);
+    clickCell(grid, 0, subject);
+    typeIntoFocus(QStringLiteral("Вставка"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+    EXPECT_EQ(DM->ADOTableVhod.state(), DatasetState::Edit);
+    QTest::mouseClick(Form1->DBNavigator1->button(DBNavigator::Post), Qt::LeftButton);
+
+    EXPECT_EQ(databaseText("SELECT tema FROM vhod WHERE number = 1"), "Вставка");
+    EXPECT_EQ(databaseText("SELECT tema FROM vhod WHERE number = 2"), "Второй");
+}
+
+TEST_F(GridTypingTest, KeysThatAreNoTypingGiveUpTheEditorAClickOnTheCurrentCellWasToOpen) {
+    int subject = columnOf(grid, "tema");
+    clickCell(grid, 0, subject);
+    clickCell(grid, 0, subject);
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::qWait(QApplication::doubleClickInterval() * 2);
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    EXPECT_EQ(grid->indexWidget(grid->currentIndex()), nullptr) << "an editor opened on the row moved to";
+    EXPECT_EQ(grid->indexWidget(grid->model()->index(0, subject)), nullptr);
+}
+
+TEST_F(GridTypingTest, SavingTheLastRowByAClickOnAnotherShowsTheFirstRowItReopensOn) {
+    int subject = columnOf(grid, "tema");
+    clickCell(grid, 0, subject);
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_EQ(grid->currentIndex().row(), rows() - 1);
+    typeIntoCell(grid, rows() - 1, subject, QStringLiteral("Последний, исправлен"));
+    clickCell(grid, rows() - 2, subject);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(databaseText("SELECT tema FROM vhod WHERE number = " + std::to_string(rows())), "Последний, исправлен");
+    EXPECT_EQ(DM->ADOTableVhod.currentIndex(), 0);
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+    EXPECT_TRUE(currentRowShown()) << "the grid stays scrolled away from the row the boxes below show";
+}
+
+TEST_F(GridTypingTest, CtrlHomeAndCtrlEndGoToTheFirstAndLastRowsInTheSameColumn) {
+    int subject = columnOf(grid, "tema");
+    clickCell(grid, 2, subject);
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid->currentIndex(), grid->model()->index(rows() - 1, subject));
+    EXPECT_TRUE(currentRowShown());
+    QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(grid->currentIndex(), grid->model()->index(0, subject));
+    EXPECT_TRUE(currentRowShown());
+}
+
+TEST_F(GridTypingTest, TabInALookupCellTakesTheOfferedChoiceOrWithNoneKeepsTheValueAndGoesOn) {
+    struct Case {
+        QString typed;
+        int64_t stored; ///< the medium of document 1 afterwards; it was 1 («Бумага»)
+    };
+    const Case cases[] = {
+        {QStringLiteral("Фа"), 2},
+        {QStringLiteral("Щ"), 1},
+        {QStringLiteral("Фщ"), 1}, // the list offered «Факс», then emptied
+    };
+    int medium = columnOf(grid, "TypeNosit");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        seat->execute("UPDATE vhod SET id_type_1 = 1 WHERE number = 1");
+        QTest::mouseClick(Form1->DBNavigator1->button(DBNavigator::Refresh), Qt::LeftButton);
+        clickCell(grid, 0, medium);
+        typeIntoFocus(c.typed);
+        ASSERT_NE(qobject_cast<LookupComboBox*>(grid->indexWidget(grid->currentIndex())), nullptr)
+            << "typing opened no drop-down";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(grid->currentIndex(), grid->model()->index(0, medium + 1));
+        QTest::mouseClick(Form1->DBNavigator1->button(DBNavigator::Post), Qt::LeftButton);
+        EXPECT_EQ(databaseInteger("SELECT id_type_1 FROM vhod WHERE number = 1"), c.stored);
+    }
+}
+
+TEST_F(GridTypingTest, ANewRowDroppedByAClickFarBelowLeavesTheClickedRowInSight) {
+    int subject = columnOf(grid, "tema");
+    clickCell(grid, 0, subject);
+    QTest::keyClick(grid, Qt::Key_Insert);
+    clickCell(grid, rows(), subject);
+    EXPECT_EQ(DM->ADOTableVhod.state(), DatasetState::Browse);
+    EXPECT_EQ(grid->currentIndex().row(), rows() - 1);
+    EXPECT_TRUE(currentRowShown());
+}
+
+TEST_F(GridTypingTest, CancellingANewRowBeingTypedIntoKeepsTheRowTheColumnAndTheFocus) {
+    int subject = columnOf(grid, "tema");
+    clickCell(grid, 2, subject);
+    QTest::keyClick(grid, Qt::Key_Insert);
+    typeIntoFocus(QStringLiteral("Новый"));
+    QTest::mouseClick(Form1->DBNavigator1->button(DBNavigator::Cancel), Qt::LeftButton);
+    EXPECT_EQ(DM->ADOTableVhod.state(), DatasetState::Browse);
+    EXPECT_EQ(DM->ADOTableVhod.displayCurrentRow(), 2);
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+    EXPECT_EQ(grid->currentIndex().column(), subject);
+    EXPECT_EQ(QApplication::focusWidget(), grid) << "the editor went, and the focus with it";
+    EXPECT_EQ(databaseRowCount("vhod"), rows());
+}
+
+} // namespace
+} // namespace docreg::test
