@@ -5,6 +5,7 @@
 #include "bench/RatioReport.h"
 #include "bench/RegisterBench.h"
 #include "bench/SaveBench.h"
+#include "bench/WindowBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
     registerRegisterBenchmarks();
     registerSaveBenchmarks("SQLite", &BenchDatabase::sqlite);
     registerOpenBenchmarks("SQLite", &BenchDatabase::sqlite);
+    registerWindowBenchmarks();
     if (BenchDatabase::serverAtHand()) {
         registerSaveBenchmarks("PostgreSQL", &BenchDatabase::postgres);
         registerOpenBenchmarks("PostgreSQL", &BenchDatabase::postgres);
