@@ -136,6 +136,7 @@ void ScrollToEnd(benchmark::State& state, BenchDatabase& (*database)()) {
 /// number (a million, or the registers' size of the database) opened and painted.
 void LookupList(benchmark::State& state, int documents) {
     BenchDatabase& db = BenchDatabase::sqliteOfSize(documents);
+    bool everyDocument = true;
     for (auto _ : state) {
         state.PauseTiming();
         auto dm = db.openModule();
@@ -149,14 +150,16 @@ void LookupList(benchmark::State& state, int documents) {
             combo.resize(64, 20);
             combo.showPopup();
             benchmark::DoNotOptimize(combo.view()->grab());
-            if (combo.count() != documents)
-                state.SkipWithError("the list does not offer every incoming document");
+            // The window benchmarks add documents to the register.
+            everyDocument = everyDocument && combo.count() == dm->ADOTableVhod.recordCount();
             combo.hidePopup();
             state.PauseTiming();
         }
         dm.reset();
         state.ResumeTiming();
     }
+    if (!everyDocument)
+        state.SkipWithError("the list does not offer every incoming document");
 }
 
 int64_t peakResidentKb() {
