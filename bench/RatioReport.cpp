@@ -23,7 +23,7 @@ std::vector<Target> targets() {
         {"OverdueReportAtMillion", "RawSqliteRead", 0.5, "under half a raw read"},
         {"LoadReportAtMillion", "RawSqliteRead", 0, "each executor's load over this month"},
         {"ExportAtMillion", "RawSqliteRead", 5, "XLSX under 5x a raw read"},
-        {"XlsxWriterAlone", "RawSqliteRead", 0, "the workbook library alone, rows from memory"},
+        {"XlsxWriterAlone", "RawSqliteRead", 0, "the workbook writer alone, rows from memory"},
         {"ExportCsvAtMillion", "RawSqliteRead", 1.5, "CSV under 1.5x a raw read"},
     };
     for (const char* engine : {"SQLite", "PostgreSQL"}) {

@@ -96,31 +96,29 @@ void WindowSave(benchmark::State& state, int documents) {
     }
 }
 
-/// "Выполнено" on the current document's assignment.
-void WindowMarkDone(benchmark::State& state) {
+/// A register action on a different document of the million each time.
+void WindowAction(benchmark::State& state, void (*action)()) {
     Desk desk(BenchDatabase::sqlite());
-    static Documents pick(kDocuments);
+    static std::map<void (*)(), Documents> perAction;
+    Documents& pick = perAction.try_emplace(action, kDocuments).first->second;
     for (auto _ : state) {
         state.PauseTiming();
         desk.moveTo(pick.next());
         state.ResumeTiming();
-        Form1->Naam2->trigger();
+        action();
         settle();
     }
 }
 
+/// "Выполнено" on the current document's assignment.
+void markDone() {
+    Form1->Naam2->trigger();
+}
+
 /// "<<" with the date dialog answered "OK" as soon as it shows.
-void WindowAddAssignment(benchmark::State& state) {
-    Desk desk(BenchDatabase::sqlite());
-    static Documents pick(kDocuments);
-    for (auto _ : state) {
-        state.PauseTiming();
-        desk.moveTo(pick.next());
-        state.ResumeTiming();
-        QTimer::singleShot(0, SelectDateForm->Button1, &QPushButton::click);
-        Form1->Button2->click();
-        settle();
-    }
+void addAssignment() {
+    QTimer::singleShot(0, SelectDateForm->Button1, &QPushButton::click);
+    Form1->Button2->click();
 }
 
 /// Ctrl+End in the incoming grid of a program just started, the last screen painted.
@@ -183,10 +181,10 @@ void registerWindowBenchmarks() {
             ->Unit(benchmark::kMillisecond)
             ->Iterations(kStarts);
     }
-    benchmark::RegisterBenchmark("WindowMarkDoneAtMillion", WindowMarkDone)
+    benchmark::RegisterBenchmark("WindowMarkDoneAtMillion", WindowAction, markDone)
         ->Unit(benchmark::kMillisecond)
         ->MinTime(0.5);
-    benchmark::RegisterBenchmark("WindowAddAssignmentAtMillion", WindowAddAssignment)
+    benchmark::RegisterBenchmark("WindowAddAssignmentAtMillion", WindowAction, addAssignment)
         ->Unit(benchmark::kMillisecond)
         ->MinTime(0.5);
 }
