@@ -13,7 +13,8 @@ namespace docreg {
 namespace {
 
 /// Chosen on a register export of a million rows (see the README's Speed section): with the pieces deflated
-/// side by side, level 3 keeps the export well within its time for a file a tenth larger than at zlib's default.
+/// side by side, level 3 keeps the export well within its time for a file under a tenth larger than at zlib's
+/// default.
 constexpr int kPieceLevel = 3;
 /// The small entries are deflated as well as zlib can by default; they take no time.
 constexpr int kSmallEntryLevel = Z_DEFAULT_COMPRESSION;
