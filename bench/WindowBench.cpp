@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -27,9 +28,22 @@
 namespace docreg {
 namespace {
 
-/// Lets the window do what the action left for its event loop: the grids' layout and their repaint.
+/// Lets the window finish what the action left for it, up to the repainted grids: the events posted (layouts),
+/// then a paint of the incoming tab's documents and assignments grids with their row headers, done at once
+/// rather than when the platform's next frame asks for it. The rows not read yet that the window reads in slices
+/// while it is idle are left out: that reading is not part of the action, and the window answers the clerk in
+/// between.
 void settle() {
-    // A layout done from a timer asks for a repaint, which the second pass delivers.
+    QCoreApplication::sendPostedEvents();
+    for (DBGrid* grid : {Form1->DBGrid1, Form1->DBGrid3}) {
+        grid->viewport()->repaint();
+        grid->verticalHeader()->viewport()->repaint();
+    }
+}
+
+/// Outside the time measured: the event loop runs as it does between the clerk's actions, twice, so that a layout
+/// done from a timer is painted too.
+void letTheWindowRun() {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
 }
@@ -45,11 +59,11 @@ public:
         Form1->show();
         if (!QTest::qWaitForWindowExposed(Form1))
             throw std::runtime_error("the main window was not shown");
-        settle();
+        letTheWindowRun();
         // The clerk's first click: the incoming grid's first row, which gives the grid the keyboard.
         DBGrid* grid = Form1->DBGrid1;
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 1)).center());
-        settle();
+        letTheWindowRun();
     }
 
     Dataset& incoming() { return DM->ADOTableVhod; }
@@ -57,7 +71,7 @@ public:
     /// Makes the `index`-th incoming document current, as a click on its row would, and lets the grid follow.
     void moveTo(int index) {
         incoming().moveTo(index);
-        settle();
+        letTheWindowRun();
     }
 
 private:
