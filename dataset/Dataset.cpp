@@ -405,7 +405,7 @@ Value Dataset::lookupByKey(std::string_view matchField, const Value& key, std::s
 }
 
 Value Dataset::shownValue(int row, int fieldIndex) const {
-    if (isUnread(row) || row >= recordCount())
+    if (isUnread(row) || row >= shown_.count() + static_cast<int>(reader_.unreadRows()))
         readRestForConstReader();
     return rowValue(shown_.storeRowAt(shownAt(row)), fieldIndex);
 }
