@@ -374,9 +374,15 @@ void Dataset::announceRows(DatasetEvent event, int first, int count) {
 
 // ---- Reading values ------------------------------------------------------------------------------------
 
+bool Dataset::mayBeUnread(int64_t key) const {
+    // Rows not read yet have keys above those read before them and below the tail rows.
+    if (reader_.unreadRows() == 0 || key <= reader_.lastReadKey())
+        return false;
+    return reader_.tailRows() == 0 || key < reader_.rows().keyAt(reader_.headRows());
+}
+
 std::optional<int> Dataset::shownIndexOfKey(int64_t key) const {
-    // Rows not read yet all have keys above those read.
-    if (reader_.unreadRows() > 0 && key > reader_.lastReadKey())
+    if (mayBeUnread(key))
         readRestForConstReader();
     return shown_.indexOfKey(key);
 }
@@ -392,7 +398,7 @@ Value Dataset::lookupByKey(std::string_view matchField, const Value& key, std::s
     if (*match == fields_.key()) {
         if (!key.isInteger())
             return {};
-        if (reader_.unreadRows() > 0 && key.asInteger() > reader_.lastReadKey())
+        if (mayBeUnread(key.asInteger()))
             readRestForConstReader();
         auto row = rows.findKey(key.asInteger());
         return row ? rowValue(*row, *result) : Value();
@@ -411,7 +417,8 @@ Value Dataset::shownValue(int row, int fieldIndex) const {
 }
 
 std::optional<int> Dataset::shownRowOfKey(int64_t key) const {
-    return active() ? shownIndexOfKey(key) : std::nullopt;
+    std::optional<int> shown = active() ? shownIndexOfKey(key) : std::nullopt;
+    return shown ? std::optional<int>(indexOfShown(*shown)) : std::nullopt;
 }
 
 std::vector<std::pair<int, int>> Dataset::shownRowsWithKeysBetween(int64_t first, int64_t last) const {

@@ -245,6 +245,8 @@ private:
     }
     /// The shown row counted at `index`, which must be neither unread nor beyond the rows.
     int shownAt(int index) const { return index < unreadAt() ? index : index - static_cast<int>(reader_.unreadRows()); }
+    /// Whether the row with `key`, if there is one, may be among the rows not read yet.
+    bool mayBeUnread(int64_t key) const;
     /// Reads the last page of the rows not read yet, unless the last rows are read already.
     void readLastPage();
     /// After the last of the rows, when `shownBefore` rows were counted as shown: listeners hear of a difference.

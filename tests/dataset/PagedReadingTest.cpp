@@ -298,6 +298,33 @@ TEST_P(PagedReadingTest, ADeleteOrAMoveIntoTheRowsNotReadYetAfterTheLastPageRead
     }
 }
 
+TEST_P(PagedReadingTest, OtherDesksChangesMergeInPlaceAroundTheLastPage) {
+    Dataset& letters = data.letters;
+    const int count = kLetters + kAddedLetters;
+    const int title = letters.findField("title").value();
+    letters.close();
+    letters.open();
+    letters.last();
+    ASSERT_TRUE(letters.hasUnreadRows());
+    // A change among the first rows: merged where it is, the rows not read yet left for later.
+    other->execute("UPDATE letter SET title = ? WHERE number = ?", {Value::text("Правка соседа"), Value::integer(2)});
+    EXPECT_EQ(letters.mergeChanges(), MergeOutcome::Changed);
+    EXPECT_TRUE(letters.hasUnreadRows());
+    EXPECT_EQ(letters.currentIndex(), count - 1);
+    EXPECT_EQ(valueText(letters.displayValue(1, title)), "Правка соседа");
+    EXPECT_EQ(letters.shownRowOfKey(count - 1), count - 2) << "counted with the rows not read yet before it";
+    // A change in the last page, a new row and a row gone among those not read yet: merged as a whole read would,
+    // the last row still current.
+    other->execute("UPDATE letter SET title = ? WHERE number = ?",
+                   {Value::text("Правка соседа"), Value::integer(count - 1)});
+    insertRow(*other, "letter", "title", {Value::text("Соседский")});
+    other->execute("DELETE FROM letter WHERE number = ?", {Value::integer(100)});
+    EXPECT_EQ(letters.mergeChanges(), MergeOutcome::Changed);
+    EXPECT_EQ(letters.fieldByName("number").asInteger(), count) << "the row that was current stays current";
+    EXPECT_EQ(valueText(letters.displayValue(count - 3, title)), "Правка соседа") << "a row fewer before it";
+    expectSameAsAWholeRead("merged");
+}
+
 TEST_P(PagedReadingTest, RowsAnotherDeskAddsShowAtTheReopenAndThoseItRemovesAreNotReadLater) {
     Dataset& letters = data.letters;
     letters.close();
