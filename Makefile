@@ -12,7 +12,7 @@ PACKAGES := cmake g++ make pkg-config clang-format \
 	qt6-base-dev libgl-dev fonts-liberation fonts-liberation2 xvfb xauth \
 	libsqlite3-dev sqlite3 libpq-dev postgresql \
 	libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev \
-	libxlsxwriter-dev poppler-utils unzip \
+	poppler-utils unzip \
 	librsvg2-bin desktop-file-utils appstream dpkg-dev file \
 	mdbtools-dev mdbtools clang libclang-rt-14-dev locales \
 	libqt6sql6-sqlite
@@ -22,6 +22,8 @@ PACKAGES += nettle-dev qt6-pdf-dev libtesseract-dev tesseract-ocr tesseract-ocr-
 	sane-utils libsane1
 # Qt's own texts (file dialogs, context menus) in Russian
 PACKAGES += qt6-translations-l10n
+# The XLSX writer deflates with zlib; xmllint checks the workbook's parts in the tests.
+PACKAGES += zlib1g-dev libxml2-utils
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 
 namespace docreg {
@@ -36,7 +37,8 @@ std::string flag(SqlDialect dialect, const std::string& condition) {
 
 } // namespace
 
-BenchDatabase::BenchDatabase(SqlDialect dialect) : dialect_(dialect), dir_(makeTempDir()) {
+BenchDatabase::BenchDatabase(SqlDialect dialect, int documents)
+    : dialect_(dialect), documents_(documents), dir_(makeTempDir()) {
     createSchema(
         *makeDatabase(), documentSchema(), [this](Connection& c) { fillRegisters(c); }, ChangeLogging::On,
         FillStage::BeforeRules);
@@ -78,20 +80,20 @@ void BenchDatabase::fillRegisters(Connection& connection) {
     connection.execute(numbers(d, 200) + "INSERT INTO source (name) SELECT 'Отправитель № ' || i FROM n");
     connection.execute(numbers(d, 20) + "INSERT INTO makers (FIO) SELECT 'Исполнитель ' || i FROM n");
     const std::string common = "'2026-03-01', '2026-02-01', 1 + i % 3, 1, 1 + i % 200, 1, ";
-    connection.execute(numbers(d, kDocuments) +
+    connection.execute(numbers(d, documents_) +
                        "INSERT INTO vhod (date_control, date_priem, id_type_1, id_type, id_source, id_palce, tema, "
                        "descr, on_vihod, IsDo) SELECT " +
                        common +
                        "'Запрос сведений № ' || i, 'Просим рассмотреть и дать ответ в установленный срок.', NULL, " +
                        flag(d, "i % 2") + " FROM n");
-    connection.execute(numbers(d, kDocuments) +
+    connection.execute(numbers(d, documents_) +
                        "INSERT INTO vihod (date_control, date_priem, id_type_1, id_type, id_source, id_palce, tema, "
                        "descr, id_vhod, IsDo) SELECT " +
                        common + "'Ответ № ' || i, 'Сообщаем, что запрос рассмотрен.', i, " + flag(d, "i % 2") +
                        " FROM n");
     for (const auto& [table, key] : {std::pair{"VhodMakers", "id_vhod"}, std::pair{"VihodMakers", "id_vihod"}})
-        connection.execute(numbers(d, kAssignmentsPerSide) + "INSERT INTO " + table + " (" + key +
-                           ", id_makers, date2, IsDo) SELECT 1 + (i - 1) % " + std::to_string(kDocuments) +
+        connection.execute(numbers(d, documents_ / 2 * 3) + "INSERT INTO " + table + " (" + key +
+                           ", id_makers, date2, IsDo) SELECT 1 + (i - 1) % " + std::to_string(documents_) +
                            ", 1 + i % 20, '2026-02-02', " + flag(d, "i % 3 = 0") + " FROM n");
 }
 
@@ -105,12 +107,24 @@ BenchDatabase::~BenchDatabase() {
 }
 
 BenchDatabase& BenchDatabase::sqlite() {
-    static BenchDatabase instance(SqlDialect::Sqlite);
-    return instance;
+    return sqliteOfSize(kDocuments);
+}
+
+BenchDatabase& BenchDatabase::sqliteOfSize(int documents) {
+    static std::map<int, std::unique_ptr<BenchDatabase>> bySize;
+    std::unique_ptr<BenchDatabase>& made = bySize[documents];
+    if (!made)
+        made.reset(new BenchDatabase(SqlDialect::Sqlite, documents));
+    return *made;
+}
+
+bool BenchDatabase::fourMillionWanted() {
+    const char* wanted = std::getenv("DOCREG_BENCH_4M");
+    return wanted && std::string(wanted) == "1";
 }
 
 BenchDatabase& BenchDatabase::sqliteSecond() {
-    static BenchDatabase instance(SqlDialect::Sqlite);
+    static BenchDatabase instance(SqlDialect::Sqlite, kDocuments);
     return instance;
 }
 
@@ -124,7 +138,7 @@ bool BenchDatabase::serverAtHand() {
 }
 
 BenchDatabase& BenchDatabase::postgres() {
-    static BenchDatabase instance(SqlDialect::Postgres);
+    static BenchDatabase instance(SqlDialect::Postgres, kDocuments);
     return instance;
 }
 

@@ -14,7 +14,6 @@
 namespace docreg {
 
 inline constexpr int kDocuments = 1'000'000;
-inline constexpr int kAssignmentsPerSide = 1'500'000;
 
 class BenchDatabase {
 public:
@@ -22,13 +21,18 @@ public:
     /// or a database of its own on the server DOCREG_TEST_PG names.
     explicit BenchDatabase(const std::function<void(Connection&)>& fill, SqlDialect dialect = SqlDialect::Sqlite);
 
-    /// The registers: kDocuments incoming and outgoing documents, half of them done, with kAssignmentsPerSide
+    /// The registers: kDocuments incoming and outgoing documents, half of them done, with 1,500,000
     /// assignments on each side. The rows are written by the database itself (a recursive query, generate_series)
     /// before the indexes, triggers and change log, as a copy is made: the log starts empty.
     /// A file in a temporary folder, made at first use.
     static BenchDatabase& sqlite();
     /// A second file of the same registers, for the benchmarks that add to what it holds.
     static BenchDatabase& sqliteSecond();
+    /// The same registers with `documents` incoming and outgoing documents and one and a half times as many
+    /// assignments on each side, on SQLite; one database per size, made at first use.
+    static BenchDatabase& sqliteOfSize(int documents);
+    /// Whether DOCREG_BENCH_4M=1 asks for the benchmarks on 4,000,000 documents (their database takes minutes).
+    static bool fourMillionWanted();
     /// Whether DOCREG_TEST_PG names a server (tools/with-test-postgres.sh starts one).
     static bool serverAtHand();
     /// A database of its own on that server, made at first use.
@@ -39,6 +43,8 @@ public:
     BenchDatabase& operator=(const BenchDatabase&) = delete;
 
     SqlDialect dialect() const { return dialect_; }
+    /// Documents in each register of a registers database.
+    int documents() const { return documents_; }
     /// The SQLite file (SQLite only).
     std::filesystem::path file() const { return dir_ / "docs.mdb"; }
     /// The folder of options.ini naming the database, and of the SQLite file.
@@ -52,7 +58,7 @@ public:
     std::unique_ptr<TDM> openModule() const;
 
 private:
-    explicit BenchDatabase(SqlDialect dialect);
+    BenchDatabase(SqlDialect dialect, int documents);
     /// The registers' rows, inside createSchema's transaction.
     void fillRegisters(Connection& connection);
     void writeOptions();
@@ -60,6 +66,7 @@ private:
     std::unique_ptr<Connection> makeDatabase();
 
     SqlDialect dialect_;
+    int documents_ = kDocuments;
     std::filesystem::path dir_;
     std::string connectionString_;
     std::string serverDatabase_; ///< PostgreSQL: the database made for the run, dropped at exit

@@ -132,12 +132,14 @@ void ScrollToEnd(benchmark::State& state, BenchDatabase& (*database)()) {
     }
 }
 
-/// The outgoing register's "На входящее" drop-down after the start: its editor made, its list of a million
-/// incoming numbers opened and painted.
-void LookupListAtMillion(benchmark::State& state) {
+/// The outgoing register's "На входящее" drop-down after the start: its editor made, its list of every incoming
+/// number (a million, or the registers' size of the database) opened and painted.
+void LookupList(benchmark::State& state, int documents) {
+    BenchDatabase& db = BenchDatabase::sqliteOfSize(documents);
+    bool everyDocument = true;
     for (auto _ : state) {
         state.PauseTiming();
-        auto dm = BenchDatabase::sqlite().openModule();
+        auto dm = db.openModule();
         Dataset& vihod = dm->ADOTableVihod;
         int field = vihod.fieldByName("Number2_isx").index();
         state.ResumeTiming();
@@ -148,14 +150,16 @@ void LookupListAtMillion(benchmark::State& state) {
             combo.resize(64, 20);
             combo.showPopup();
             benchmark::DoNotOptimize(combo.view()->grab());
-            if (combo.count() != kDocuments)
-                state.SkipWithError("the list does not offer every incoming document");
+            // The window benchmarks add documents to the register.
+            everyDocument = everyDocument && combo.count() == dm->ADOTableVhod.recordCount();
             combo.hidePopup();
             state.PauseTiming();
         }
         dm.reset();
         state.ResumeTiming();
     }
+    if (!everyDocument)
+        state.SkipWithError("the list does not offer every incoming document");
 }
 
 int64_t peakResidentKb() {
@@ -274,7 +278,10 @@ void registerOpenBenchmarks(const std::string& engine, BenchDatabase& (*database
         return;
     }
     benchmark::RegisterBenchmark("LazyQtModel", LazyQtModel)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("LookupListAtMillion", LookupListAtMillion)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("LookupListAtMillion", LookupList, kDocuments)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("LookupListAt100k", LookupList, 100'000)->Unit(benchmark::kMillisecond);
+    if (BenchDatabase::fourMillionWanted())
+        benchmark::RegisterBenchmark("LookupListAt4M", LookupList, 4'000'000)->Unit(benchmark::kMillisecond);
     for (const char* what : {"open", "open-all-read", "raw-structs", "process"})
         benchmark::RegisterBenchmark((std::string("PeakMemory/") + what).c_str(), PeakMemory, what)
             ->Iterations(1)

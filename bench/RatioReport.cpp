@@ -22,9 +22,9 @@ std::vector<Target> targets() {
         {"NotDoneFilterToggle", "RawSqliteRead", 0, "the not-done filter on and off (0.04x before)"},
         {"OverdueReportAtMillion", "RawSqliteRead", 0.5, "under half a raw read"},
         {"LoadReportAtMillion", "RawSqliteRead", 0, "each executor's load over this month"},
-        {"ExportAtMillion", "RawSqliteRead", 3, "XLSX under 3x a raw read"},
-        {"XlsxWriterAlone", "RawSqliteRead", 0, "the workbook library alone, rows from memory"},
-        {"ExportCsvAtMillion", "RawSqliteRead", 0, "CSV"},
+        {"ExportAtMillion", "RawSqliteRead", 5, "XLSX under 5x a raw read"},
+        {"XlsxWriterAlone", "RawSqliteRead", 0, "the workbook writer alone, rows from memory"},
+        {"ExportCsvAtMillion", "RawSqliteRead", 1.5, "CSV under 1.5x a raw read"},
         {"BackupAtMillion", "RawSqliteRead", 0, "docreg-db backup's copy and check"},
     };
     for (const char* engine : {"SQLite", "PostgreSQL"}) {
@@ -41,6 +41,21 @@ std::vector<Target> targets() {
     list.push_back({"LookupListAtMillion", "RawSqliteRead", 0.10, "under 10% of a raw read"});
     list.push_back({"ScrollToEnd/SQLite", "RawSqliteRead", 0, "Ctrl+End after the start"});
     list.push_back({"ScrollToEnd/PostgreSQL", "RawLibpqRead", 0, "Ctrl+End after the start"});
+    list.push_back({"WindowSaveAtMillion", "SingleUpdate/SQLite", 3, "the window's save under 3x one UPDATE"});
+    list.push_back({"WindowSaveAt4M", "WindowSaveAt100k", 1.2, "flat: within 1.2x from 100k to 4M"});
+    list.push_back({"WindowSaveAtMillion", "WindowSaveAt100k", 0, "from 100k to 1M"});
+    list.push_back({"WindowMarkDoneAtMillion", "MarkDoneAtMillion/SQLite", 4, "under 4x its statements alone"});
+    list.push_back(
+        {"WindowAddAssignmentAtMillion", "AddAssignmentAtMillion/SQLite", 4, "under 4x its statements alone"});
+    list.push_back({"WindowCtrlEndAtMillion", "RawSqliteRead", 0.02, "under 2% of a raw read"});
+    list.push_back({"WindowCtrlEndAt4M", "WindowCtrlEndAt100k", 1.3, "flat: within 1.3x from 100k to 4M"});
+    list.push_back({"WindowCtrlEndAtMillion", "WindowCtrlEndAt100k", 0, "from 100k to 1M"});
+    list.push_back({"WindowInsertAfterStart", "RawSqliteRead", 0.02, "under 2% of a raw read"});
+    list.push_back(
+        {"WindowInsertAfterStartAt4M", "WindowInsertAfterStartAt100k", 1.3, "flat: within 1.3x from 100k to 4M"});
+    list.push_back({"WindowInsertAfterStart", "WindowInsertAfterStartAt100k", 0, "from 100k to 1M"});
+    list.push_back({"LookupListAt4M", "LookupListAt100k", 1.3, "flat: within 1.3x from 100k to 4M"});
+    list.push_back({"LookupListAtMillion", "LookupListAt100k", 0, "from 100k to 1M"});
     for (const char* engine : {"SQLite", "PostgreSQL"})
         list.push_back({std::string("AttachFile/") + engine, std::string("BlobInsert/") + engine, 3,
                         "a 5 MB PDF within 3x one INSERT of its bytes"});

@@ -7,6 +7,7 @@
 #include "bench/RatioReport.h"
 #include "bench/RegisterBench.h"
 #include "bench/SaveBench.h"
+#include "bench/WindowBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
     registerHistoryBenchmarks("SQLite", &BenchDatabase::sqlite);
     registerOpenBenchmarks("SQLite", &BenchDatabase::sqlite);
     registerFileBenchmarks("SQLite");
+    registerWindowBenchmarks();
     if (BenchDatabase::serverAtHand()) {
         registerSaveBenchmarks("PostgreSQL", &BenchDatabase::postgres);
         registerHistoryBenchmarks("PostgreSQL", &BenchDatabase::postgres);

@@ -246,9 +246,8 @@ bool Dataset::readMoreRows(size_t rows) {
     if (reader_.reading())
         return true;
     size_t shownBefore = shown_.count() + reader_.unreadRows();
-    size_t before = reader_.rows().rowCount();
-    reader_.readMore(rows);
-    shown_.appendRead(before, reader_.rows().rowCount());
+    size_t head = reader_.headRows();
+    shown_.appendRead(head, head + reader_.readMore(rows));
     if (reader_.unreadRows() > 0)
         return true;
     finishReading(shownBefore);
@@ -260,15 +259,17 @@ void Dataset::readAllRows() {
         return;
     TableReader::ReadingScope reading(reader_);
     size_t shownBefore = shown_.count() + reader_.unreadRows();
+    size_t head = reader_.headRows();
     size_t before = reader_.rows().rowCount();
+    auto showRead = [&] { shown_.appendRead(head, head + reader_.rows().rowCount() - before); };
     try {
         reader_.readRest();
     } catch (const DatabaseError&) {
         // The rows read before the failure are shown.
-        shown_.appendRead(before, reader_.rows().rowCount());
+        showRead();
         throw;
     }
-    shown_.appendRead(before, reader_.rows().rowCount());
+    showRead();
     finishReading(shownBefore);
 }
 
@@ -295,7 +296,7 @@ bool Dataset::displayRowRead(int displayRow) const {
             return true;
         --displayRow;
     }
-    return reader_.unreadRows() == 0 || displayRow < shown_.count();
+    return !isUnread(displayRow);
 }
 
 // ---- Other desks' changes ------------------------------------------------------------------------------
@@ -373,9 +374,15 @@ void Dataset::announceRows(DatasetEvent event, int first, int count) {
 
 // ---- Reading values ------------------------------------------------------------------------------------
 
+bool Dataset::mayBeUnread(int64_t key) const {
+    // Rows not read yet have keys above those read before them and below the tail rows.
+    if (reader_.unreadRows() == 0 || key <= reader_.lastReadKey())
+        return false;
+    return reader_.tailRows() == 0 || key < reader_.rows().keyAt(reader_.headRows());
+}
+
 std::optional<int> Dataset::shownIndexOfKey(int64_t key) const {
-    // Rows not read yet all have keys above those read.
-    if (reader_.unreadRows() > 0 && key > reader_.lastReadKey())
+    if (mayBeUnread(key))
         readRestForConstReader();
     return shown_.indexOfKey(key);
 }
@@ -391,7 +398,7 @@ Value Dataset::lookupByKey(std::string_view matchField, const Value& key, std::s
     if (*match == fields_.key()) {
         if (!key.isInteger())
             return {};
-        if (reader_.unreadRows() > 0 && key.asInteger() > reader_.lastReadKey())
+        if (mayBeUnread(key.asInteger()))
             readRestForConstReader();
         auto row = rows.findKey(key.asInteger());
         return row ? rowValue(*row, *result) : Value();
@@ -404,13 +411,14 @@ Value Dataset::lookupByKey(std::string_view matchField, const Value& key, std::s
 }
 
 Value Dataset::shownValue(int row, int fieldIndex) const {
-    if (row >= shown_.count())
+    if (isUnread(row) || row >= shown_.count() + static_cast<int>(reader_.unreadRows()))
         readRestForConstReader();
-    return rowValue(shown_.storeRowAt(row), fieldIndex);
+    return rowValue(shown_.storeRowAt(shownAt(row)), fieldIndex);
 }
 
 std::optional<int> Dataset::shownRowOfKey(int64_t key) const {
-    return active() ? shownIndexOfKey(key) : std::nullopt;
+    std::optional<int> shown = active() ? shownIndexOfKey(key) : std::nullopt;
+    return shown ? std::optional<int>(indexOfShown(*shown)) : std::nullopt;
 }
 
 std::vector<std::pair<int, int>> Dataset::shownRowsWithKeysBetween(int64_t first, int64_t last) const {
@@ -435,7 +443,7 @@ int Dataset::displayRowCount() const {
 }
 
 int Dataset::displayCurrentRow() const {
-    return state_ == DatasetState::Insert ? buffer_.insertPosition() : shown_.current();
+    return state_ == DatasetState::Insert ? buffer_.insertPosition() : currentIndex();
 }
 
 Value Dataset::displayValue(int displayRow, int fieldIndex) const {
@@ -446,14 +454,15 @@ Value Dataset::displayValue(int displayRow, int fieldIndex) const {
             return buffer_.value(fields_, fieldIndex);
         if (displayRow > buffer_.insertPosition())
             --displayRow;
-    } else if (state_ == DatasetState::Edit && displayRow == shown_.current()) {
+    } else if (state_ == DatasetState::Edit && displayRow == currentIndex()) {
         return buffer_.value(fields_, fieldIndex);
     }
-    if (displayRow >= shown_.count() && reader_.unreadRows() > 0)
+    if (isUnread(displayRow))
         readRestForConstReader();
-    if (displayRow >= shown_.count())
+    int shown = shownAt(displayRow);
+    if (shown >= shown_.count())
         return {};
-    return rowValue(shown_.storeRow(displayRow), fieldIndex);
+    return rowValue(shown_.storeRow(shown), fieldIndex);
 }
 
 // ---- Moving --------------------------------------------------------------------------------------------
@@ -476,17 +485,28 @@ void Dataset::first() {
     setCurrent(shown_.empty() ? -1 : 0);
 }
 
+void Dataset::readLastPage() {
+    if (reader_.unreadRows() == 0 || reader_.tailRows() > 0 || reader_.reading())
+        return;
+    size_t shownBefore = shown_.count() + reader_.unreadRows();
+    size_t first = reader_.rows().rowCount();
+    shown_.appendRead(first, first + reader_.readLastPage());
+    if (reader_.unreadRows() == 0)
+        finishReading(shownBefore);
+}
+
 void Dataset::last() {
     checkActive();
     finishEditing();
-    readAllRows();
+    // The last rows alone, read backwards from the end; those before them follow as for any other move.
+    readLastPage();
     setCurrent(shown_.count() - 1);
 }
 
 void Dataset::next() {
     checkActive();
     finishEditing();
-    if (shown_.current() + 1 >= shown_.count())
+    if (isUnread(currentIndex() + 1))
         readAllRows();
     if (shown_.current() + 1 < shown_.count())
         setCurrent(shown_.current() + 1);
@@ -495,6 +515,8 @@ void Dataset::next() {
 void Dataset::prior() {
     checkActive();
     finishEditing();
+    if (shown_.current() > 0 && isUnread(currentIndex() - 1))
+        readAllRows();
     if (shown_.current() > 0)
         setCurrent(shown_.current() - 1);
 }
@@ -502,11 +524,15 @@ void Dataset::prior() {
 void Dataset::moveTo(int index) {
     checkActive();
     finishEditing();
-    if (index >= shown_.count())
+    // A row among the last ones (the grid's Ctrl+End) needs only the last page.
+    if (isUnread(index) && reader_.tailRows() == 0 &&
+        index >= recordCount() - static_cast<int>(reader_.rows().pageRows()))
+        readLastPage();
+    if (index >= recordCount() || isUnread(index))
         readAllRows();
     if (shown_.empty())
         return;
-    setCurrent(std::clamp(index, 0, shown_.count() - 1));
+    setCurrent(shownAt(std::clamp(index, 0, recordCount() - 1)));
 }
 
 // ---- Editing -------------------------------------------------------------------------------------------
@@ -530,7 +556,7 @@ void Dataset::edit() {
 void Dataset::insert() {
     checkActive();
     finishEditing();
-    startInsert(shown_.current() < 0 ? 0 : shown_.current());
+    startInsert(shown_.current() < 0 ? 0 : currentIndex());
 }
 
 void Dataset::startInsert(int position) {
@@ -626,8 +652,7 @@ void Dataset::postEdit() {
 }
 
 void Dataset::postInsert() {
-    // The new row goes after every row, so those not read yet must be in place first.
-    readAllRows();
+    // The new row goes after every row: after those not read yet too, as a tail row (see TableReader::tailRows).
     Statement insert = buffer_.insert(fields_);
     Connection& connection = *reader_.connection();
     connection.execute(insert.sql, insert.parameters);
@@ -638,7 +663,7 @@ void Dataset::postInsert() {
     if (shown_.passes(row))
         shown_.appendCurrent(row);
     else
-        shown_.setCurrent(std::min(position, shown_.count() - 1));
+        shown_.setCurrent(shownAt(std::min(position, recordCount() - 1)));
     notifyListeners(DatasetEvent::StateChanged);
     notifyListeners(DatasetEvent::DataReset);
     notifyListeners(DatasetEvent::Scrolled);
@@ -667,6 +692,9 @@ void Dataset::deleteRecord() {
         return;
     }
     checkNotEmpty();
+    // The row after the one deleted takes its place: with the rows not read yet in theirs.
+    if (reader_.tailRows() > 0)
+        readAllRows();
     size_t row = shown_.currentStoreRow();
     Value key = reader_.rows().valueAt(row, fields_.column(fields_.key()));
     const StatementWriter& statements = fields_.statements();

@@ -88,8 +88,10 @@ public:
     /// filter reads), and every other field a page of rows at a time, as the rows are shown or used; a filter
     /// that reads another field has that field held as well. An open without a filter reads the row count and
     /// the first page alone, and the other rows' keys follow as readMoreRows() is called, or all at once as soon
-    /// as anything needs a row beyond those read. Whatever is asked of the dataset meanwhile is answered exactly
-    /// as after a whole read. Set before the open; a dataset with a master link reads its rows whole.
+    /// as anything needs a row beyond those read; a move to the last rows (last(), or moveTo one of them) reads
+    /// only the last page, backwards by key, and a new row is read back alone, the rows before them coming in as
+    /// they are needed. Whatever is asked of the dataset meanwhile is answered exactly as after a whole read. Set
+    /// before the open; a dataset with a master link reads its rows whole.
     void setPagedReading(std::vector<std::string> heldFields);
     /// Rows per page and per first read (PageCache::kDefaultPageRows unless set).
     void setPageRows(size_t rows) { reader_.setPageRows(rows); }
@@ -132,7 +134,7 @@ public:
     /// The rows shown now: a detail's rows of its master row, a filtered dataset's passing rows.
     int recordCount() const;
     /// The current row's index among the shown rows, or -1 when there is none.
-    int currentIndex() const { return shown_.current(); }
+    int currentIndex() const { return shown_.current() < 0 ? -1 : indexOfShown(shown_.current()); }
     bool isEmpty() const { return shown_.empty() && reader_.unreadRows() == 0; }
 
     // Reading the rows an open left for later (see setPagedReading).
@@ -231,6 +233,25 @@ private:
     bool reopenFromChanges();
     /// Reads the rest of the rows, as readAllRows(), for a const reader (see the class comment).
     void readRestForConstReader() const;
+    // Rows are counted (recordCount, currentIndex, moveTo) with those not read yet in their place: after the rows
+    // read before them and before the tail rows read after them (the last page, rows inserted since the open).
+    /// The shown row the rows not read yet come before.
+    int unreadAt() const { return reader_.tailRows() > 0 ? shown_.countBefore(reader_.headRows()) : shown_.count(); }
+    /// Whether the row counted at `index` is one not read yet.
+    bool isUnread(int index) const {
+        return reader_.unreadRows() > 0 && index >= unreadAt() &&
+               index < unreadAt() + static_cast<int>(reader_.unreadRows());
+    }
+    /// The index, as counted, of shown row `shown`.
+    int indexOfShown(int shown) const {
+        return shown < unreadAt() ? shown : shown + static_cast<int>(reader_.unreadRows());
+    }
+    /// The shown row counted at `index`, which must be neither unread nor beyond the rows.
+    int shownAt(int index) const { return index < unreadAt() ? index : index - static_cast<int>(reader_.unreadRows()); }
+    /// Whether the row with `key`, if there is one, may be among the rows not read yet.
+    bool mayBeUnread(int64_t key) const;
+    /// Reads the last page of the rows not read yet, unless the last rows are read already.
+    void readLastPage();
     /// After the last of the rows, when `shownBefore` rows were counted as shown: listeners hear of a difference.
     void finishReading(size_t shownBefore);
     /// Shows the rows that pass now, from the first, and tells the listeners.

@@ -65,9 +65,16 @@ PageCache::Page PageCache::readPage(size_t number, const RowKeys& keys) {
     for (size_t row = first; row < end; ++row)
         read.keys.push_back(keys.keyAt(row));
     read.storedRows.assign(read.keys.size(), kAbsent);
-    if (!read.keys.empty()) {
-        auto [low, high] = std::minmax_element(read.keys.begin(), read.keys.end());
-        fill(read, *low, *high, false);
+    // A page that spans rows not read yet (before a dataset's last rows) is read in runs around them, so that the
+    // database does not step through them all.
+    std::vector<int64_t> sorted = read.keys;
+    std::sort(sorted.begin(), sorted.end());
+    for (size_t from = 0; from < sorted.size();) {
+        size_t to = from + 1;
+        while (to < sorted.size() && sorted[to] - sorted[to - 1] <= static_cast<int64_t>(pageRows_))
+            ++to;
+        fill(read, sorted[from], sorted[to - 1], false);
+        from = to;
     }
     return read;
 }

@@ -4,6 +4,7 @@
 #include "db/Connection.h"
 #include "db/DatabaseError.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace docreg {
@@ -131,6 +132,29 @@ void RowStore::replaceWithCurrent(size_t row, const ResultSet& rows) {
             column.texts[row] = text;
     }
     deleted_[row] = 0;
+}
+
+void RowStore::moveRowsBefore(size_t at, size_t from) {
+    auto rotate = [at, from](auto& values) {
+        if (!values.empty())
+            std::rotate(values.begin() + static_cast<std::ptrdiff_t>(at),
+                        values.begin() + static_cast<std::ptrdiff_t>(from), values.end());
+    };
+    for (Column& column : columns_) {
+        rotate(column.nulls);
+        rotate(column.integers);
+        rotate(column.texts);
+    }
+    rotate(deleted_);
+}
+
+void RowStore::truncate(size_t rows) {
+    for (Column& column : columns_) {
+        column.nulls.resize(std::min(column.nulls.size(), rows));
+        column.integers.resize(std::min(column.integers.size(), rows));
+        column.texts.resize(std::min(column.texts.size(), rows));
+    }
+    deleted_.resize(std::min(deleted_.size(), rows));
 }
 
 std::string_view RowStore::textAt(size_t row, size_t column) const {

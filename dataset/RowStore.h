@@ -42,6 +42,11 @@ public:
     Value valueAt(size_t row, size_t column) const;
     void setValue(size_t row, size_t column, const Value& value);
 
+    /// Moves the rows from `from` to the end before row `at` (at <= from), the rows between following them; costs
+    /// a move of the rows from `at` on.
+    void moveRowsBefore(size_t at, size_t from);
+    /// Drops the rows from `rows` on.
+    void truncate(size_t rows);
     void markDeleted(size_t row) { deleted_[row] = 1; }
     bool isDeleted(size_t row) const { return deleted_[row] != 0; }
 

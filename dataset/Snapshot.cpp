@@ -83,20 +83,27 @@ void Snapshot::load(ResultSet* rows, std::unique_ptr<ChangePosition> position, s
     position_ = std::move(position);
 }
 
-void Snapshot::appendAll(ResultSet& rows, const std::function<void(size_t)>& progress) {
+void Snapshot::insertAll(size_t at, ResultSet& rows, const std::function<void(size_t)>& progress) {
     size_t from = rowCount();
+    // Appended, then moved in place at once: the rows they go before are few (see RowStore::moveRowsBefore).
+    auto place = [&] {
+        if (at < from)
+            store_->moveRowsBefore(at, from);
+        noteAppended(at, at + rowCount() - from + (at < from ? 1 : 0));
+    };
     try {
         appendRows(*store_, rows, progress);
     } catch (...) {
-        noteAppended(from);
+        place();
         throw;
     }
-    noteAppended(from);
+    place();
     lastLoadedRows_ = std::max(lastLoadedRows_, rowCount());
 }
 
-void Snapshot::noteAppended(size_t from) {
-    for (size_t row = std::max<size_t>(from, 1); row < rowCount() && sorted_; ++row)
+void Snapshot::noteAppended(size_t from, std::optional<size_t> end) {
+    size_t last = std::min(end.value_or(rowCount()), rowCount());
+    for (size_t row = std::max<size_t>(from, 1); row < last && sorted_; ++row)
         sorted_ = keyAt(row - 1) < keyAt(row);
 }
 

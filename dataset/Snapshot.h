@@ -51,9 +51,12 @@ public:
     /// makes room for that many at once. `progress` hears the rows read so far, every few thousand.
     void load(ResultSet* rows, std::unique_ptr<ChangePosition> position = nullptr, size_t expectedRows = 0,
               const std::function<void(size_t)>& progress = {});
-    /// Appends every remaining row of `rows`, whose keys follow those held; `progress` as for load. When reading
-    /// fails, the rows read before the failure stay.
-    void appendAll(ResultSet& rows, const std::function<void(size_t)>& progress = {});
+    /// Adds every remaining row of `rows` before row `at` (the rows from there on move down; at the end when `at` is
+    /// rowCount()): their keys follow those of the rows before `at` and come before those of the rows after.
+    /// `progress` as for load. When reading fails, the rows read before the failure stay.
+    void insertAll(size_t at, ResultSet& rows, const std::function<void(size_t)>& progress = {});
+    /// Drops the rows from `rows` on (a read that failed half way).
+    void truncate(size_t rows) { store_->truncate(rows); }
     /// Drops the rows and the position, keeping their memory for the next load.
     void clear();
 
@@ -86,7 +89,8 @@ private:
     /// The first row whose key is at least `key`, deleted rows included; for a snapshot in key order.
     size_t lowerBound(int64_t key) const;
     std::unique_ptr<RowStore> takeStore();
-    void noteAppended(size_t from);
+    /// Whether the keys still ascend over rows [from - 1, end) (the end of the rows when not given).
+    void noteAppended(size_t from, std::optional<size_t> end = std::nullopt);
     PageCache::RowKeys rowKeys() const;
 
     std::vector<bool> integerColumns_;

@@ -72,6 +72,12 @@ Statement StatementWriter::selectFrom(std::optional<int64_t> after, std::optiona
     return statement;
 }
 
+Statement StatementWriter::selectLastOf(int64_t after, int64_t upTo, int64_t limit) const {
+    return {"SELECT * FROM (" + selectList_ + " WHERE " + keyColumn_ + " > ? AND " + keyColumn_ + " <= ? ORDER BY " +
+                keyColumn_ + " DESC LIMIT ?) AS last_rows ORDER BY " + keyColumn_,
+            {Value::integer(after), Value::integer(upTo), Value::integer(limit)}};
+}
+
 Statement StatementWriter::selectKeyRange(int64_t first, int64_t last) const {
     return {selectList_ + " WHERE " + keyColumn_ + " BETWEEN ? AND ? ORDER BY " + keyColumn_,
             {Value::integer(first), Value::integer(last)}};

@@ -45,6 +45,8 @@ public:
     /// `limit` of them when given.
     Statement selectFrom(std::optional<int64_t> after, std::optional<int64_t> upTo = std::nullopt,
                          std::optional<int64_t> limit = std::nullopt) const;
+    /// The last `limit` rows whose key is above `after` and at most `upTo`, in key order: read backwards by key.
+    Statement selectLastOf(int64_t after, int64_t upTo, int64_t limit) const;
     /// The rows whose key lies between `first` and `last`, both included, in key order.
     Statement selectKeyRange(int64_t first, int64_t last) const;
     /// The table's highest key (NULL when it holds no row), and how many rows it holds.

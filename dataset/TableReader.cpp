@@ -116,7 +116,7 @@ void TableReader::load(const MasterLink* link) {
     linkKey_ = std::move(key);
     loadedSelect_ = heldStatements_.selectAll().sql;
     deferredKeys_.clear();
-    unread_ = 0;
+    noteAllRead();
 }
 
 void TableReader::explainUnreadableValue(const ResultSet& rows) const {
@@ -140,7 +140,7 @@ void TableReader::explainUnreadableValue(const ResultSet& rows) const {
 
 void TableReader::appendAll(ResultSet& rows, const std::function<void(size_t)>& progress) {
     try {
-        rows_.appendAll(rows, progress);
+        rows_.insertAll(headRows(), rows, progress);
     } catch (const DatabaseError&) {
         explainUnreadableValue(rows);
         throw;
@@ -172,6 +172,7 @@ bool TableReader::readFirstPage(bool linked, bool filtered) {
     linkKey_ = Value();
     loadedSelect_ = heldStatements_.selectAll().sql;
     deferredKeys_.clear();
+    tail_ = 0;
     size_t read = rows_.rowCount();
     // A short first page is the whole table, whatever the count said a moment before.
     unread_ = read < rows_.pageRows() || expected <= read ? 0 : expected - read;
@@ -180,30 +181,62 @@ bool TableReader::readFirstPage(bool linked, bool filtered) {
     return true;
 }
 
+int64_t TableReader::unreadUpTo() const {
+    return tail_ > 0 ? std::min(lastKeyAtOpen_, rows_.keyAt(headRows()) - 1) : lastKeyAtOpen_;
+}
+
 void TableReader::noteAppended(size_t got) {
     if (got > 0)
-        lastReadKey_ = rows_.keyAt(rows_.rowCount() - 1);
+        lastReadKey_ = rows_.keyAt(headRows() - 1);
     // More rows than counted may follow (another desk added some): the count stays above zero until a short read.
     unread_ = std::max<size_t>(unread_ > got ? unread_ - got : 1, 1);
 }
 
 size_t TableReader::readMore(size_t rows) {
     size_t wanted = std::max<size_t>(rows, 1);
-    Statement more = heldStatements_.selectFrom(lastReadKey_, lastKeyAtOpen_, static_cast<int64_t>(wanted));
+    Statement more = heldStatements_.selectFrom(lastReadKey_, unreadUpTo(), static_cast<int64_t>(wanted));
     auto read = connection_->query(more.sql, more.parameters);
     size_t before = rows_.rowCount();
     appendAll(*read);
     size_t got = rows_.rowCount() - before;
     noteAppended(got);
     if (got < wanted)
-        unread_ = 0;
+        noteAllRead();
+    return got;
+}
+
+size_t TableReader::readLastPage() {
+    if (unread_ == 0)
+        return 0;
+    size_t pageRows = rows_.pageRows();
+    Statement last = heldStatements_.selectLastOf(lastReadKey_, unreadUpTo(), static_cast<int64_t>(pageRows));
+    auto read = connection_->query(last.sql, last.parameters);
+    size_t before = rows_.rowCount();
+    size_t head = headRows();
+    try {
+        appendAll(*read);
+    } catch (const DatabaseError&) {
+        // Part of a page would leave rows missing between it and the tail.
+        rows_.truncate(before);
+        throw;
+    }
+    size_t got = rows_.rowCount() - before;
+    // A short page, or one as long as what was left, is the rest: the rows are all read, in key order.
+    if (got < pageRows || got >= unread_) {
+        if (got > 0)
+            lastReadKey_ = rows_.keyAt(head + got - 1);
+        noteAllRead();
+    } else {
+        unread_ -= got;
+        tail_ += got;
+    }
     return got;
 }
 
 void TableReader::readRest() {
     // The rows are those the database held at the open: a row another desk adds meanwhile comes after them all
     // and shows at a reopen, as it would have after a whole read.
-    Statement rest = heldStatements_.selectFrom(lastReadKey_, lastKeyAtOpen_);
+    Statement rest = heldStatements_.selectFrom(lastReadKey_, unreadUpTo());
     auto rows = connection_->stream(rest.sql, rest.parameters);
     size_t before = rows_.rowCount();
     ReadProgressScope progress(progress_, dataset_, unread_);
@@ -214,7 +247,7 @@ void TableReader::readRest() {
         noteAppended(rows_.rowCount() - before);
         throw;
     }
-    unread_ = 0;
+    noteAllRead();
 }
 
 size_t TableReader::appendInserted(int64_t key) {
@@ -224,7 +257,11 @@ size_t TableReader::appendInserted(int64_t key) {
     if (!rows->next())
         throw DatabaseError(dataset_ + ": the new row (" + fields_.keyFieldName() + " " + std::to_string(key) +
                             ") cannot be read back.");
-    return rows_.append(*rows);
+    size_t row = rows_.append(*rows);
+    // Inserted while rows remain unread: it follows them, as every row added since the open.
+    if (unread_ > 0)
+        ++tail_;
+    return row;
 }
 
 bool TableReader::keepForReopen() {
@@ -232,7 +269,7 @@ bool TableReader::keepForReopen() {
     bool keep = rows_.position() && unread_ == 0;
     if (!keep)
         rows_.clear();
-    unread_ = 0;
+    noteAllRead();
     return keep;
 }
 

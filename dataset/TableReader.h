@@ -63,10 +63,20 @@ public:
     size_t unreadRows() const { return unread_; }
     /// The key the rows not read yet follow.
     int64_t lastReadKey() const { return lastReadKey_; }
-    /// Appends up to `rows` more of the rows not read yet; returns how many it appended. A short read ends them.
+    /// Rows read beyond those not read yet: the last page (see readLastPage) and the rows inserted meanwhile, the
+    /// last rows of the snapshot. The rows not read yet go in before them as they are read; none once all are.
+    size_t tailRows() const { return tail_; }
+    /// The snapshot rows before those not read yet.
+    size_t headRows() const { return rows_.rowCount() - tail_; }
+    /// Adds up to `rows` more of the rows not read yet after the head rows; returns how many. A short read ends
+    /// them.
     size_t readMore(size_t rows);
-    /// Appends every row not read yet, as the database held them at the open.
+    /// Adds every row not read yet after the head rows, as the database held them at the open.
     void readRest();
+    /// Reads the last page of the rows not read yet, backwards by key from where they end, as tail rows (all of
+    /// them, as head rows, when no more than a page remains); returns how many it read. A read that fails adds
+    /// none.
+    size_t readLastPage();
     /// A read of many rows is under way: what its progress lets run meanwhile (a repaint, a timer) finds the rows
     /// as they were before it, and starts no read of its own.
     bool reading() const { return reading_; }
@@ -87,7 +97,10 @@ public:
     /// a position, or read only in part, are dropped.
     bool keepForReopen();
     /// Drops the rows (their fields changed).
-    void clear() { rows_.clear(); }
+    void clear() {
+        rows_.clear();
+        tail_ = 0;
+    }
 
     /// The changed keys since the rows' position, with those deferred before; nothing when the rows must be read
     /// whole (no feed, no position, another layout, or too many changes to read row by row).
@@ -108,8 +121,15 @@ private:
     void explainUnreadableValue(const ResultSet& rows) const;
     /// Appends the rest of `rows`, explaining a value that cannot be read.
     void appendAll(ResultSet& rows, const std::function<void(size_t)>& progress = {});
-    /// After `got` rows were appended by a read that may go on: where the rows not read yet follow now.
+    /// After `got` rows were added by a read that may go on: where the rows not read yet follow now.
     void noteAppended(size_t got);
+    /// The highest key the rows not read yet may have: where they ended at the open, or below the tail rows.
+    int64_t unreadUpTo() const;
+    /// Once the rows not read yet are all read, the tail rows are head rows again.
+    void noteAllRead() {
+        unread_ = 0;
+        tail_ = 0;
+    }
 
     const std::string& dataset_;
     const DatasetFields& fields_;
@@ -128,6 +148,7 @@ private:
     Value linkKey_;
     std::string loadedSelect_; ///< the statement the rows were read with
     size_t unread_ = 0;
+    size_t tail_ = 0;
     int64_t lastReadKey_ = 0;
     int64_t lastKeyAtOpen_ = 0; ///< the highest key when the rows were counted: those not read yet go up to it
     bool reading_ = false;

@@ -55,8 +55,17 @@ void VisibleRows::rebuild() {
 }
 
 void VisibleRows::appendRead(size_t first, size_t end) {
-    for (size_t row = first; row < end; ++row)
-        rows_.push_back(static_cast<uint32_t>(row));
+    auto count = static_cast<uint32_t>(end - first);
+    auto at = std::lower_bound(rows_.begin(), rows_.end(), static_cast<uint32_t>(first));
+    for (auto moved = at; moved != rows_.end(); ++moved)
+        *moved += count;
+    int index = static_cast<int>(at - rows_.begin());
+    std::vector<uint32_t> read(count);
+    for (uint32_t i = 0; i < count; ++i)
+        read[i] = static_cast<uint32_t>(first) + i;
+    rows_.insert(rows_.begin() + index, read.begin(), read.end());
+    if (current_ >= index)
+        current_ += static_cast<int>(count);
 }
 
 void VisibleRows::appendCurrent(size_t storeRow) {

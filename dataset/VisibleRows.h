@@ -8,6 +8,7 @@
 #include "dataset/Snapshot.h"
 #include "dataset/TableReader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -61,8 +62,13 @@ public:
     bool passes(size_t storeRow) const;
     /// Every passing row of the snapshot, the current row left as it is.
     void rebuild();
-    /// Shows the snapshot rows from `first` up to `end` (rows read later, with keys after all others).
+    /// Shows the snapshot rows from `first` up to `end`: rows read later, with keys after all others but the
+    /// snapshot's tail rows (see TableReader::tailRows), which moved down to make room for them.
     void appendRead(size_t first, size_t end);
+    /// How many shown rows come before snapshot row `storeRow`.
+    int countBefore(size_t storeRow) const {
+        return static_cast<int>(std::lower_bound(rows_.begin(), rows_.end(), storeRow) - rows_.begin());
+    }
     /// Shows a new snapshot row last and makes it current.
     void appendCurrent(size_t storeRow);
     /// Hides the current row; the one after it becomes current, or the last.

@@ -1,5 +1,5 @@
-// A report as an Excel workbook, written through libxlsxwriter row by row, so a million rows take no more memory
-// than ten.
+// A report as an Excel workbook, its sheet made row by row and deflated in pieces as it goes, so a million rows
+// take no more memory than ten.
 #pragma once
 
 #include "reports/Report.h"

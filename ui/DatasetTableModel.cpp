@@ -44,6 +44,11 @@ DatasetTableModel::DatasetTableModel(QObject* parent)
 
 void DatasetTableModel::setDataSource(DataSource* source) {
     link_.setDataSource(source);
+    // Unbound, or bound to a closed dataset: no open follows.
+    if (closePending_ && !active()) {
+        closePending_ = false;
+        resetRows();
+    }
 }
 
 void DatasetTableModel::setColumns(std::vector<GridColumn> columns) {
@@ -80,6 +85,26 @@ void DatasetTableModel::resetRows() {
     endResetModel();
 }
 
+void DatasetTableModel::followReopen() {
+    closePending_ = false;
+    resolveFields();
+    int rows = dataset()->displayRowCount();
+    if (rows > rows_) {
+        beginInsertRows(QModelIndex(), rows_, rows - 1);
+        rows_ = rows;
+        endInsertRows();
+    } else if (rows < rows_) {
+        beginRemoveRows(QModelIndex(), rows, rows_ - 1);
+        rows_ = rows;
+        endRemoveRows();
+    }
+    if (indicatorRow_ >= rows_)
+        indicatorRow_ = -1;
+    updateIndicator();
+    if (rows_ > 0 && !columns_.empty())
+        Q_EMIT dataChanged(index(0, 0), index(rows_ - 1, columnCount() - 1));
+}
+
 void DatasetTableModel::updateIndicator() {
     int row = active() ? dataset()->displayCurrentRow() : -1;
     int previous = indicatorRow_;
@@ -91,6 +116,10 @@ void DatasetTableModel::updateIndicator() {
 }
 
 void DatasetTableModel::onDatasetEvent(DatasetEvent event) {
+    if (closePending_ && event != DatasetEvent::Opened) {
+        closePending_ = false;
+        resetRows();
+    }
     bool countChanged = (active() ? dataset()->displayRowCount() : 0) != rows_;
     switch (event) {
     case DatasetEvent::RowsAboutToBeInserted:
@@ -101,10 +130,25 @@ void DatasetTableModel::onDatasetEvent(DatasetEvent event) {
         followRows(event, dataset()->eventRows());
         break;
     case DatasetEvent::Opened:
-        resetRows();
+        if (closePending_)
+            followReopen();
+        else
+            resetRows();
         rowReading_->readWhileIdle();
         break;
     case DatasetEvent::Closed:
+        // What a view asks meanwhile finds the dataset closed, and shows nothing.
+        closePending_ = rows_ > 0;
+        if (closePending_)
+            QTimer::singleShot(0, this, [this] {
+                if (closePending_ && !active()) {
+                    closePending_ = false;
+                    resetRows();
+                }
+            });
+        else
+            resetRows();
+        break;
     case DatasetEvent::DataReset:
         resetRows();
         break;

@@ -38,7 +38,10 @@ using RowDecorator = std::function<std::optional<RowDecoration>(const Dataset& d
 /// so a register of a million documents costs nothing until scrolled to. A row the dataset has counted but not
 /// read yet (see Dataset::setPagedReading) shows empty while the rows are read, at once, from the event loop;
 /// the rest comes in slices while the window is idle. Columns are fields found by name when
-/// the dataset opens. The current row carries the row indicator in the vertical header.
+/// the dataset opens. The current row carries the row indicator in the vertical header. A close followed by an
+/// open before the event loop runs again (a register's reopen after every save) reaches the views as rows
+/// changed, added or removed at the end, not as a reset, so that they keep their layout; a close alone empties
+/// the model once the event loop runs.
 class DatasetTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -94,6 +97,8 @@ private:
     /// Rows another desk's change inserts, removes or changes as the dataset merges it.
     void followRows(DatasetEvent event, RowRange rows);
     void resetRows();
+    /// At an open that follows a close at once: the rows, the indicator and every value anew, without a reset.
+    void followReopen();
     void resolveFields();
     void updateIndicator();
     void writeCell(int column, const QVariant& value, int role);
@@ -105,6 +110,7 @@ private:
     bool lastWriteFailed_ = false;
     int rows_ = 0;
     int indicatorRow_ = -1;
+    bool closePending_ = false; ///< closed, the rows kept for an open that may follow at once
     std::function<void(DatasetEvent)> observer_;
     RowDecorator decorator_;
     RowReading* rowReading_;

@@ -30,7 +30,8 @@ void showWindow(ReportWindow* window) {
 
 ReportsMenu::ReportsMenu(TDM& dm, QMainWindow* window, QAction* before, std::function<DateTime()> today,
                          std::function<const RegisterSide&()> activeSide)
-    : QObject(window), dm_(dm), window_(window), today_(std::move(today)), activeSide_(std::move(activeSide)) {
+    : QObject(window), exportProgressAfterMs(kWriteProgressShowAfterMs), dm_(dm), window_(window),
+      today_(std::move(today)), activeSide_(std::move(activeSide)) {
     menu = new QMenu(QStringLiteral("&Отчёты"), window);
     menu->setObjectName(QStringLiteral("ReportsMenu"));
     window->menuBar()->insertMenu(before, menu);
@@ -74,7 +75,8 @@ void ReportsMenu::exportRegister() {
     {
         WaitCursor wait;
         Report report = registerExport(reportConnection(dm_), side, notDoneOnly, shownDateFormat());
-        report.rows = withWriteProgress(std::move(report.rows), QStringLiteral("Экспорт реестра"));
+        report.rows =
+            withWriteProgress(std::move(report.rows), QStringLiteral("Экспорт реестра"), exportProgressAfterMs);
         try {
             rows = writeSheetFile(report, answer.file.toStdString(), sheetFormatOfFilter(answer.filter));
         } catch (const WriteCancelled&) {

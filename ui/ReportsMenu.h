@@ -41,6 +41,8 @@ public:
     /// Made when first asked for, then kept: each keeps its place and, for the load, its period.
     OverdueReportWindow* overdueWindow = nullptr;
     ExecutorLoadWindow* loadWindow = nullptr;
+    /// How long an export goes on before its progress shows (kWriteProgressShowAfterMs).
+    int exportProgressAfterMs;
 
 private:
     TDM& dm_;

@@ -14,7 +14,8 @@ const int kRowsBetweenLooks = 200;
 
 class ProgressRows : public ReportRows {
 public:
-    ProgressRows(std::unique_ptr<ReportRows> rows, QString title) : rows_(std::move(rows)), title_(std::move(title)) {
+    ProgressRows(std::unique_ptr<ReportRows> rows, QString title, int showAfterMs)
+        : rows_(std::move(rows)), title_(std::move(title)), showAfterMs_(showAfterMs) {
         clock_.start();
     }
 
@@ -27,7 +28,7 @@ public:
 private:
     void look() {
         if (!dialog_) {
-            if (clock_.elapsed() < kWriteProgressShowAfterMs)
+            if (clock_.elapsed() < showAfterMs_)
                 return;
             dialog_ = std::make_unique<QProgressDialog>(QApplication::activeWindow());
             dialog_->setObjectName(QStringLiteral("WriteProgress"));
@@ -49,6 +50,7 @@ private:
 
     std::unique_ptr<ReportRows> rows_;
     QString title_;
+    int showAfterMs_;
     QElapsedTimer clock_;
     int64_t read_ = 0;
     std::unique_ptr<QProgressDialog> dialog_;
@@ -56,8 +58,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<ReportRows> withWriteProgress(std::unique_ptr<ReportRows> rows, const QString& title) {
-    return std::make_unique<ProgressRows>(std::move(rows), title);
+std::unique_ptr<ReportRows> withWriteProgress(std::unique_ptr<ReportRows> rows, const QString& title, int showAfterMs) {
+    return std::make_unique<ProgressRows>(std::move(rows), title, showAfterMs);
 }
 
 } // namespace docreg

@@ -17,11 +17,12 @@ public:
     WriteCancelled() : std::runtime_error("the write was cancelled") {}
 };
 
-/// `rows`, with a progress dialog titled `title` that appears once reading them has gone on for kShowAfterMs and
+inline constexpr int kWriteProgressShowAfterMs = 500;
+
+/// `rows`, with a progress dialog titled `title` that appears once reading them has gone on for `showAfterMs` and
 /// goes with them. Each row read lets the windows repaint now and then; after "Отмена" the next read throws
 /// WriteCancelled.
-std::unique_ptr<ReportRows> withWriteProgress(std::unique_ptr<ReportRows> rows, const QString& title);
-
-inline constexpr int kWriteProgressShowAfterMs = 500;
+std::unique_ptr<ReportRows> withWriteProgress(std::unique_ptr<ReportRows> rows, const QString& title,
+                                              int showAfterMs = kWriteProgressShowAfterMs);
 
 } // namespace docreg

@@ -98,9 +98,10 @@ TEST_P(PagedReadingTest, AnOpenReadsTheCountAndOnePageAndAnswersAsAWholeReadDoes
     EXPECT_EQ(recording->countContaining("FROM letter"), 0);
     EXPECT_TRUE(letters.hasUnreadRows());
 
-    // The last row needs them all.
+    // The last row is read with the last page, the rows before it left for later.
     letters.last();
-    EXPECT_FALSE(letters.hasUnreadRows());
+    EXPECT_TRUE(letters.hasUnreadRows());
+    EXPECT_EQ(letters.currentIndex(), kLetters + kAddedLetters - 1);
     EXPECT_EQ(letters.fieldByName("title").asString(), "Документ " + std::to_string(kAddedLetters - 1));
     expectSameAsAWholeRead("after the last row");
 }
@@ -116,7 +117,7 @@ TEST_P(PagedReadingTest, EveryWayToTheRowsBeyondTheFirstPageReadsThemFirst) {
     };
     const Way ways[] = {
         {"locate", [&] { ASSERT_TRUE(letters.locate("number", std::to_string(late))); }},
-        {"move to a row", [&] { letters.moveTo(static_cast<int>(late) - 1); }},
+        {"move to a row", [&] { letters.moveTo((kLetters + kAddedLetters) / 2); }},
         {"next past the page",
          [&] {
              letters.moveTo(static_cast<int>(kPageRows) - 1);
@@ -125,12 +126,11 @@ TEST_P(PagedReadingTest, EveryWayToTheRowsBeyondTheFirstPageReadsThemFirst) {
         {"a row's value", [&] { EXPECT_NE(valueText(letters.displayValue(static_cast<int>(late) - 1, 0)), "-"); }},
         {"a bookmark", [&] { EXPECT_FALSE(letters.bookmarkValid(Bookmark{late + 1000})); }},
         {"the filter", [&] { letters.setFilterText("[DONE] = false"); }},
-        {"an insert, before its save reopens the register",
+        {"the row before the last page",
          [&] {
-             letters.insert();
-             letters.fieldByName("title").setString("Новый");
-             letters.afterPost = [](Dataset& saved) { EXPECT_FALSE(saved.hasUnreadRows()); };
-             letters.post();
+             letters.last();
+             for (size_t row = 0; row < kPageRows; ++row)
+                 letters.prior();
          }},
         {"slices", [&] {
              while (letters.readMoreRows(7)) {
@@ -148,6 +148,181 @@ TEST_P(PagedReadingTest, EveryWayToTheRowsBeyondTheFirstPageReadsThemFirst) {
         EXPECT_FALSE(letters.hasUnreadRows());
         expectSameAsAWholeRead(way.name);
     }
+}
+
+TEST_P(PagedReadingTest, TheLastRowAndANewRowReadOnlyAPageAndTheRowsBeforeThemComeInBetween) {
+    Dataset& letters = data.letters;
+    letters.setChangeFeed(nullptr);
+    const int count = kLetters + kAddedLetters;
+    const std::string lastTitle = "Документ " + std::to_string(kAddedLetters - 1);
+    auto noWholeRead = [&] {
+        for (const std::string& sql : recording->statements()) {
+            if (sql.find("FROM letter") != std::string::npos) {
+                EXPECT_TRUE(sql.find("LIMIT") != std::string::npos || sql.find("BETWEEN") != std::string::npos ||
+                            sql.find("number = ?") != std::string::npos || sql.find("max(number)") != std::string::npos)
+                    << "a page, a row or the highest number, not the rows before them: " << sql;
+            }
+        }
+    };
+
+    // The last page alone, backwards by number, and its rows in their places among those counted.
+    recording->clear();
+    letters.last();
+    EXPECT_EQ(recording->countContaining("DESC LIMIT"), 1);
+    noWholeRead();
+    ASSERT_TRUE(letters.hasUnreadRows());
+    EXPECT_EQ(letters.recordCount(), count);
+    EXPECT_EQ(letters.currentIndex(), count - 1);
+    EXPECT_EQ(letters.displayCurrentRow(), count - 1);
+    int title = letters.findField("title").value();
+    EXPECT_EQ(valueText(letters.displayValue(count - 1, title)), lastTitle);
+    EXPECT_EQ(valueText(letters.displayValue(count - static_cast<int>(kPageRows), title)),
+              "Документ " + std::to_string(kAddedLetters - static_cast<int>(kPageRows)));
+    EXPECT_TRUE(letters.displayRowRead(count - static_cast<int>(kPageRows)));
+    EXPECT_FALSE(letters.displayRowRead(count - static_cast<int>(kPageRows) - 1)) << "not read yet";
+    EXPECT_TRUE(letters.displayRowRead(static_cast<int>(kPageRows) - 1));
+    EXPECT_EQ(letters.shownValue(count - 2, title), Value::text("Документ " + std::to_string(kAddedLetters - 2)));
+    letters.prior();
+    EXPECT_EQ(letters.currentIndex(), count - 2);
+    letters.next();
+    letters.next();
+    EXPECT_EQ(letters.currentIndex(), count - 1) << "no row after the last";
+    noWholeRead();
+    EXPECT_TRUE(letters.hasUnreadRows());
+
+    // Slices read while the window is idle go in before the last page; the current row stays.
+    while (letters.readMoreRows(7)) {
+        EXPECT_EQ(letters.currentIndex(), count - 1);
+        EXPECT_EQ(letters.fieldByName("title").asString(), lastTitle);
+    }
+    EXPECT_EQ(letters.currentIndex(), count - 1);
+    expectSameAsAWholeRead("the rows before the last page read in slices");
+
+    // A move to one of the last rows (a grid's Ctrl+End goes to its last row) reads the last page as well.
+    letters.close();
+    letters.open();
+    recording->clear();
+    letters.moveTo(count - 3);
+    EXPECT_EQ(recording->countContaining("DESC LIMIT"), 1);
+    noWholeRead();
+    EXPECT_TRUE(letters.hasUnreadRows());
+    EXPECT_EQ(letters.currentIndex(), count - 3);
+    EXPECT_EQ(letters.fieldByName("title").asString(), "Документ " + std::to_string(kAddedLetters - 3));
+
+    // A new row needs only its own number read back; it shows last, after the rows not read yet.
+    auto reopenAfterPost = letters.afterPost;
+    letters.afterPost = nullptr;
+    for (bool lastPageFirst : {false, true}) {
+        SCOPED_TRACE(lastPageFirst ? "after the last page" : "right after the open");
+        letters.close();
+        letters.open();
+        if (lastPageFirst)
+            letters.last();
+        int before = letters.recordCount();
+        recording->clear();
+        const std::string newTitle = lastPageFirst ? "Новый второй" : "Новый первый";
+        letters.insert();
+        letters.fieldByName("title").setString(newTitle);
+        letters.post();
+        noWholeRead();
+        EXPECT_EQ(recording->countContaining("INSERT"), 1);
+        EXPECT_TRUE(letters.hasUnreadRows());
+        EXPECT_EQ(letters.recordCount(), before + 1);
+        EXPECT_EQ(letters.currentIndex(), before);
+        EXPECT_EQ(letters.fieldByName("title").asString(), newTitle);
+        letters.prior();
+        EXPECT_EQ(letters.fieldByName("title").asString(), lastPageFirst ? "Новый первый" : lastTitle)
+            << "the row before the new one";
+        expectSameAsAWholeRead("after the new row");
+    }
+    // Where the save reopens the register, its first row is current, and only its first page read again.
+    letters.afterPost = reopenAfterPost;
+    letters.close();
+    letters.open();
+    recording->clear();
+    letters.insert();
+    letters.fieldByName("title").setString("Новый при переоткрытии");
+    letters.post();
+    noWholeRead();
+    EXPECT_TRUE(letters.hasUnreadRows());
+    EXPECT_EQ(letters.currentIndex(), 0);
+    expectSameAsAWholeRead("after the new row and the reopen");
+
+    // Rows not read yet that fit in one page are all read with it.
+    letters.close();
+    letters.open();
+    letters.readMoreRows(static_cast<size_t>(letters.recordCount()) - 2 * kPageRows + kPageRows / 2);
+    ASSERT_TRUE(letters.hasUnreadRows());
+    letters.last();
+    EXPECT_FALSE(letters.hasUnreadRows());
+    EXPECT_EQ(letters.currentIndex(), letters.recordCount() - 1);
+    expectSameAsAWholeRead("the rest in one page");
+}
+
+TEST_P(PagedReadingTest, ADeleteOrAMoveIntoTheRowsNotReadYetAfterTheLastPageReadsThemFirst) {
+    Dataset& letters = data.letters;
+    letters.setChangeFeed(nullptr);
+    const int count = kLetters + kAddedLetters;
+    struct Way {
+        const char* name;
+        std::function<void()> take;
+        int current; ///< where the cursor is afterwards
+    };
+    // The delete goes last: it leaves a row fewer.
+    const Way ways[] = {
+        {"move into them", [&] { letters.moveTo(count / 2); }, count / 2},
+        {"a row's value", [&] { letters.displayValue(count / 2, 0); }, count - 1},
+        {"prior from the last page's first row",
+         [&] {
+             letters.moveTo(count - static_cast<int>(kPageRows));
+             letters.prior();
+         },
+         count - static_cast<int>(kPageRows) - 1},
+        {"delete the last page's first row",
+         [&] {
+             letters.moveTo(count - static_cast<int>(kPageRows));
+             letters.deleteRecord();
+         },
+         count - static_cast<int>(kPageRows)},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        letters.close();
+        letters.open();
+        letters.last();
+        ASSERT_TRUE(letters.hasUnreadRows());
+        way.take();
+        EXPECT_FALSE(letters.hasUnreadRows());
+        EXPECT_EQ(letters.currentIndex(), way.current);
+        expectSameAsAWholeRead(way.name);
+    }
+}
+
+TEST_P(PagedReadingTest, OtherDesksChangesMergeInPlaceAroundTheLastPage) {
+    Dataset& letters = data.letters;
+    const int count = kLetters + kAddedLetters;
+    const int title = letters.findField("title").value();
+    letters.close();
+    letters.open();
+    letters.last();
+    ASSERT_TRUE(letters.hasUnreadRows());
+    // A change among the first rows: merged where it is, the rows not read yet left for later.
+    other->execute("UPDATE letter SET title = ? WHERE number = ?", {Value::text("Правка соседа"), Value::integer(2)});
+    EXPECT_EQ(letters.mergeChanges(), MergeOutcome::Changed);
+    EXPECT_TRUE(letters.hasUnreadRows());
+    EXPECT_EQ(letters.currentIndex(), count - 1);
+    EXPECT_EQ(valueText(letters.displayValue(1, title)), "Правка соседа");
+    EXPECT_EQ(letters.shownRowOfKey(count - 1), count - 2) << "counted with the rows not read yet before it";
+    // A change in the last page, a new row and a row gone among those not read yet: merged as a whole read would,
+    // the last row still current.
+    other->execute("UPDATE letter SET title = ? WHERE number = ?",
+                   {Value::text("Правка соседа"), Value::integer(count - 1)});
+    insertRow(*other, "letter", "title", {Value::text("Соседский")});
+    other->execute("DELETE FROM letter WHERE number = ?", {Value::integer(100)});
+    EXPECT_EQ(letters.mergeChanges(), MergeOutcome::Changed);
+    EXPECT_EQ(letters.fieldByName("number").asInteger(), count) << "the row that was current stays current";
+    EXPECT_EQ(valueText(letters.displayValue(count - 3, title)), "Правка соседа") << "a row fewer before it";
+    expectSameAsAWholeRead("merged");
 }
 
 TEST_P(PagedReadingTest, RowsAnotherDeskAddsShowAtTheReopenAndThoseItRemovesAreNotReadLater) {

@@ -3,6 +3,7 @@
 #include "sheets/CsvWriter.h"
 #include "sheets/TextTable.h"
 #include "sheets/XlsxWriter.h"
+#include "tests/common/ProgramRun.h"
 #include "tests/common/ReportFiles.h"
 #include "tests/common/TestDatabase.h"
 
@@ -134,6 +135,93 @@ TEST(Xlsx, AFailedReportLeavesThePreviousFile) {
     EXPECT_THROW(writeXlsxFile(failing, file), std::runtime_error);
     EXPECT_EQ(fileBytes(file), "the previous report");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no file left behind";
+}
+
+/// Rows made as they are read, so that a workbook of many rows needs no list of them.
+class CountedRows : public ReportRows {
+public:
+    explicit CountedRows(int rows) : rows_(rows) {}
+    bool next(std::vector<Value>& row) override {
+        if (next_ == rows_)
+            return false;
+        ++next_;
+        row = {Value::integer(next_), Value::text("2026-03-12"),
+               Value::text("Документ № " + std::to_string(next_) + " <срочно> & " + std::string(next_ % 40, 'x')),
+               next_ % 7 == 0 ? Value() : Value::text("Отправитель " + std::to_string(next_ % 13))};
+        return true;
+    }
+
+private:
+    int rows_;
+    int next_ = 0;
+};
+
+TEST(Xlsx, AWorkbookOfManyRowsIsWholeAndWellFormedAsIndependentReadersSeeIt) {
+    TempDir dir;
+    auto file = dir.path() / "реестр.xlsx";
+    // Several megabytes of sheet, deflated in several pieces side by side.
+    const int rows = 60000;
+    Report report{.name = "Входящие: реестр",
+                  .title = "Входящие документы",
+                  .columns = {{"Номер", ReportCellKind::Integer},
+                              {"Дата", ReportCellKind::Date},
+                              {"Тема", ReportCellKind::Text},
+                              {"Отправитель", ReportCellKind::Text}},
+                  .rows = std::make_unique<CountedRows>(rows)};
+    ASSERT_EQ(writeXlsxFile(report, file), rows);
+
+    // unzip checks every entry's deflate stream and CRC; xmllint that every part is well-formed XML.
+    ProgramRun tested = runProgram({"/usr/bin/unzip", "-t", file.string()});
+    EXPECT_EQ(tested.exitCode, 0) << tested.output;
+    EXPECT_THAT(tested.output, HasSubstr("No errors detected"));
+    // unzip reads brackets as a pattern: "[[]" is a bracket.
+    for (const char* part : {"[[]Content_Types].xml", "_rels/.rels", "xl/_rels/workbook.xml.rels", "xl/workbook.xml",
+                             "xl/styles.xml", "docProps/core.xml", "docProps/app.xml", "xl/worksheets/sheet1.xml"}) {
+        SCOPED_TRACE(part);
+        TempDir partDir;
+        std::ofstream(partDir.path() / "part.xml", std::ios::binary) << zipMember(file, part);
+        ProgramRun linted = runProgram({"/usr/bin/xmllint", "--noout", (partDir.path() / "part.xml").string()});
+        EXPECT_EQ(linted.exitCode, 0) << linted.output;
+    }
+
+    // The sheet is megabytes long: a failure names what is missing, not the sheet.
+    std::string sheet = zipMember(file, "xl/worksheets/sheet1.xml");
+    auto holds = [&](const std::string& text) { return sheet.find(text) != std::string::npos; };
+    EXPECT_TRUE(holds("<c r=\"C30002\" t=\"inlineStr\"><is><t>Документ № 30001 &lt;срочно&gt; &amp; x</t></is></c>"));
+    EXPECT_TRUE(holds("<c r=\"C30001\" t=\"inlineStr\"><is><t xml:space=\"preserve\">Документ № 30000 &lt;срочно&gt; "
+                      "&amp; </t></is></c>"))
+        << "a text that ends in a space keeps it";
+    EXPECT_TRUE(holds("<row r=\"60001\"><c r=\"A60001\"><v>60000</v></c><c r=\"B60001\" s=\"2\"><v>46093</v></c>"));
+    EXPECT_TRUE(holds("<c r=\"D59997\"") && !holds("<c r=\"D59998\"")) << "document 59997 has no sender";
+    EXPECT_TRUE(holds("<autoFilter ref=\"A1:D60001\"/>"));
+    // The widest subject: "Документ № 59999 <срочно> & " and 39 x, 67 characters, held to 60 and 2 to spare.
+    EXPECT_TRUE(holds("<col min=\"3\" max=\"3\" width=\"62.7109375\" customWidth=\"1\"/>"));
+    EXPECT_TRUE(sheet.ends_with("</worksheet>"));
+    std::string workbook = zipMember(file, "xl/workbook.xml");
+    EXPECT_THAT(workbook, HasSubstr("<sheet name=\"Входящие_ реестр\""));
+    EXPECT_THAT(workbook, HasSubstr("'Входящие_ реестр'!$A$1:$D$60001"));
+}
+
+TEST(Xlsx, TextThatXmlCannotCarryAsItIsIsWrittenAsExcelWritesIt) {
+    TempDir dir;
+    auto file = dir.path() / "тексты.xlsx";
+    Report report{.name = "Тексты",
+                  .title = "Тексты",
+                  .columns = {{"Текст", ReportCellKind::Text}, {"Дата", ReportCellKind::Date}},
+                  .rows = std::make_unique<GivenRows>(std::vector<std::vector<Value>>{
+                      {Value::text("  с пробелами "), Value::text("1899-12-31")},
+                      {Value::text(std::string("звонок\x07") + "\"кавычки\""), Value::text("не дата")},
+                      {Value::text("1900-03-01"), Value::text("1900-02-28")}})};
+    writeXlsxFile(report, file);
+    std::string sheet = zipMember(file, "xl/worksheets/sheet1.xml");
+    EXPECT_THAT(sheet, HasSubstr("<is><t xml:space=\"preserve\">  с пробелами </t></is>"));
+    EXPECT_THAT(sheet, HasSubstr("<t>звонок_x0007_\"кавычки\"</t>"));
+    // Excel counts a 29 February 1900 that never was; before its first day there is no date cell to write.
+    EXPECT_THAT(sheet, HasSubstr("<c r=\"B4\" s=\"2\"><v>59</v></c>"));
+    EXPECT_THAT(sheet, HasSubstr("<c r=\"B2\" t=\"inlineStr\"><is><t>1899-12-31</t></is></c>"));
+    EXPECT_THAT(sheet, HasSubstr("<c r=\"B3\" t=\"inlineStr\"><is><t>не дата</t></is></c>"));
+    ProgramRun linted = runProgram({"/usr/bin/unzip", "-t", file.string()});
+    EXPECT_EQ(linted.exitCode, 0) << linted.output;
 }
 
 TEST(TextTable, ColumnsAlignedByCharactersNumbersToTheRight) {

@@ -9,8 +9,10 @@
 #include "ui/Unit1.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace docreg::test {
@@ -393,6 +395,56 @@ TEST_F(DBGridTest, EscapeCancelsTheRowBeingEdited) {
     QTest::keyClick(grid, Qt::Key_Escape);
     EXPECT_EQ(vhod().state(), DatasetState::Browse);
     EXPECT_EQ(cellText(grid, 0, columnOf(grid, "tema")), QStringLiteral("Первый"));
+}
+
+/// A register longer than a screen, so that where the grid shows its current row matters.
+class LongRegisterGridTest : public ProgramTest {
+protected:
+    static constexpr int kDocuments = 300;
+
+    void SetUp() override {
+        ProgramTest::SetUp();
+        seat->execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                      std::to_string(kDocuments - kSeededDocuments) +
+                      ") INSERT INTO vhod (tema, id_source) SELECT 'Документ ' || i, 1 FROM n");
+        startProgram();
+        grid = Form1->DBGrid1;
+    }
+
+    DBGrid* grid = nullptr;
+};
+
+TEST_F(LongRegisterGridTest, ASaveKeepsTheColumnsAndTheHeaderAndShowsTheFirstRowCurrent) {
+    const int tema = columnOf(grid, "tema");
+    const int row = 200;
+    grid->setColumnWidth(tema, 233); // as the clerk dragged it
+    grid->scrollTo(grid->model()->index(row, tema));
+    clickCell(grid, row, tema);
+    QSignalSpy resets(grid->model(), &QAbstractItemModel::modelReset);
+    const int headerSections = grid->verticalHeader()->count();
+
+    typeIntoCell(grid, row, tema, QStringLiteral("Сохранён в окне"));
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(DM->ADOTableVhod.state(), DatasetState::Browse);
+    EXPECT_EQ(databaseText("SELECT tema FROM vhod WHERE number = " + std::to_string(row + 1)), "Сохранён в окне");
+    EXPECT_EQ(resets.count(), 0) << "the reopen reaches the grid as rows changed, not as a reset";
+    EXPECT_EQ(grid->columnWidth(tema), 233);
+    EXPECT_EQ(grid->verticalHeader()->count(), headerSections);
+    EXPECT_EQ(cellText(grid, row, tema), QStringLiteral("Сохранён в окне"));
+    EXPECT_EQ(DM->ADOTableVhod.currentIndex(), 0) << "the reopen leaves the first row current";
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+    EXPECT_TRUE(grid->viewport()->rect().contains(grid->visualRect(grid->currentIndex())))
+        << "the grid shows its current row";
+
+    // A close that no open follows empties the grid once the event loop runs.
+    DM->ADOTableVhod.close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->model()->rowCount(), 0);
+    DM->ADOTableVhod.open();
+    EXPECT_EQ(grid->model()->rowCount(), kDocuments);
+    EXPECT_EQ(grid->columnWidth(tema), 233) << "the clerk's width outlasts a reset too";
 }
 
 TEST(DBGridDates, ShowAndReadTheUsersShortDateFormat) {

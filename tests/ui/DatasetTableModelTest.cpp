@@ -57,6 +57,10 @@ TEST_F(DatasetTableModelTest, PassesQtsModelChecksThroughEveryKindOfChange) {
     expectRows(1, "filtered");
     vhod.setFilterText("");
     vhod.close();
+    vhod.open();
+    expectRows(kSeededDocuments, "closed and opened at once");
+    vhod.close();
+    QCoreApplication::processEvents();
     expectRows(0, "closed");
     vhod.open();
     expectRows(kSeededDocuments, "reopened");

@@ -125,11 +125,27 @@ TEST_F(PagedRegisterTest, CtrlEndAndTheScrollBarReachTheLastDocument) {
     vhod.open();
     ASSERT_TRUE(vhod.hasUnreadRows()) << "the register opened on its first page";
     clickCell(grid, 0, columnOf(grid, "tema"));
+    RecordingConnection recording(*DM->ADOConnection1.connection());
+    vhod.setConnection(&recording);
     QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    grid->viewport()->grab(); // the last screen painted
+    vhod.setConnection(DM->ADOConnection1.connection());
     EXPECT_EQ(vhod.currentIndex(), kDocuments - 1);
     EXPECT_EQ(grid->currentIndex().row(), kDocuments - 1);
     EXPECT_EQ(cellText(grid, kDocuments - 1, columnOf(grid, "number")), QString::number(kDocuments));
+    EXPECT_EQ(cellText(grid, kDocuments - 10, columnOf(grid, "tema")),
+              QStringLiteral("Документ %1").arg(kDocuments - kSeededDocuments - 9));
     EXPECT_EQ(grid->verticalScrollBar()->value(), grid->verticalScrollBar()->maximum());
+    EXPECT_TRUE(vhod.hasUnreadRows()) << "the rows before the last screen are left for later";
+    for (const std::string& sql : recording.statements()) {
+        EXPECT_TRUE(sql.find("LIMIT") != std::string::npos || sql.find("BETWEEN") != std::string::npos)
+            << "the last page alone, not every row before it: " << sql;
+    }
+    // The rows before it come in as they are needed, and the last row stays current.
+    vhod.readAllRows();
+    EXPECT_EQ(vhod.currentIndex(), kDocuments - 1);
+    EXPECT_EQ(grid->currentIndex().row(), kDocuments - 1);
+    EXPECT_EQ(cellText(grid, kDocuments / 2, columnOf(grid, "number")), QString::number(kDocuments / 2 + 1));
 
     // The scroll bar dragged to its end over a register opened anew: the last rows fill in from the event loop.
     vhod.close();
@@ -163,12 +179,13 @@ TEST_F(PagedRegisterTest, AReadThatTakesLongShowsItsProgressAndTheWindowGoesOn) 
         ++ticksDuringRead;
     });
     watcher.start(100);
-    vhod.last();
+    // A row halfway needs every row before it.
+    vhod.moveTo(kDocuments / 2);
     watcher.stop();
     slow.setRowDelay(std::chrono::microseconds(0));
     EXPECT_TRUE(progressShown) << "after half a second the window shows how the read goes";
     EXPECT_GE(ticksDuringRead, 3) << "the event loop ran during the read";
-    EXPECT_EQ(vhod.currentIndex(), kDocuments - 1);
+    EXPECT_EQ(vhod.currentIndex(), kDocuments / 2);
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (auto* dialog = qobject_cast<QProgressDialog*>(widget)) {
             EXPECT_FALSE(dialog->isVisible()) << "gone once the read ended";

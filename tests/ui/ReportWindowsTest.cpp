@@ -347,6 +347,8 @@ TEST_F(ReportWindowsTest, ALongExportShowsItsProgressAndStopsAtOtmenaLeavingTheF
     seat->execute("INSERT INTO vhod (tema) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
                   "400000) SELECT 'Документ ' || i FROM n");
     const int64_t documents = databaseRowCount("vhod");
+    // These rows are written in less than the half second a clerk waits before the progress shows.
+    menu().exportProgressAfterMs = 0;
     struct Case {
         bool cancel;
     };

@@ -1,0 +1,206 @@
+// What the clerk does most, through the real main window drawn off screen: a save, "<<" and "Выполнено" with the
+// grids repainted after them, and Ctrl+End and a new document right after the start, on registers of 100,000,
+// 1,000,000 and (with DOCREG_BENCH_4M=1) 4,000,000 documents.
+#include "bench/WindowBench.h"
+
+#include "app/Program.h"
+#include "bench/BenchDatabase.h"
+#include "store/Unit3.h"
+#include "ui/DBGrid.h"
+#include "ui/DBNavigator.h"
+#include "ui/Unit1.h"
+#include "ui/Unit4.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace docreg {
+namespace {
+
+/// Lets the window finish what the action left for it, up to the repainted grids: the events posted (layouts),
+/// then a paint of the incoming tab's documents and assignments grids with their row headers, done at once
+/// rather than when the platform's next frame asks for it. The rows not read yet that the window reads in slices
+/// while it is idle are left out: that reading is not part of the action, and the window answers the clerk in
+/// between.
+void settle() {
+    QCoreApplication::sendPostedEvents();
+    for (DBGrid* grid : {Form1->DBGrid1, Form1->DBGrid3}) {
+        grid->viewport()->repaint();
+        grid->verticalHeader()->viewport()->repaint();
+    }
+}
+
+/// Outside the time measured: the event loop runs as it does between the clerk's actions, twice, so that a layout
+/// done from a timer is painted too.
+void letTheWindowRun() {
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+/// The program started on a benchmark database as a clerk starts it, its main window shown.
+class Desk {
+public:
+    explicit Desk(const BenchDatabase& database) {
+        const auto previous = std::filesystem::current_path();
+        std::filesystem::current_path(database.dir());
+        program_ = std::make_unique<Program>();
+        std::filesystem::current_path(previous);
+        Form1->show();
+        if (!QTest::qWaitForWindowExposed(Form1))
+            throw std::runtime_error("the main window was not shown");
+        letTheWindowRun();
+        // The clerk's first click: the incoming grid's first row, which gives the grid the keyboard.
+        DBGrid* grid = Form1->DBGrid1;
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 1)).center());
+        letTheWindowRun();
+    }
+
+    Dataset& incoming() { return DM->ADOTableVhod; }
+
+    /// Makes the `index`-th incoming document current, as a click on its row would, and lets the grid follow.
+    void moveTo(int index) {
+        incoming().moveTo(index);
+        letTheWindowRun();
+    }
+
+private:
+    std::unique_ptr<Program> program_;
+};
+
+/// A different document on each call, spread over the register, and a text no earlier call gave, so that every
+/// save sends its UPDATE.
+class Documents {
+public:
+    explicit Documents(int documents) : documents_(documents) {}
+    int next() { return static_cast<int>((++step_ * 7919) % documents_); }
+    std::string newText() { return "Правка в окне " + std::to_string(++edit_); }
+
+private:
+    int documents_;
+    int64_t step_ = 0;
+    int64_t edit_ = 0;
+};
+
+/// An edited subject saved with the navigator's post button: the UPDATE, the register's reopen, the grids and the
+/// detail repainted.
+void WindowSave(benchmark::State& state, int documents) {
+    BenchDatabase& database = BenchDatabase::sqliteOfSize(documents);
+    Desk desk(database);
+    static std::map<int, Documents> perSize;
+    Documents& pick = perSize.try_emplace(documents, documents).first->second;
+    for (auto _ : state) {
+        state.PauseTiming();
+        desk.moveTo(pick.next());
+        state.ResumeTiming();
+        desk.incoming().edit();
+        desk.incoming().fieldByName("tema").setString(pick.newText());
+        Form1->DBNavigator1->click(DBNavigator::Post);
+        settle();
+    }
+}
+
+/// A register action on a different document of the million each time.
+void WindowAction(benchmark::State& state, void (*action)()) {
+    Desk desk(BenchDatabase::sqlite());
+    static std::map<void (*)(), Documents> perAction;
+    Documents& pick = perAction.try_emplace(action, kDocuments).first->second;
+    for (auto _ : state) {
+        state.PauseTiming();
+        desk.moveTo(pick.next());
+        state.ResumeTiming();
+        action();
+        settle();
+    }
+}
+
+/// "Выполнено" on the current document's assignment.
+void markDone() {
+    Form1->Naam2->trigger();
+}
+
+/// "<<" with the date dialog answered "OK" as soon as it shows.
+void addAssignment() {
+    QTimer::singleShot(0, SelectDateForm->Button1, &QPushButton::click);
+    Form1->Button2->click();
+}
+
+/// Ctrl+End in the incoming grid of a program just started, the last screen painted.
+void WindowCtrlEnd(benchmark::State& state, int documents) {
+    BenchDatabase& database = BenchDatabase::sqliteOfSize(documents);
+    bool reached = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            Desk desk(database);
+            state.ResumeTiming();
+            QTest::keyClick(Form1->DBGrid1, Qt::Key_End, Qt::ControlModifier);
+            settle();
+            state.PauseTiming();
+            reached = reached && desk.incoming().currentIndex() == desk.incoming().recordCount() - 1;
+        }
+        state.ResumeTiming();
+    }
+    if (!reached)
+        state.SkipWithError("Ctrl+End did not reach the last document");
+}
+
+/// A new document in the incoming grid of a program just started: Insert, its subject, saved with the
+/// navigator's post button, the register reopened and repainted.
+void WindowInsertAfterStart(benchmark::State& state, int documents) {
+    BenchDatabase& database = BenchDatabase::sqliteOfSize(documents);
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            Desk desk(database);
+            state.ResumeTiming();
+            QTest::keyClick(Form1->DBGrid1, Qt::Key_Insert);
+            desk.incoming().fieldByName("tema").setString("Новый документ");
+            Form1->DBNavigator1->click(DBNavigator::Post);
+            settle();
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+}
+
+} // namespace
+
+void registerWindowBenchmarks() {
+    // A start per repetition costs more than the action timed: a few of them are figure enough.
+    constexpr int kStarts = 5;
+    std::vector<std::pair<std::string, int>> sizes = {{"At100k", 100'000}, {"AtMillion", kDocuments}};
+    if (BenchDatabase::fourMillionWanted())
+        sizes.push_back({"At4M", 4'000'000});
+    for (const auto& [suffix, documents] : sizes) {
+        benchmark::RegisterBenchmark(("WindowSave" + suffix).c_str(), WindowSave, documents)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.5);
+        benchmark::RegisterBenchmark(("WindowCtrlEnd" + suffix).c_str(), WindowCtrlEnd, documents)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(kStarts);
+        // The million's line keeps the plain name the targets know it by.
+        std::string insert = documents == kDocuments ? "WindowInsertAfterStart" : "WindowInsertAfterStart" + suffix;
+        benchmark::RegisterBenchmark(insert.c_str(), WindowInsertAfterStart, documents)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(kStarts);
+    }
+    benchmark::RegisterBenchmark("WindowMarkDoneAtMillion", WindowAction, markDone)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.5);
+    benchmark::RegisterBenchmark("WindowAddAssignmentAtMillion", WindowAction, addAssignment)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.5);
+}
+
+} // namespace docreg
