@@ -16,6 +16,8 @@ PACKAGES := cmake g++ make pkg-config clang-format \
 	librsvg2-bin desktop-file-utils appstream dpkg-dev file \
 	mdbtools-dev mdbtools clang libclang-rt-14-dev locales \
 	libqt6sql6-sqlite
+# The text search's Snowball stemmers.
+PACKAGES += libstemmer-dev
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

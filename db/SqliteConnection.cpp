@@ -5,6 +5,7 @@
 #include "db/SqliteBulkInsert.h"
 #include "db/SqliteFileChecks.h"
 #include "db/SqliteResultSet.h"
+#include "db/SqliteSearchTokenizer.h"
 #include "db/SqliteStatement.h"
 #include "db/SqliteStatementCache.h"
 #include "db/Text.h"
@@ -84,6 +85,7 @@ SqliteConnection::~SqliteConnection() {
 void SqliteConnection::configure() {
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     try {
+        registerSearchTokenizer(db_);
         // A file left in WAL mode by another tool is switched back: WAL does not work on network shares.
         execute("PRAGMA journal_mode=DELETE");
         // EXTRA also syncs the folder once the journal is deleted, so a power cut cannot undo the last save.

@@ -4,6 +4,7 @@
 #include "store/ChangeLogSchema.h"
 #include "store/RowCountSchema.h"
 #include "store/SchemaVersion.h"
+#include "store/TextSearchSchema.h"
 
 namespace docreg {
 namespace {
@@ -146,6 +147,8 @@ void createSchema(Connection& connection, const std::vector<TableDef>& tables,
             connection.execute(statement);
         if (logging == ChangeLogging::On) {
             for (const std::string& statement : changeLogStatements(connection.dialect(), tables))
+                connection.execute(statement);
+            for (const std::string& statement : textSearchStatements(connection.dialect(), tables))
                 connection.execute(statement);
             writeSchemaVersion(connection, kSchemaVersion);
         }
