@@ -6,8 +6,10 @@
 #include "db/JetFile.h"
 #include "store/JetFileAdvice.h"
 #include "store/SchemaVersion.h"
+#include "store/TextSearchSchema.h"
 
 #include <iostream>
+#include <optional>
 
 namespace docreg::tool {
 
@@ -65,6 +67,11 @@ void changeAllOrNothing(const std::function<void()>& change) {
     } catch (const std::exception& e) {
         throw DatabaseError(std::string(e.what()) + "; the database is left as it was");
     }
+}
+
+void warnOfTextSearchLocale(Connection& connection) {
+    if (std::optional<std::string> problem = textSearchLocaleProblem(connection))
+        std::cerr << "docreg-db: warning: " << *problem << "\n";
 }
 
 } // namespace docreg::tool

@@ -24,6 +24,7 @@ CommandRunner addUpgradeCommand(CLI::App& tool) {
         return runOnDatabase(*database, [&](Connection& connection) {
             SchemaUpgradeResult result;
             changeAllOrNothing([&] { result = upgradeSchema(connection); });
+            warnOfTextSearchLocale(connection);
             if (!result.marked) {
                 std::cout << database->describe() << " is up to date; nothing was changed\n";
                 return;

@@ -5,6 +5,7 @@
 #include "tools/ExportCommand.h"
 #include "tools/ImportCommand.h"
 #include "tools/ReportCommand.h"
+#include "tools/SearchCommand.h"
 #include "tools/ToolCommand.h"
 #include "tools/UpgradeCommand.h"
 #include "tools/VacuumCommand.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     add(addVacuumCommand);
     add(addReportCommand);
     add(addExportCommand);
+    add(addSearchCommand);
     try {
         tool.parse(argc, argv);
         for (auto& [command, run] : commands)
