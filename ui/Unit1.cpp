@@ -13,6 +13,7 @@
 #include "ui/FormLayout.h"
 #include "ui/ReportsMenu.h"
 #include "ui/SchemaColumn.h"
+#include "ui/SearchMenu.h"
 #include "ui/Unit2.h"
 #include "workflow/Assignments.h"
 #include "workflow/Clock.h"
@@ -305,6 +306,7 @@ TForm1::TForm1(TDM& dm, QWidget* parent) : QMainWindow(parent), dm_(dm), clock_(
     reportsMenu = new ReportsMenu(
         dm_, this, N1, [this] { return clock_->today(); },
         [this]() -> const RegisterSide& { return sideOfTab(PageControl1->currentIndex()); });
+    new SearchMenu(dm_, *this, N1);
 
     PageControl1->setCurrentWidget(TabSheet1);
     connectHandlers();

@@ -63,15 +63,17 @@ TEST_F(MainWindowTest, HasAFixedFrameAroundAClientAreaBelowTheMenuBar) {
 
 TEST_F(MainWindowTest, MenusHaveTheirItems) {
     QList<QAction*> items = Form1->menuBar()->actions();
-    // "Отчёты" between the two, with its own items (ReportWindowsTest).
-    ASSERT_EQ(items.size(), 3);
+    // "Отчёты" and "Поиск" between the two, with their own items (ReportWindowsTest, SearchWindowTest).
+    ASSERT_EQ(items.size(), 4);
     EXPECT_EQ(items[0], Form1->N3);
     EXPECT_EQ(items[0]->objectName(), QStringLiteral("N3"));
     EXPECT_EQ(items[0]->text(), QStringLiteral("&Справочники"));
     EXPECT_EQ(items[0]->menu(), nullptr);
     EXPECT_NE(items[1]->menu(), nullptr);
-    EXPECT_EQ(items[2]->objectName(), QStringLiteral("N1"));
-    EXPECT_EQ(items[2]->text(), QStringLiteral("В&ыход"));
+    ASSERT_NE(items[2]->menu(), nullptr);
+    EXPECT_EQ(items[2]->menu()->objectName(), QStringLiteral("SearchMenu"));
+    EXPECT_EQ(items[3]->objectName(), QStringLiteral("N1"));
+    EXPECT_EQ(items[3]->text(), QStringLiteral("В&ыход"));
     ASSERT_EQ(Form1->PopupMenu1->actions().size(), 1);
     EXPECT_EQ(Form1->PopupMenu1->actions()[0], Form1->Naam2);
     EXPECT_EQ(Form1->Naam2->objectName(), QStringLiteral("Naam2"));

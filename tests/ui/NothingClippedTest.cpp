@@ -3,21 +3,25 @@
 #include "tests/ui/UiFixture.h"
 
 #include "ui/DBGrid.h"
+#include "ui/SearchWindow.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit4.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 
 namespace docreg::test {
 namespace {
@@ -118,6 +122,27 @@ TEST_F(NothingClipped, GridTitlesDatesAndTheUsualNamesFit) {
     }
     for (const char* field : {"MakersFIO", "date2", "IsDo"})
         expectCellWhole(Form1->DBGrid3, 0, field);
+}
+
+TEST_F(NothingClipped, TheSearchWindowAndItsHitsFit) {
+    Form1->findChild<QAction*>(QStringLiteral("TextSearchAction"))->trigger();
+    auto* window = Form1->findChild<SearchWindow*>();
+    ASSERT_NE(window, nullptr);
+    showActive(window);
+    window->wordsBox->setText(QStringLiteral("ООО"));
+    window->findButton->click();
+    ASSERT_GT(window->results->model()->rowCount(), 0);
+    expectCaptionsWhole(window);
+    QHeaderView* titles = window->results->horizontalHeader();
+    for (int column = 0; column + 1 < titles->count(); ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_LE(titles->sectionSizeHint(column), titles->sectionSize(column));
+        EXPECT_LE(static_cast<QAbstractItemView*>(window->results)->sizeHintForColumn(column),
+                  titles->sectionSize(column));
+    }
+    QComboBox* order = window->orderBox;
+    for (int item = 0; item < order->count(); ++item)
+        EXPECT_LE(order->fontMetrics().horizontalAdvance(order->itemText(item)), order->width() - 24);
 }
 
 } // namespace
