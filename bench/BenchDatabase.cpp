@@ -3,8 +3,10 @@
 
 #include "db/ConnectionFactory.h"
 #include "db/SqliteConnection.h"
+#include "store/ChangeLogSchema.h"
 #include "store/Schema.h"
 #include "store/SchemaDdl.h"
+#include "store/SchemaVersion.h"
 
 #include <unistd.h>
 
@@ -36,7 +38,7 @@ std::string flag(SqlDialect dialect, const std::string& condition) {
 
 } // namespace
 
-BenchDatabase::BenchDatabase(SqlDialect dialect) : dialect_(dialect), dir_(makeTempDir()) {
+BenchDatabase::BenchDatabase(SqlDialect dialect, TextIndex textIndex) : dialect_(dialect), dir_(makeTempDir()) {
     std::unique_ptr<Connection> connection;
     if (dialect == SqlDialect::Sqlite) {
         connectionString_ = "Provider=SQLite;Data Source=" + file().string();
@@ -49,9 +51,18 @@ BenchDatabase::BenchDatabase(SqlDialect dialect) : dialect_(dialect), dir_(makeT
         connectionString_ = server + ";Database=" + serverDatabase_;
         connection = openConnection(connectionString_);
     }
-    createSchema(
-        *connection, documentSchema(), [this](Connection& c) { fillRegisters(c); }, ChangeLogging::On,
-        FillStage::BeforeRules);
+    auto fill = [this](Connection& c) { fillRegisters(c); };
+    if (textIndex == TextIndex::With) {
+        createSchema(*connection, documentSchema(), fill, ChangeLogging::On, FillStage::BeforeRules);
+    } else {
+        // What the schema has but the text index: its change log and version mark added by hand.
+        createSchema(*connection, documentSchema(), fill, ChangeLogging::Off, FillStage::BeforeRules);
+        connection->beginTransaction();
+        for (const std::string& statement : changeLogStatements(dialect, documentSchema()))
+            connection->execute(statement);
+        writeSchemaVersion(*connection, kSchemaVersion);
+        connection->commit();
+    }
     if (dialect == SqlDialect::Postgres)
         connection->execute("ANALYZE");
     writeOptions();
@@ -104,7 +115,12 @@ BenchDatabase::~BenchDatabase() {
 }
 
 BenchDatabase& BenchDatabase::sqlite() {
-    static BenchDatabase instance(SqlDialect::Sqlite);
+    static BenchDatabase instance(SqlDialect::Sqlite, TextIndex::With);
+    return instance;
+}
+
+BenchDatabase& BenchDatabase::sqliteWithoutTextIndex() {
+    static BenchDatabase instance(SqlDialect::Sqlite, TextIndex::Without);
     return instance;
 }
 
@@ -118,7 +134,7 @@ bool BenchDatabase::serverAtHand() {
 }
 
 BenchDatabase& BenchDatabase::postgres() {
-    static BenchDatabase instance(SqlDialect::Postgres);
+    static BenchDatabase instance(SqlDialect::Postgres, TextIndex::With);
     return instance;
 }
 

@@ -26,6 +26,8 @@ public:
     /// before the indexes, triggers and change log, as a copy is made: the log starts empty.
     /// A file in a temporary folder, made at first use.
     static BenchDatabase& sqlite();
+    /// The same registers in a file without the text index, for what the index adds to a save.
+    static BenchDatabase& sqliteWithoutTextIndex();
     /// Whether DOCREG_TEST_PG names a server (tools/with-test-postgres.sh starts one).
     static bool serverAtHand();
     /// A database of its own on that server, made at first use.
@@ -49,7 +51,8 @@ public:
     std::unique_ptr<TDM> openModule() const;
 
 private:
-    explicit BenchDatabase(SqlDialect dialect);
+    enum class TextIndex { With, Without };
+    BenchDatabase(SqlDialect dialect, TextIndex textIndex);
     /// The registers' rows, inside createSchema's transaction.
     void fillRegisters(Connection& connection);
     void writeOptions();

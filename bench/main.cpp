@@ -1,10 +1,12 @@
-// docreg-bench: the register, report, save and open benchmarks on SQLite and, next to a server, the save and open
-// ones on PostgreSQL, in random order, and at the end their ratios against the baselines of the same run.
+// docreg-bench: the register, report, save, open and text search benchmarks on SQLite and, next to a server, the
+// save, open and text search ones on PostgreSQL, in random order, and at the end their ratios against the baselines of
+// the same run.
 #include "bench/BenchDatabase.h"
 #include "bench/OpenBench.h"
 #include "bench/RatioReport.h"
 #include "bench/RegisterBench.h"
 #include "bench/SaveBench.h"
+#include "bench/TextSearchBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,8 +53,11 @@ int main(int argc, char** argv) {
     registerRegisterBenchmarks();
     registerSaveBenchmarks("SQLite", &BenchDatabase::sqlite);
     registerOpenBenchmarks("SQLite", &BenchDatabase::sqlite);
+    registerSaveBenchmarks("SQLiteWithoutTextIndex", &BenchDatabase::sqliteWithoutTextIndex);
+    registerTextSearchBenchmarks("SQLite", &BenchDatabase::sqlite);
     if (BenchDatabase::serverAtHand()) {
         registerSaveBenchmarks("PostgreSQL", &BenchDatabase::postgres);
+        registerTextSearchBenchmarks("PostgreSQL", &BenchDatabase::postgres);
         registerOpenBenchmarks("PostgreSQL", &BenchDatabase::postgres);
     } else
         std::cerr << "No PostgreSQL server (DOCREG_TEST_PG): the PostgreSQL benchmarks are left out; make bench runs "

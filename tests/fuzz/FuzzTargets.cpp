@@ -10,10 +10,9 @@ void require(bool holds, const std::string& what) {
 
 std::span<const FuzzTarget> fuzzTargets() {
     static const FuzzTarget targets[] = {
-        {"connection_string", checkConnectionString},
-        {"ini_text", checkIniText},
-        {"filter_expression", checkFilterExpression},
-        {"jet_statement", checkJetStatement},
+        {"connection_string", checkConnectionString}, {"ini_text", checkIniText},
+        {"filter_expression", checkFilterExpression}, {"jet_statement", checkJetStatement},
+        {"search_query", checkSearchQuery},
     };
     return targets;
 }
