@@ -28,8 +28,8 @@ std::string keyIndexStatement(const TableDef& table);
 /// The statements that add `column` to an existing `table`, with the triggers that keep it.
 std::vector<std::string> addColumnStatements(SqlDialect dialect, const TableDef& table, const ColumnDef& column);
 
-/// Whether new tables come with the change log that their triggers keep and are marked with the current schema
-/// version (databases of earlier versions had neither).
+/// Whether new tables come with the change log that their triggers keep, the text index (where they are the whole
+/// document schema) and the mark of the current schema version (databases of earlier versions had none of them).
 enum class ChangeLogging { On, Off };
 
 /// When the fill step of createSchema runs.
