@@ -53,16 +53,19 @@ void LikeScanAtMillion(benchmark::State& state, BenchDatabase& (*database)(), co
 void TextIndexSize(benchmark::State& state, BenchDatabase& (*database)()) {
     auto connection = database().connect();
     bool sqlite = connection->dialect() == SqlDialect::Sqlite;
+    // SQLite: the tables named so and their indexes (an FTS5 table's are its shadow tables, "vhod_words_data" and
+    // the like); the server: the tables with their indexes and TOAST.
     auto megabytes = [&](const std::string& pattern) {
-        std::string sql = sqlite ? "SELECT coalesce(sum(pgsize), 0) FROM dbstat WHERE name LIKE ? OR tbl_name LIKE ?"
+        std::string sql = sqlite ? "SELECT coalesce(sum(pgsize), 0) FROM dbstat WHERE name IN (SELECT name FROM "
+                                   "sqlite_master WHERE tbl_name LIKE ?)"
                                  : "SELECT coalesce(sum(pg_total_relation_size(c.oid)), 0)::bigint FROM pg_class c "
-                                   "WHERE c.relkind = 'r' AND (c.relname LIKE ? OR c.relname LIKE ?)";
-        auto rows = connection->query(sql, {Value::text(pattern), Value::text(pattern)});
+                                   "WHERE c.relkind = 'r' AND c.relname LIKE ?";
+        auto rows = connection->query(sql, {Value::text(pattern)});
         rows->next();
         return static_cast<double>(rows->integerAt(0)) / 1e6;
     };
     for (auto _ : state) {
-        state.counters["index_MB"] = megabytes("%_words%");
+        state.counters["index_MB"] = megabytes("vhod_words%") + megabytes("vihod_words%");
         state.counters["registers_MB"] = megabytes("vhod") + megabytes("vihod");
     }
 }
