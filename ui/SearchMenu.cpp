@@ -46,26 +46,19 @@ void SearchMenu::showDocument(bool incoming, int64_t number) {
     QString tab = incoming ? QStringLiteral("«Входящие»") : QStringLiteral("«Исходящие»");
     form_.raise();
     form_.activateWindow();
+    QString text;
     if (shown == FoundDocumentShown::FilterSwitchedOff) {
         (incoming ? form_.CheckBox2 : form_.CheckBox1)->setChecked(false);
-        MessageBox::show(&form_,
-                         {QMessageBox::Information, QStringLiteral("Поиск по тексту"),
-                          QStringLiteral("Документ № %1 выполнен, а на вкладке %2 были видны только невыполненные. "
-                                         "Флажок «Только невыполненные» снят, чтобы показать документ.")
-                              .arg(number)
-                              .arg(tab),
-                          QMessageBox::Ok},
-                         QMessageBox::Ok);
+        text = QStringLiteral("Документ № %1 выполнен, а на вкладке %2 были видны только невыполненные. Флажок "
+                              "«Только невыполненные» снят, чтобы показать документ.");
     } else if (shown == FoundDocumentShown::Gone) {
-        MessageBox::show(&form_,
-                         {QMessageBox::Information, QStringLiteral("Поиск по тексту"),
-                          QStringLiteral("Документа № %1 на вкладке %2 больше нет: его удалили на другом рабочем "
-                                         "месте.")
-                              .arg(number)
-                              .arg(tab),
-                          QMessageBox::Ok},
-                         QMessageBox::Ok);
+        text = QStringLiteral("Документа № %1 на вкладке %2 больше нет: его удалили на другом рабочем месте.");
     }
+    if (!text.isEmpty())
+        MessageBox::show(
+            &form_,
+            {QMessageBox::Information, QStringLiteral("Поиск по тексту"), text.arg(number).arg(tab), QMessageBox::Ok},
+            QMessageBox::Ok);
 }
 
 } // namespace docreg
