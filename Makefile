@@ -24,6 +24,8 @@ PACKAGES += nettle-dev qt6-pdf-dev libtesseract-dev tesseract-ocr tesseract-ocr-
 PACKAGES += qt6-translations-l10n
 # The XLSX writer deflates with zlib; xmllint checks the workbook's parts in the tests.
 PACKAGES += zlib1g-dev libxml2-utils
+# The text search's Snowball stemmers.
+PACKAGES += libstemmer-dev
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

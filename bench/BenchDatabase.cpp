@@ -5,6 +5,7 @@
 #include "db/SqliteConnection.h"
 #include "store/Schema.h"
 #include "store/SchemaDdl.h"
+#include "store/TextSearchSchema.h"
 
 #include <unistd.h>
 
@@ -37,11 +38,27 @@ std::string flag(SqlDialect dialect, const std::string& condition) {
 
 } // namespace
 
-BenchDatabase::BenchDatabase(SqlDialect dialect, int documents)
+BenchDatabase::BenchDatabase(SqlDialect dialect, int documents, TextIndex textIndex)
     : dialect_(dialect), documents_(documents), dir_(makeTempDir()) {
+    std::unique_ptr<Connection> connection = makeDatabase();
     createSchema(
-        *makeDatabase(), documentSchema(), [this](Connection& c) { fillRegisters(c); }, ChangeLogging::On,
+        *connection, documentSchema(), [this](Connection& c) { fillRegisters(c); }, ChangeLogging::On,
         FillStage::BeforeRules);
+    if (textIndex == TextIndex::Without) {
+        // All the schema has but the text index: its triggers and tables taken away again.
+        connection->beginTransaction();
+        for (const SearchedRegister& searched : searchedRegisters()) {
+            std::vector<std::string> triggers;
+            auto rows = connection->query("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name GLOB ?",
+                                          {Value::text(searched.index + "_*")});
+            while (rows->next())
+                triggers.emplace_back(rows->textAt(0));
+            for (const std::string& trigger : triggers)
+                connection->execute("DROP TRIGGER " + trigger);
+            connection->execute("DROP TABLE " + searched.index);
+        }
+        connection->commit();
+    }
     if (dialect == SqlDialect::Postgres)
         connect()->execute("ANALYZE");
     writeOptions();
@@ -114,7 +131,7 @@ BenchDatabase& BenchDatabase::sqliteOfSize(int documents) {
     static std::map<int, std::unique_ptr<BenchDatabase>> bySize;
     std::unique_ptr<BenchDatabase>& made = bySize[documents];
     if (!made)
-        made.reset(new BenchDatabase(SqlDialect::Sqlite, documents));
+        made.reset(new BenchDatabase(SqlDialect::Sqlite, documents, TextIndex::With));
     return *made;
 }
 
@@ -124,7 +141,12 @@ bool BenchDatabase::fourMillionWanted() {
 }
 
 BenchDatabase& BenchDatabase::sqliteSecond() {
-    static BenchDatabase instance(SqlDialect::Sqlite, kDocuments);
+    static BenchDatabase instance(SqlDialect::Sqlite, kDocuments, TextIndex::With);
+    return instance;
+}
+
+BenchDatabase& BenchDatabase::sqliteWithoutTextIndex() {
+    static BenchDatabase instance(SqlDialect::Sqlite, kDocuments, TextIndex::Without);
     return instance;
 }
 
@@ -138,7 +160,7 @@ bool BenchDatabase::serverAtHand() {
 }
 
 BenchDatabase& BenchDatabase::postgres() {
-    static BenchDatabase instance(SqlDialect::Postgres, kDocuments);
+    static BenchDatabase instance(SqlDialect::Postgres, kDocuments, TextIndex::With);
     return instance;
 }
 

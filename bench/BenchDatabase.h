@@ -33,6 +33,8 @@ public:
     static BenchDatabase& sqliteOfSize(int documents);
     /// Whether DOCREG_BENCH_4M=1 asks for the benchmarks on 4,000,000 documents (their database takes minutes).
     static bool fourMillionWanted();
+    /// The same registers in a file without the text index, for what the index adds to a save.
+    static BenchDatabase& sqliteWithoutTextIndex();
     /// Whether DOCREG_TEST_PG names a server (tools/with-test-postgres.sh starts one).
     static bool serverAtHand();
     /// A database of its own on that server, made at first use.
@@ -58,7 +60,8 @@ public:
     std::unique_ptr<TDM> openModule() const;
 
 private:
-    BenchDatabase(SqlDialect dialect, int documents);
+    enum class TextIndex { With, Without };
+    BenchDatabase(SqlDialect dialect, int documents, TextIndex textIndex);
     /// The registers' rows, inside createSchema's transaction.
     void fillRegisters(Connection& connection);
     void writeOptions();

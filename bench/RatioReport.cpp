@@ -35,6 +35,15 @@ std::vector<Target> targets() {
         }
         list.push_back({"RemoteChangeAtMillion" + suffix, "RawSqliteRead", 0.03, "under 3% of a raw read"});
     }
+    for (const char* action : {"SaveAtMillion", "AddAssignmentAtMillion", "MarkDoneAtMillion"})
+        list.push_back({std::string(action) + "/SQLite", std::string(action) + "/SQLiteWithoutTextIndex", 0,
+                        "with the text index against without it"});
+    for (const char* suffix : {"", "/rare"}) {
+        list.push_back({std::string("TextSearchAtMillion/SQLite") + suffix,
+                        std::string("LikeScanAtMillion/SQLite") + suffix, 0.02, "at least 50x faster than LIKE"});
+        list.push_back({std::string("TextSearchAtMillion/PostgreSQL") + suffix,
+                        std::string("LikeScanAtMillion/PostgreSQL") + suffix, 0.1, "at least 10x faster than ILIKE"});
+    }
     list.push_back({"OpenToFirstScreen/SQLite", "RawSqliteRead", 0.15, "under 15% of a raw read"});
     list.push_back({"OpenToFirstScreen/SQLite", "LazyQtModel", 4, "within 4x Qt's lazy model"});
     list.push_back({"OpenToFirstScreen/PostgreSQL", "RawLibpqRead", 0.20, "within 20% of libpq's whole read"});

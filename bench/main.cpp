@@ -1,5 +1,6 @@
-// docreg-bench: the register, report, save and open benchmarks on SQLite and, next to a server, the save and open
-// ones on PostgreSQL, in random order, and at the end their ratios against the baselines of the same run.
+// docreg-bench: the register, report, save, open and text search benchmarks on SQLite and, next to a server, the
+// save, open and text search ones on PostgreSQL, in random order, and at the end their ratios against the baselines of
+// the same run.
 #include "bench/BenchDatabase.h"
 #include "bench/FileBench.h"
 #include "bench/HistoryBench.h"
@@ -7,6 +8,7 @@
 #include "bench/RatioReport.h"
 #include "bench/RegisterBench.h"
 #include "bench/SaveBench.h"
+#include "bench/TextSearchBench.h"
 #include "bench/WindowBench.h"
 
 #include <benchmark/benchmark.h>
@@ -57,9 +59,12 @@ int main(int argc, char** argv) {
     registerOpenBenchmarks("SQLite", &BenchDatabase::sqlite);
     registerFileBenchmarks("SQLite");
     registerWindowBenchmarks();
+    registerSaveBenchmarks("SQLiteWithoutTextIndex", &BenchDatabase::sqliteWithoutTextIndex);
+    registerTextSearchBenchmarks("SQLite", &BenchDatabase::sqlite);
     if (BenchDatabase::serverAtHand()) {
         registerSaveBenchmarks("PostgreSQL", &BenchDatabase::postgres);
         registerHistoryBenchmarks("PostgreSQL", &BenchDatabase::postgres);
+        registerTextSearchBenchmarks("PostgreSQL", &BenchDatabase::postgres);
         registerOpenBenchmarks("PostgreSQL", &BenchDatabase::postgres);
         registerFileBenchmarks("PostgreSQL");
     } else

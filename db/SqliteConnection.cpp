@@ -6,6 +6,7 @@
 #include "db/SqliteCheckedReads.h"
 #include "db/SqliteFileChecks.h"
 #include "db/SqliteResultSet.h"
+#include "db/SqliteSearchTokenizer.h"
 #include "db/SqliteStatement.h"
 #include "db/SqliteStatementCache.h"
 #include "db/Text.h"
@@ -104,6 +105,7 @@ void SqliteConnection::configure() {
     sqlite3_create_function_v2(db_, kDeskUserFunction, 0, SQLITE_UTF8, this, deskUserFunction, nullptr, nullptr,
                                nullptr);
     try {
+        registerSearchTokenizer(db_);
         // A file left in WAL mode by another tool is switched back: WAL does not work on network shares.
         execute("PRAGMA journal_mode=DELETE");
         // EXTRA also syncs the folder once the journal is deleted, so a power cut cannot undo the last save.

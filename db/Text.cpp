@@ -10,6 +10,8 @@ char asciiLower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+} // namespace
+
 char32_t lowerCodePoint(char32_t cp) {
     if (cp >= 'A' && cp <= 'Z')
         return cp + 32;
@@ -21,8 +23,6 @@ char32_t lowerCodePoint(char32_t cp) {
         return cp + 80;
     return cp;
 }
-
-} // namespace
 
 void appendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {

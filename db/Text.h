@@ -14,6 +14,8 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b);
 /// Lower-cases ASCII, Latin-1 and Cyrillic letters of UTF-8 text, so that user values
 /// ("Иванов", "иванов") compare without regard to case.
 std::string foldCase(std::string_view text);
+/// The lower-case letter of one code point, as foldCase folds it; any other code point as it is.
+char32_t lowerCodePoint(char32_t cp);
 
 /// Appends the code point in UTF-8.
 void appendUtf8(std::string& out, char32_t cp);

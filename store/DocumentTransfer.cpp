@@ -12,6 +12,7 @@
 #include "store/Schema.h"
 #include "store/SchemaDdl.h"
 #include "store/SchemaVersion.h"
+#include "store/TextSearchSchema.h"
 
 #include <algorithm>
 #include <optional>
@@ -140,8 +141,10 @@ TransferPlan planTransfer(TableSource& source) {
     for (const std::string& name : sourceTables) {
         if (std::find(matchedTables.begin(), matchedTables.end(), &name) != matchedTables.end())
             continue;
-        // The copy counts its registers' rows anew as it is made, and records its own schema version.
-        if (equalsIgnoreCase(name, kRowCountTable) || equalsIgnoreCase(name, kSchemaVersionTable))
+        // The copy counts its registers' rows anew as it is made, builds its own text index, and records its own
+        // schema version.
+        if (equalsIgnoreCase(name, kRowCountTable) || equalsIgnoreCase(name, kSchemaVersionTable) ||
+            isTextSearchTable(name))
             continue;
         if (equalsIgnoreCase(name, kHistoryTable)) {
             plan.history = historyMove(name);

@@ -6,6 +6,7 @@
 #include "store/HistorySchema.h"
 #include "store/RowCountSchema.h"
 #include "store/SchemaVersion.h"
+#include "store/TextSearchSchema.h"
 
 namespace docreg {
 
@@ -31,9 +32,12 @@ std::vector<std::string> roleStatements(SqlDialect dialect, const std::vector<Ta
     std::vector<std::string> lists, documents;
     for (const TableDef& table : tables)
         (table.fieldsFromDatabase ? lists : documents).push_back(table.name);
-    // A clerk adds, renames and removes a document's files as they change the document.
+    // A clerk adds, renames and removes a document's files as they change the document, and the triggers of the
+    // registers' text index write it as the clerk's statements change what it holds.
     for (const char* table : {kFileTable, kFileChunkTable})
         documents.push_back(table);
+    for (const SearchedRegister& searched : searchedRegisters())
+        documents.push_back(searched.index);
     std::vector<std::string> all = lists;
     all.insert(all.end(), documents.begin(), documents.end());
     for (const char* table :

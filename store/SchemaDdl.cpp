@@ -7,6 +7,7 @@
 #include "store/RoleSchema.h"
 #include "store/RowCountSchema.h"
 #include "store/SchemaVersion.h"
+#include "store/TextSearchSchema.h"
 
 namespace docreg {
 namespace {
@@ -159,6 +160,8 @@ void createSchema(Connection& connection, const std::vector<TableDef>& tables,
             for (const std::string& statement : historyTriggerStatements(connection.dialect(), tables))
                 connection.execute(statement);
             for (const std::string& statement : fileRuleStatements(connection.dialect(), tables))
+                connection.execute(statement);
+            for (const std::string& statement : textSearchStatements(connection.dialect(), tables))
                 connection.execute(statement);
             writeSchemaVersion(connection, kSchemaVersion);
             for (const std::string& statement : roleStatements(connection.dialect(), tables))

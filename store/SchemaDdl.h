@@ -28,9 +28,9 @@ std::string keyIndexStatement(const TableDef& table);
 /// The statements that add `column` to an existing `table`, with the triggers that keep it.
 std::vector<std::string> addColumnStatements(SqlDialect dialect, const TableDef& table, const ColumnDef& column);
 
-/// Whether new tables come with the change log and the history that their triggers keep and are marked with the
-/// current schema version (databases of earlier versions had none of them). A fill before the rules finds the
-/// history's table there, empty, and its rows are then kept as they came.
+/// Whether new tables come with the change log and the history that their triggers keep, the text index (where they
+/// are the whole document schema) and the mark of the current schema version (databases of earlier versions had none
+/// of them). A fill before the rules finds the history's table there, empty, and its rows are then kept as they came.
 enum class ChangeLogging { On, Off };
 
 /// When the fill step of createSchema runs.

@@ -11,6 +11,7 @@
 #include "store/Schema.h"
 #include "store/SchemaDdl.h"
 #include "store/SchemaVersion.h"
+#include "store/TextSearchSchema.h"
 
 namespace docreg {
 namespace {
@@ -62,6 +63,8 @@ const std::vector<SchemaUpgradeStep>& schemaUpgradeSteps() {
          "register_rows: the registers' counts of documents, kept by the database, so that a register opens without "
          "counting its documents",
          hasRowCounts, [](SqlDialect dialect) { return rowCountStatements(dialect, documentSchema()); }},
+        {6, "vhod_words, vihod_words: the registers' text index, so that a document is found by the words of its text",
+         hasTextSearch, [](SqlDialect dialect) { return textSearchStatements(dialect, documentSchema()); }},
         {7,
          "doc_history: each document's history of changes, with who and when, kept by the database; on a server the "
          "roles clerk, reader and admin",

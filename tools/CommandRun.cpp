@@ -7,9 +7,11 @@
 #include "db/JetFile.h"
 #include "store/JetFileAdvice.h"
 #include "store/SchemaVersion.h"
+#include "store/TextSearchSchema.h"
 #include "tools/PasswordSources.h"
 
 #include <iostream>
+#include <optional>
 
 namespace docreg::tool {
 
@@ -77,6 +79,11 @@ void changeAllOrNothing(const std::function<void()>& change) {
     } catch (const std::exception& e) {
         throw DatabaseError(std::string(e.what()) + "; the database is left as it was");
     }
+}
+
+void warnOfTextSearchLocale(Connection& connection) {
+    if (std::optional<std::string> problem = textSearchLocaleProblem(connection))
+        std::cerr << "docreg-db: warning: " << *problem << "\n";
 }
 
 } // namespace docreg::tool

@@ -34,6 +34,10 @@ int runOnDatabase(const DatabaseArgument& database, const std::function<void(Con
 /// (see requireCurrentSchema).
 int runOnCurrentDatabase(const DatabaseArgument& database, const std::function<void(Connection&)>& work);
 
+/// On a server whose database folds no Cyrillic letters, says on standard error what that does to the text search
+/// and what to do.
+void warnOfTextSearchLocale(Connection& connection);
+
 /// Runs `change`, which changes a database all or nothing: its failure says that the database is left as it was.
 void changeAllOrNothing(const std::function<void()>& change);
 

@@ -48,6 +48,7 @@ int createOnServer(const CreateOptions& options) {
         changeAllOrNothing([&] { createSchema(connection, documentSchema(), demoFill(options.demo)); });
         std::cout << "Created the document tables" << (options.demo ? " with demo data" : "") << " in "
                   << options.database.describe() << "\n";
+        warnOfTextSearchLocale(connection);
     });
 }
 

@@ -16,14 +16,15 @@ CommandRunner addUpgradeCommand(CLI::App& tool) {
     CLI::App* command = tool.add_subcommand(
         "upgrade",
         "Add to a database made by an earlier version of docreg what this version needs (the done dates "
-        "of assignments, the change log, the registers' index and row counts) and record its schema version, all or "
-        "nothing. A database of the current version is left untouched.");
+        "of assignments, the change log, the registers' index and row counts, the text index) and record its schema "
+        "version, all or nothing. A database of the current version is left untouched.");
     database->declare(*command, "FILE", "The SQLite database file to upgrade");
     return [database] {
         database->requireOne("upgrade");
         return runOnDatabase(*database, [&](Connection& connection) {
             SchemaUpgradeResult result;
             changeAllOrNothing([&] { result = upgradeSchema(connection); });
+            warnOfTextSearchLocale(connection);
             if (!result.marked) {
                 std::cout << database->describe() << " is up to date; nothing was changed\n";
                 return;

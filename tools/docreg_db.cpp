@@ -13,6 +13,7 @@
 #include "tools/ReportCommand.h"
 #include "tools/RestoreCommand.h"
 #include "tools/RightsCommand.h"
+#include "tools/SearchCommand.h"
 #include "tools/ToolCommand.h"
 #include "tools/UpgradeCommand.h"
 #include "tools/VacuumCommand.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     add(addVacuumCommand);
     add(addReportCommand);
     add(addExportCommand);
+    add(addSearchCommand);
     add(addBackupCommand);
     add(addRestoreCommand);
     add(addHistoryCommand);

@@ -16,6 +16,7 @@
 #include "ui/RegisterFiles.h"
 #include "ui/ReportsMenu.h"
 #include "ui/SchemaColumn.h"
+#include "ui/SearchMenu.h"
 #include "ui/Unit2.h"
 #include "workflow/Assignments.h"
 #include "workflow/Clock.h"
@@ -313,6 +314,7 @@ TForm1::TForm1(TDM& dm, QWidget* parent) : QMainWindow(parent), dm_(dm), clock_(
                                     {{DBGrid1, &RegisterSide::incoming()}, {DBGrid4, &RegisterSide::outgoing()}});
     new RegisterFiles(dm_, {{DBGrid1, "vhod"}, {DBGrid4, "vihod"}}, this);
     new FileTextReader(dm_, this);
+    new SearchMenu(dm_, *this, N1);
 
     PageControl1->setCurrentWidget(TabSheet1);
     connectHandlers();

@@ -15,6 +15,7 @@ std::span<const FuzzTarget> fuzzTargets() {
         {"filter_expression", checkFilterExpression},
         {"jet_statement", checkJetStatement},
         {"jet_file", checkJetFile},
+        {"search_query", checkSearchQuery},
     };
     return targets;
 }

@@ -28,6 +28,8 @@ void checkConnectionString(std::string_view input);
 void checkIniText(std::string_view input);
 /// A register's filter text: FilterExpression::parse and matches.
 void checkFilterExpression(std::string_view input);
+/// What a clerk types into the text search: parseSearchQuery, and its query on SQLite's index.
+void checkSearchQuery(std::string_view input);
 /// A statement of the command query: translateJetStatement, then numberPlaceholders as PostgreSQL's engine does.
 void checkJetStatement(std::string_view input);
 

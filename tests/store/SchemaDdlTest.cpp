@@ -114,7 +114,7 @@ TEST_F(PostgresSchemaTest, NamesAreLowerCaseOnTheServerAndStatementsFindThemInAn
                                          "'public' ORDER BY table_name"),
                 ElementsAre("change_log", "change_log_state", "doc_file", "doc_file_chunk", "doc_history", "makers",
                             "nosit", "place", "register_rows", "schema_version", "source", "type_doc", "vhod",
-                            "vhodmakers", "vihod", "vihodmakers"));
+                            "vhod_words", "vhodmakers", "vihod", "vihod_words", "vihodmakers"));
     EXPECT_THAT(firstColumn(*connection, "SELECT column_name::text FROM information_schema.columns WHERE table_name = "
                                          "'makers' ORDER BY ordinal_position"),
                 ElementsAre("number", "fio"));

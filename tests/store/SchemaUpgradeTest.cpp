@@ -7,6 +7,7 @@
 #include "store/HistorySchema.h"
 #include "store/RowCounts.h"
 #include "store/SchemaVersion.h"
+#include "store/TextSearchSchema.h"
 #include "tests/common/DocumentDatabase.h"
 #include "tests/common/ErrorMessage.h"
 #include "tests/common/OlderSchema.h"
@@ -221,6 +222,7 @@ TEST_P(OlderGenerationTest, EachComesUpToTheCurrentSchemaKeepingItsRows) {
         for (const TableDef& table : documentSchema())
             EXPECT_EQ(storedColumns(*connection, table), schemaColumns(table)) << table.name;
         EXPECT_TRUE(hasChangeLog(*connection));
+        EXPECT_TRUE(hasTextSearch(*connection));
         EXPECT_TRUE(hasHistory(*connection));
         EXPECT_TRUE(hasFileTables(*connection));
         EXPECT_EQ(RowCounts(*connection).rowCount("vhod"), 1);

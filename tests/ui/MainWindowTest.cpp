@@ -63,16 +63,19 @@ TEST_F(MainWindowTest, HasAFixedFrameAroundAClientAreaBelowTheMenuBar) {
 
 TEST_F(MainWindowTest, MenusHaveTheirItems) {
     QList<QAction*> items = Form1->menuBar()->actions();
-    // "Отчёты" and "Документ" between the two, with their own items (ReportWindowsTest, RegistrationCardTest).
-    ASSERT_EQ(items.size(), 4);
+    // "Отчёты", "Документ" and "Поиск" between the two, with their own items (ReportWindowsTest,
+    // RegistrationCardTest, SearchWindowTest).
+    ASSERT_EQ(items.size(), 5);
     EXPECT_EQ(items[0], Form1->N3);
     EXPECT_EQ(items[0]->objectName(), QStringLiteral("N3"));
     EXPECT_EQ(items[0]->text(), QStringLiteral("&Справочники"));
     EXPECT_EQ(items[0]->menu(), nullptr);
     EXPECT_NE(items[1]->menu(), nullptr);
     EXPECT_NE(items[2]->menu(), nullptr);
-    EXPECT_EQ(items[3]->objectName(), QStringLiteral("N1"));
-    EXPECT_EQ(items[3]->text(), QStringLiteral("В&ыход"));
+    ASSERT_NE(items[3]->menu(), nullptr);
+    EXPECT_EQ(items[3]->menu()->objectName(), QStringLiteral("SearchMenu"));
+    EXPECT_EQ(items[4]->objectName(), QStringLiteral("N1"));
+    EXPECT_EQ(items[4]->text(), QStringLiteral("В&ыход"));
     ASSERT_EQ(Form1->PopupMenu1->actions().size(), 1);
     EXPECT_EQ(Form1->PopupMenu1->actions()[0], Form1->Naam2);
     EXPECT_EQ(Form1->Naam2->objectName(), QStringLiteral("Naam2"));

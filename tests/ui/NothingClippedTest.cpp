@@ -6,12 +6,14 @@
 #include "ui/DBGrid.h"
 #include "ui/ReportWindow.h"
 #include "ui/ReportsMenu.h"
+#include "ui/SearchWindow.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit4.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QGroupBox>
@@ -24,6 +26,7 @@
 #include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolTip>
 
 namespace docreg::test {
@@ -166,6 +169,27 @@ TEST_F(NothingClipped, TheLoadReportsDatesKeepTheirDistanceFromTheArrow) {
         EXPECT_GE(line->width(), metrics.horizontalAdvance(date->text()) + metrics.horizontalAdvance(QLatin1Char('0')));
     }
     window->close();
+}
+
+TEST_F(NothingClipped, TheSearchWindowAndItsHitsFit) {
+    Form1->findChild<QAction*>(QStringLiteral("TextSearchAction"))->trigger();
+    auto* window = Form1->findChild<SearchWindow*>();
+    ASSERT_NE(window, nullptr);
+    showActive(window);
+    window->wordsBox->setText(QStringLiteral("ООО"));
+    window->findButton->click();
+    ASSERT_GT(window->results->model()->rowCount(), 0);
+    expectCaptionsWhole(window);
+    QHeaderView* titles = window->results->horizontalHeader();
+    for (int column = 0; column + 1 < titles->count(); ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_LE(titles->sectionSizeHint(column), titles->sectionSize(column));
+        EXPECT_LE(static_cast<QAbstractItemView*>(window->results)->sizeHintForColumn(column),
+                  titles->sectionSize(column));
+    }
+    QComboBox* order = window->orderBox;
+    for (int item = 0; item < order->count(); ++item)
+        EXPECT_LE(order->fontMetrics().horizontalAdvance(order->itemText(item)), order->width() - 24);
 }
 
 } // namespace

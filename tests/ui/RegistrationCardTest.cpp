@@ -64,7 +64,7 @@ protected:
 
 TEST_P(RegistrationCardTest, TheDocumentMenuComesAfterTheReportsAndOpensTheCardOfTheActiveRegister) {
     QList<QAction*> items = Form1->menuBar()->actions();
-    ASSERT_EQ(items.size(), 4);
+    ASSERT_EQ(items.size(), 5);
     EXPECT_EQ(items[1]->menu(), Form1->reportsMenu->menu);
     EXPECT_EQ(items[2]->menu(), Form1->documentMenu->menu);
     EXPECT_EQ(items[2]->text(), QStringLiteral("&Документ"));

@@ -101,12 +101,12 @@ protected:
 
 TEST_F(ReportWindowsTest, TheMenuComesAfterTheReferenceListsWithItsThreeItems) {
     QList<QAction*> bar = Form1->menuBar()->actions();
-    // "Документ" follows it (RegistrationCardTest).
-    ASSERT_EQ(bar.size(), 4);
+    // The menus added since follow it, before "Выход" (MainWindowTest).
+    ASSERT_GE(bar.size(), 3);
     EXPECT_EQ(bar[0], Form1->N3);
     EXPECT_EQ(bar[1]->menu(), menu().menu);
     EXPECT_EQ(shownCaption(bar[1]->text()), QStringLiteral("Отчёты"));
-    EXPECT_EQ(bar[3], Form1->N1);
+    EXPECT_EQ(bar.back(), Form1->N1);
     QStringList items;
     for (QAction* item : menu().menu->actions())
         if (!item->isSeparator())

@@ -8,15 +8,19 @@
 #include "ui/ReportPrinter.h"
 #include "ui/ReportWindow.h"
 #include "ui/ReportsMenu.h"
+#include "ui/SearchWindow.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit4.h"
 
+#include <QAction>
 #include <QCalendarWidget>
 #include <QDateEdit>
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -112,6 +116,16 @@ TEST_F(ScreenshotTest, ReportWindowsAndAPrintedPage) {
     ASSERT_FALSE(picture.isNull());
     // A4 landscape at 80 dots per inch.
     EXPECT_EQ(picture.size(), QSize(936, 662));
+}
+
+TEST_F(ScreenshotTest, SearchWindowWithMarkedWords) {
+    Form1->findChild<QAction*>(QStringLiteral("TextSearchAction"))->trigger();
+    auto* window = Form1->findChild<SearchWindow*>();
+    ASSERT_NE(window, nullptr);
+    window->wordsBox->setText(QStringLiteral("письмо"));
+    window->findButton->click();
+    ASSERT_GT(window->results->model()->rowCount(), 0) << "the demo has letters";
+    shoot(window, "SearchWindow");
 }
 
 TEST_F(ScreenshotTest, ReferenceListsWindow) {
