@@ -10,8 +10,9 @@
 namespace docreg {
 
 /// The schema generations so far: 1 the nine tables; 2 the assignments' done dates; 3 the change log; 4 the
-/// registers' index of numbers and done marks with their row counts.
-inline constexpr int kSchemaVersion = 4;
+/// registers' index of numbers and done marks with their row counts; 5 the registration card's fields, its reference
+/// lists and the registers' numbering rules.
+inline constexpr int kSchemaVersion = 5;
 
 /// The server's table of the version: one row, one column `version`.
 inline constexpr const char* kSchemaVersionTable = "schema_version";

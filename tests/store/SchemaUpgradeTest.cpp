@@ -102,7 +102,7 @@ protected:
 
 TEST_P(SchemaUpgradeTest, AddsTheDoneDatesKeepingEveryRowAndThenHasNothingToAdd) {
     EXPECT_FALSE(hasDoneDates(*connection));
-    EXPECT_EQ(upgradeSchema(*connection).added, description({0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(upgradeSchema(*connection).added, description({0, 1, 2, 3, 4, 5, 6}));
     EXPECT_TRUE(hasDoneDates(*connection));
     EXPECT_EQ(storedSchemaVersion(*connection), kSchemaVersion);
     // The registers' index of numbers and done marks, by the name the server keeps.
@@ -133,7 +133,7 @@ TEST_P(SchemaUpgradeTest, AddsOnlyWhatIsMissing) {
     for (const std::string& statement : schemaUpgradeSteps().at(1).statements(connection->dialect()))
         connection->execute(statement);
     EXPECT_FALSE(hasDoneDates(*connection));
-    EXPECT_EQ(upgradeSchema(*connection).added, description({0, 2, 3, 4, 5}));
+    EXPECT_EQ(upgradeSchema(*connection).added, description({0, 2, 3, 4, 5, 6}));
     EXPECT_TRUE(hasDoneDates(*connection));
 }
 
@@ -192,8 +192,8 @@ TEST_P(OlderGenerationTest, EachComesUpToTheCurrentSchemaKeepingItsRows) {
         std::vector<int> expected; ///< the steps the upgrade adds
     };
     const Case cases[] = {
-        {1, false, {0, 1, 2, 3, 4, 5}}, {2, false, {2, 3, 4, 5}}, {3, false, {3, 4, 5}}, {4, false, {}},
-        {2, true, {2, 3, 4, 5}},        {3, true, {3, 4, 5}},
+        {1, false, {0, 1, 2, 3, 4, 5, 6}}, {2, false, {2, 3, 4, 5, 6}}, {3, false, {3, 4, 5, 6}}, {4, false, {6}},
+        {2, true, {2, 3, 4, 5, 6}},        {3, true, {3, 4, 5, 6}},     {4, true, {6}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("version " + std::to_string(c.version) + (c.marked ? ", recorded" : ", not recorded"));
@@ -219,6 +219,9 @@ TEST_P(OlderGenerationTest, EachComesUpToTheCurrentSchemaKeepingItsRows) {
         for (const TableDef& table : documentSchema())
             EXPECT_EQ(storedColumns(*connection, table), schemaColumns(table)) << table.name;
         EXPECT_TRUE(hasChangeLog(*connection));
+        // The log watches the lists that came after it too.
+        insertRow(*connection, "access_mark", "name", {Value::text("Для служебного пользования")});
+        EXPECT_EQ(text(*connection, "SELECT count(*) FROM change_log WHERE table_name = 'access_mark'"), "1");
         EXPECT_EQ(RowCounts(*connection).rowCount("vhod"), 1);
         EXPECT_EQ(text(*connection, "SELECT tema FROM vhod WHERE number = 1"), "Первый");
         EXPECT_EQ(text(*connection, "SELECT date2 FROM VhodMakers WHERE number = 1"), "2026-01-12");

@@ -1,0 +1,32 @@
+// The upgrade statements of the card's fields, read from the one schema description.
+#include "store/CardFieldsSchema.h"
+
+#include "store/ChangeLogSchema.h"
+#include "store/Schema.h"
+#include "store/SchemaDdl.h"
+
+namespace docreg {
+
+std::vector<std::string> cardFieldsStatements(SqlDialect dialect) {
+    std::vector<TableDef> added;
+    std::vector<std::string> statements;
+    for (const TableDef& table : documentSchema()) {
+        if (table.addedIn == kCardFieldsVersion) {
+            added.push_back(table);
+            continue;
+        }
+        for (const ColumnDef& column : table.columns)
+            if (column.addedIn == kCardFieldsVersion)
+                for (std::string& statement : addColumnStatements(dialect, table, column))
+                    statements.push_back(std::move(statement));
+    }
+    SchemaStatements made = schemaStatements(dialect, added);
+    std::vector<std::string> out = made.tables;
+    out.insert(out.end(), made.rules.begin(), made.rules.end());
+    std::vector<std::string> logged = changeLogTriggerStatements(dialect, added);
+    out.insert(out.end(), logged.begin(), logged.end());
+    out.insert(out.end(), statements.begin(), statements.end());
+    return out;
+}
+
+} // namespace docreg
