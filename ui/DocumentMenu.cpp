@@ -1,6 +1,7 @@
 // The document menu's items, and the double-click on a row indicator that opens the card too.
 #include "ui/DocumentMenu.h"
 
+#include "ui/CardListsForm.h"
 #include "ui/DBGrid.h"
 #include "ui/ErrorGuard.h"
 #include "ui/RegistrationCard.h"
@@ -24,6 +25,10 @@ DocumentMenu::DocumentMenu(TDM& dm, QMainWindow* window, QAction* before,
     // Enter of the main keys and of the keypad alike.
     cardAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
     connectHandler(cardAction, &QAction::triggered, this, &DocumentMenu::openCard);
+    menu->addSeparator();
+    cardListsAction = menu->addAction(QStringLiteral("&Справочники карточки…"));
+    cardListsAction->setObjectName(QStringLiteral("CardListsAction"));
+    connectHandler(cardListsAction, &QAction::triggered, this, &DocumentMenu::openCardLists);
 
     for (auto [grid, side] : grids) {
         connect(grid->verticalHeader(), &QHeaderView::sectionDoubleClicked, this, [this, grid, side](int row) {
@@ -36,6 +41,12 @@ DocumentMenu::DocumentMenu(TDM& dm, QMainWindow* window, QAction* before,
             });
         });
     }
+}
+
+void DocumentMenu::openCardLists() {
+    if (!cardLists)
+        cardLists = new CardListsForm(dm_, window_);
+    cardLists->exec();
 }
 
 void DocumentMenu::openCard() {

@@ -15,6 +15,7 @@ class QMenu;
 
 namespace docreg {
 
+class CardListsForm;
 class DBGrid;
 class RegistrationCard;
 class TDM;
@@ -32,9 +33,14 @@ public:
     void openCard();
     /// The card of the current document of `side`'s register.
     void openCardFor(const RegisterSide& side);
+    /// "Справочники карточки…": the access marks and the nomenclature of cases, modal.
+    void openCardLists();
 
     QMenu* menu;
     QAction* cardAction;
+    QAction* cardListsAction;
+    /// Made when first opened, then kept, so that it opens on the list last shown.
+    CardListsForm* cardLists = nullptr;
     /// Made when first opened, then kept, so that it keeps its place and size.
     RegistrationCard* card = nullptr;
 

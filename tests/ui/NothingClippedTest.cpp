@@ -3,6 +3,8 @@
 #include "tests/ui/UiFixture.h"
 
 #include "ui/DBGrid.h"
+#include "ui/DocumentMenu.h"
+#include "ui/RegistrationCard.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit4.h"
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -104,6 +107,23 @@ TEST_F(NothingClipped, CaptionsOfEveryWindowFit) {
     SelectDateForm->DateTimePicker1->setDate(QDate(2026, 12, 28));
     expectCaptionsWhole(SelectDateForm);
     SelectDateForm->hide();
+}
+
+TEST_F(NothingClipped, TheRegistrationCardsCaptionsFitOnBothRegisters) {
+    for (QWidget* tab : {Form1->TabSheet1, Form1->TabSheet2}) {
+        Form1->PageControl1->setCurrentWidget(tab);
+        Form1->documentMenu->openCard();
+        RegistrationCard* card = Form1->documentMenu->card;
+        showActive(card);
+        SCOPED_TRACE(card->table());
+        expectCaptionsWhole(card);
+        for (QWidget* control : card->requisites->currentWidget()->findChildren<QWidget*>()) {
+            if (control->isVisibleTo(card) && control->parentWidget()->inherits("QGroupBox")) {
+                EXPECT_GE(control->width(), control->minimumSizeHint().width()) << control->objectName().toStdString();
+            }
+        }
+        card->close();
+    }
 }
 
 TEST_F(NothingClipped, GridTitlesDatesAndTheUsualNamesFit) {

@@ -4,6 +4,7 @@
 #include "tests/ui/UiFixture.h"
 
 #include "store/Unit3.h"
+#include "ui/CardListsForm.h"
 #include "ui/CardTab.h"
 #include "ui/DBDateEdit.h"
 #include "ui/DBEdit.h"
@@ -17,12 +18,17 @@
 #include "ui/Unit1.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+
+#include <cstring>
 
 namespace docreg::test {
 namespace {
@@ -169,6 +175,130 @@ TEST_P(RegistrationCardTest, ALookupChosenOnTheCardWritesItsKey) {
     QTest::mouseClick(card->navigator->button(DBNavigator::Post), Qt::LeftButton);
     EXPECT_TRUE(boxes.errors().empty());
     EXPECT_EQ(databaseInteger("SELECT id_source FROM vhod WHERE number = 1"), 2);
+}
+
+TEST_P(RegistrationCardTest, EveryFieldOfTheCardIsSavedFromItsControlInEachRegister) {
+    seat->execute("INSERT INTO access_mark (name) VALUES ('Для служебного пользования')");
+    seat->execute("INSERT INTO nomenclature (case_index, title) VALUES ('01-12', 'Переписка')");
+    DM->ADOTableAccessMark.refresh();
+    DM->ADOTableNomenclature.refresh();
+    struct Typed {
+        const char* field;
+        QString text;
+        const char* stored; ///< as the database holds it
+    };
+    const Typed common[] = {
+        {"signed_by", QStringLiteral("Орлов В. А."), "Орлов В. А."},
+        {"sheets", QStringLiteral("12"), "12"},
+        {"attachments", QStringLiteral("2"), "2"},
+        {"resolution_author", QStringLiteral("Директор"), "Директор"},
+        {"resolution_date", QStringLiteral("02.03.2026"), "2026-03-02"},
+    };
+    const Typed incoming[] = {
+        {"sender_number", QStringLiteral("15/7-к"), "15/7-к"},
+        {"sender_date", QStringLiteral("27.02.2026"), "2026-02-27"},
+        {"attachment_sheets", QStringLiteral("5"), "5"},
+    };
+    const Typed outgoing[] = {{"addressee", QStringLiteral("ООО «Вектор»"), "ООО «Вектор»"}};
+    struct Register {
+        QWidget* tab;
+        const char* table;
+        std::vector<Typed> own;
+    };
+    for (const Register& reg : {Register{Form1->TabSheet1, "vhod", {std::begin(incoming), std::end(incoming)}},
+                                Register{Form1->TabSheet2, "vihod", {std::begin(outgoing), std::end(outgoing)}}}) {
+        SCOPED_TRACE(reg.table);
+        Form1->PageControl1->setCurrentWidget(reg.tab);
+        Form1->documentMenu->openCard();
+        RegistrationCard* card = Form1->documentMenu->card;
+        showActive(card);
+        std::vector<Typed> fields(std::begin(common), std::end(common));
+        fields.insert(fields.end(), reg.own.begin(), reg.own.end());
+        for (const Typed& typed : fields) {
+            auto* box = control<QLineEdit>(card, typed.field);
+            ASSERT_NE(box, nullptr);
+            box->setFocus();
+            box->selectAll();
+            typeText(box, typed.text);
+        }
+        auto* resolution = control<DBMemo>(card, "resolution");
+        resolution->setFocus();
+        typeText(resolution, QStringLiteral("Подготовить ответ"));
+        for (const char* lookup : {"AccessMark", "CaseIndex", "ControllerFIO"}) {
+            auto* box = control<DBLookupComboBox>(card, lookup);
+            box->setFocus();
+            ASSERT_GT(box->count(), 0) << lookup;
+            box->setCurrentIndex(box->count() - 1);
+            Q_EMIT box->activated(box->count() - 1);
+        }
+        QTest::mouseClick(card->navigator->button(DBNavigator::Post), Qt::LeftButton);
+        ASSERT_TRUE(boxes.errors().empty()) << boxes.errors().front().toStdString();
+        std::string row = " FROM " + std::string(reg.table) + " WHERE number = 1";
+        for (const Typed& typed : fields)
+            EXPECT_EQ(databaseText("SELECT " + std::string(typed.field) + row).substr(0, std::strlen(typed.stored)),
+                      typed.stored)
+                << typed.field;
+        EXPECT_EQ(databaseText("SELECT resolution" + row), "Подготовить ответ");
+        EXPECT_EQ(databaseText("SELECT a.name" + row.substr(0, row.find(" WHERE")) +
+                               " d JOIN access_mark a ON a.number = d.id_access WHERE d.number = 1"),
+                  "Для служебного пользования");
+        EXPECT_EQ(databaseText("SELECT c.case_index" + row.substr(0, row.find(" WHERE")) +
+                               " d JOIN nomenclature c ON c.number = d.id_case WHERE d.number = 1"),
+                  "01-12");
+        EXPECT_EQ(databaseInteger("SELECT id_controller" + row), kSeededExecutors);
+        card->close();
+    }
+}
+
+TEST_P(RegistrationCardTest, TheCardsListsAddAnEntryTheCardOffersAndKeepOneInUse) {
+    seat->execute("INSERT INTO access_mark (name) VALUES ('Коммерческая тайна')");
+    seat->execute("UPDATE vhod SET id_access = 1 WHERE number = ?", {Value::integer(kDone)});
+    DM->ADOTableAccessMark.refresh();
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        CardListsForm* lists = Form1->documentMenu->cardLists;
+        showActive(lists);
+        EXPECT_EQ(lists->windowTitle(), QStringLiteral("Справочники карточки"));
+        EXPECT_TRUE(lists->isModal());
+        DBGrid* marks = lists->accessMarks;
+        clickCell(marks, 0, 0);
+        boxes.answerNext(QMessageBox::Ok);
+        QTest::keyClick(marks, Qt::Key_Delete, Qt::ControlModifier);
+        marks->setFocus();
+        QTest::keyClick(marks, Qt::Key_Insert);
+        typeIntoCell(marks, marks->currentIndex().row(), 0, QStringLiteral("Для служебного пользования"));
+        QTest::mouseClick(lists->accessMarksNavigator->button(DBNavigator::Post), Qt::LeftButton);
+
+        lists->pages->setCurrentIndex(1);
+        DBGrid* cases = lists->nomenclature;
+        cases->setFocus();
+        QTest::keyClick(cases, Qt::Key_Insert);
+        typeIntoCell(cases, cases->currentIndex().row(), columnOf(cases, "case_index"), QStringLiteral("02-05"));
+        typeIntoCell(cases, cases->currentIndex().row(), columnOf(cases, "title"), QStringLiteral("Приказы"));
+        typeIntoCell(cases, cases->currentIndex().row(), columnOf(cases, "case_year"), QStringLiteral("2026"));
+        QTest::mouseClick(lists->nomenclatureNavigator->button(DBNavigator::Post), Qt::LeftButton);
+        ran = true;
+        QTest::mouseClick(lists->closeButton, Qt::LeftButton);
+    });
+    Form1->documentMenu->cardListsAction->trigger();
+    ASSERT_TRUE(ran);
+    ASSERT_EQ(boxes.errors().size(), 1u);
+    EXPECT_EQ(boxes.errors()[0],
+              QStringLiteral("Запись «Коммерческая тайна» нельзя удалить: она указана в 1 документе. "
+                             "Сначала выберите в этих документах другое значение или удалите их."));
+    EXPECT_EQ(databaseRowCount("access_mark"), 2);
+    EXPECT_EQ(databaseText("SELECT title FROM nomenclature WHERE case_index = '02-05' AND case_year = 2026"),
+              "Приказы");
+
+    showActive(Form1);
+    RegistrationCard* card = openByKeyboard();
+    ASSERT_NE(card, nullptr);
+    auto* mark = control<DBLookupComboBox>(card, "AccessMark");
+    mark->setFocus();
+    EXPECT_GE(mark->findText(QStringLiteral("Для служебного пользования")), 0) << "offered at once";
+    auto* dossier = control<DBLookupComboBox>(card, "CaseIndex");
+    dossier->setFocus();
+    EXPECT_GE(dossier->findText(QStringLiteral("02-05")), 0);
 }
 
 TEST_P(RegistrationCardTest, AnAddedTabIsToldTheDocumentShownAndEachChangeOfIt) {
