@@ -20,12 +20,13 @@ std::vector<std::string> cardFieldsStatements(SqlDialect dialect) {
                 for (std::string& statement : addColumnStatements(dialect, table, column))
                     statements.push_back(std::move(statement));
     }
+    // The registers' new columns come before the rules that read them.
     SchemaStatements made = schemaStatements(dialect, added);
     std::vector<std::string> out = made.tables;
+    out.insert(out.end(), statements.begin(), statements.end());
     out.insert(out.end(), made.rules.begin(), made.rules.end());
     std::vector<std::string> logged = changeLogTriggerStatements(dialect, added);
     out.insert(out.end(), logged.begin(), logged.end());
-    out.insert(out.end(), statements.begin(), statements.end());
     return out;
 }
 

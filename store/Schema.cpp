@@ -161,6 +161,22 @@ const std::vector<TableDef>& documentSchema() {
                      {.name = "retention", .kind = K::Text, .size = 50, .caption = "Срок хранения"},
                      {.name = "case_year", .kind = K::Integer, .caption = "Год"}},
          .fieldsFromDatabase = true},
+        // Each register's numbering rule, and the last number given in each year (in year 0 where the sequence does
+        // not restart): the database fills in the index of every document inserted.
+        {.name = "numbering",
+         .addedIn = kCardFieldsVersion,
+         .columns = {{.name = "number", .kind = K::Counter},
+                     {.name = "register_name", .kind = K::Text, .size = 20},
+                     {.name = "template", .kind = K::Text, .size = 100, .caption = "Шаблон индекса"},
+                     {.name = "pattern", .kind = K::Text, .size = 100},
+                     {.name = "padding", .kind = K::Integer},
+                     {.name = "yearly", .kind = K::Boolean, .caption = "Каждый год заново"}}},
+        {.name = "numbering_counter",
+         .addedIn = kCardFieldsVersion,
+         .columns = {{.name = "number", .kind = K::Counter},
+                     {.name = "register_name", .kind = K::Text, .size = 20},
+                     {.name = "counter_year", .kind = K::Integer},
+                     {.name = "last_value", .kind = K::Integer}}},
         {.name = "vhod",
          .columns = withCardColumns(
              registerColumns({.name = "on_vihod", .kind = K::Text, .size = 50, .caption = "На исходящее"}),

@@ -2,8 +2,11 @@
 #include "store/SchemaDdl.h"
 
 #include "store/ChangeLogSchema.h"
+#include "store/NumberingSchema.h"
 #include "store/RowCountSchema.h"
 #include "store/SchemaVersion.h"
+
+#include <algorithm>
 
 namespace docreg {
 namespace {
@@ -112,6 +115,8 @@ SchemaStatements schemaStatements(SqlDialect dialect, const std::vector<TableDef
         for (const ColumnDef& column : table.columns)
             appendColumnTriggers(dialect, table, column, statements.rules);
     }
+    if (std::any_of(tables.begin(), tables.end(), [](const TableDef& table) { return table.name == kNumberingTable; }))
+        appendNumberingRules(dialect, statements.rules);
     std::vector<std::string> counts = rowCountStatements(dialect, tables);
     statements.rules.insert(statements.rules.end(), counts.begin(), counts.end());
     return statements;

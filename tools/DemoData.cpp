@@ -4,6 +4,7 @@
 #include "db/Connection.h"
 #include "db/DateTime.h"
 #include "reports/DateFormat.h"
+#include "store/NumberingRules.h"
 
 #include <string>
 #include <vector>
@@ -175,6 +176,8 @@ void insertDemoData(Connection& connection) {
         connection.execute("INSERT INTO nomenclature (case_index, title, retention, case_year) VALUES (?, ?, ?, ?)",
                            {Value::text(entry[0]), Value::text(entry[1]), Value::text(entry[2]),
                             Value::integer(DateTime::today().year)});
+    writeNumberingRule(connection, "vhod", {"Вх-{ГГГГ}/{N:4}", true}, DateTime::today().year);
+    writeNumberingRule(connection, "vihod", {"{N}-исх", false}, DateTime::today().year);
     insertDocuments(connection, true, 48);
     insertDocuments(connection, false, 36);
 }

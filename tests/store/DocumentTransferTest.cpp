@@ -263,7 +263,7 @@ TEST_P(DocumentTransferTest, RefusesATargetThatHoldsTheRegistersAlready) {
     MemoryTableSource again = officeFile();
     EXPECT_THAT(errorMessage([&] { transferDocuments(again, *target); }),
                 HasSubstr("The target already holds the tables nosit, type_doc, source, place, makers, access_mark, "
-                          "nomenclature, vhod, vihod, VhodMakers, VihodMakers"));
+                          "nomenclature, numbering, numbering_counter, vhod, vihod, VhodMakers, VihodMakers"));
     EXPECT_EQ(tableRows(*database->connect(), schemaTable("vhod")).size(), 3u);
 }
 
