@@ -4,6 +4,7 @@
 #include "ui/CardListsForm.h"
 #include "ui/DBGrid.h"
 #include "ui/ErrorGuard.h"
+#include "ui/NumberingForm.h"
 #include "ui/RegistrationCard.h"
 
 #include <QHeaderView>
@@ -15,8 +16,8 @@ namespace docreg {
 
 DocumentMenu::DocumentMenu(TDM& dm, QMainWindow* window, QAction* before,
                            std::function<const RegisterSide&()> activeSide,
-                           std::vector<std::pair<DBGrid*, const RegisterSide*>> grids)
-    : QObject(window), dm_(dm), window_(window), activeSide_(std::move(activeSide)) {
+                           std::vector<std::pair<DBGrid*, const RegisterSide*>> grids, std::function<DateTime()> today)
+    : QObject(window), dm_(dm), window_(window), activeSide_(std::move(activeSide)), today_(std::move(today)) {
     menu = new QMenu(QStringLiteral("&Документ"), window);
     menu->setObjectName(QStringLiteral("DocumentMenu"));
     window->menuBar()->insertMenu(before, menu);
@@ -29,6 +30,9 @@ DocumentMenu::DocumentMenu(TDM& dm, QMainWindow* window, QAction* before,
     cardListsAction = menu->addAction(QStringLiteral("&Справочники карточки…"));
     cardListsAction->setObjectName(QStringLiteral("CardListsAction"));
     connectHandler(cardListsAction, &QAction::triggered, this, &DocumentMenu::openCardLists);
+    numberingAction = menu->addAction(QStringLiteral("&Нумерация…"));
+    numberingAction->setObjectName(QStringLiteral("NumberingAction"));
+    connectHandler(numberingAction, &QAction::triggered, this, &DocumentMenu::openNumbering);
 
     for (auto [grid, side] : grids) {
         connect(grid->verticalHeader(), &QHeaderView::sectionDoubleClicked, this, [this, grid, side](int row) {
@@ -47,6 +51,13 @@ void DocumentMenu::openCardLists() {
     if (!cardLists)
         cardLists = new CardListsForm(dm_, window_);
     cardLists->exec();
+}
+
+void DocumentMenu::openNumbering() {
+    if (!numbering)
+        numbering = new NumberingForm(dm_, today_, window_);
+    numbering->load();
+    numbering->exec();
 }
 
 void DocumentMenu::openCard() {

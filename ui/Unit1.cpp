@@ -306,9 +306,10 @@ TForm1::TForm1(TDM& dm, QWidget* parent) : QMainWindow(parent), dm_(dm), clock_(
     reportsMenu = new ReportsMenu(
         dm_, this, N1, [this] { return clock_->today(); },
         [this]() -> const RegisterSide& { return sideOfTab(PageControl1->currentIndex()); });
-    documentMenu = new DocumentMenu(dm_, this, N1,
-                                    [this]() -> const RegisterSide& { return sideOfTab(PageControl1->currentIndex()); },
-                                    {{DBGrid1, &RegisterSide::incoming()}, {DBGrid4, &RegisterSide::outgoing()}});
+    documentMenu = new DocumentMenu(
+        dm_, this, N1, [this]() -> const RegisterSide& { return sideOfTab(PageControl1->currentIndex()); },
+        {{DBGrid1, &RegisterSide::incoming()}, {DBGrid4, &RegisterSide::outgoing()}},
+        [this] { return clock_->today(); });
 
     PageControl1->setCurrentWidget(TabSheet1);
     connectHandlers();
