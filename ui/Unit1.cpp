@@ -101,8 +101,10 @@ struct RegisterTab {
 
 std::vector<GridColumn> documentColumns(const RegisterTabDesign& design) {
     std::string_view table = design.registerTable;
+    GridColumn number = schemaColumn(table, "number");
+    number.toolTipField = "reg_index";
     return {
-        schemaColumn(table, "number"),
+        number,
         schemaColumn(table, "date_control", 80),
         schemaColumn(table, "date_priem", 80),
         schemaColumn(table, "tema", 200),

@@ -18,7 +18,9 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+
 #include <QToolButton>
+#include <optional>
 
 namespace docreg::test {
 namespace {
@@ -70,6 +72,26 @@ TEST_P(NumberingFormTest, ATemplateIsJudgedAsItIsTypedAndTheSavedRuleNumbersTheN
     ASSERT_TRUE(boxes.errors().empty()) << boxes.errors().front().toStdString();
     EXPECT_EQ(databaseText("SELECT reg_index FROM vhod WHERE tema = 'Новое письмо'"), "Вх-2026/0153");
     EXPECT_EQ(databaseText("SELECT reg_index FROM vhod WHERE number = 1"), "") << "documents there before keep none";
+
+    // The grid's number shows the index as its tool tip; the "Номер:" box finds the document by it.
+    int64_t added = databaseInteger("SELECT number FROM vhod WHERE tema = 'Новое письмо'");
+    int numberColumn = columnOf(grid, "number");
+    std::optional<int> row;
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        if (cellText(grid, r, numberColumn) == QString::number(added))
+            row = r;
+    ASSERT_TRUE(row);
+    EXPECT_EQ(grid->model()->index(*row, numberColumn).data(Qt::ToolTipRole).toString(),
+              QStringLiteral("Вх-2026/0153"));
+    // An overdue document without an index: its row's own tool tip alone.
+    EXPECT_TRUE(grid->model()
+                    ->index(0, numberColumn)
+                    .data(Qt::ToolTipRole)
+                    .toString()
+                    .startsWith(QStringLiteral("Просрочено на")));
+    Form1->Edit1->setText(QStringLiteral("Вх-2026/0153"));
+    QTest::mouseClick(Form1->Button5, Qt::LeftButton);
+    EXPECT_EQ(DM->ADOTableVhod.fieldByName("number").asInteger(), added);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, NumberingFormTest, ::testing::ValuesIn(testEngines()), engineTestName);
