@@ -2,6 +2,7 @@
 #include "store/CardFieldsSchema.h"
 
 #include "store/ChangeLogSchema.h"
+#include "store/NumberingSchema.h"
 #include "store/Schema.h"
 #include "store/SchemaDdl.h"
 
@@ -28,6 +29,11 @@ std::vector<std::string> cardFieldsStatements(SqlDialect dialect) {
     std::vector<std::string> logged = changeLogTriggerStatements(dialect, added);
     out.insert(out.end(), logged.begin(), logged.end());
     return out;
+}
+
+void appendCardRules(SqlDialect dialect, std::vector<std::string>& out) {
+    appendNumberingRules(dialect, out);
+    out.push_back("CREATE INDEX vhod_duplicates ON vhod (id_source, sender_number, sender_date)");
 }
 
 } // namespace docreg

@@ -1,6 +1,7 @@
 // The schema's DDL: one statement loop, one type table per dialect, the triggers written per dialect.
 #include "store/SchemaDdl.h"
 
+#include "store/CardFieldsSchema.h"
 #include "store/ChangeLogSchema.h"
 #include "store/NumberingSchema.h"
 #include "store/RowCountSchema.h"
@@ -116,7 +117,7 @@ SchemaStatements schemaStatements(SqlDialect dialect, const std::vector<TableDef
             appendColumnTriggers(dialect, table, column, statements.rules);
     }
     if (std::any_of(tables.begin(), tables.end(), [](const TableDef& table) { return table.name == kNumberingTable; }))
-        appendNumberingRules(dialect, statements.rules);
+        appendCardRules(dialect, statements.rules);
     std::vector<std::string> counts = rowCountStatements(dialect, tables);
     statements.rules.insert(statements.rules.end(), counts.begin(), counts.end());
     return statements;

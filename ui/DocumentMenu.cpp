@@ -3,6 +3,7 @@
 
 #include "ui/CardListsForm.h"
 #include "ui/DBGrid.h"
+#include "ui/DuplicateWarning.h"
 #include "ui/ErrorGuard.h"
 #include "ui/NumberingForm.h"
 #include "ui/RegistrationCard.h"
@@ -34,6 +35,7 @@ DocumentMenu::DocumentMenu(TDM& dm, QMainWindow* window, QAction* before,
     numberingAction->setObjectName(QStringLiteral("NumberingAction"));
     connectHandler(numberingAction, &QAction::triggered, this, &DocumentMenu::openNumbering);
 
+    askBeforeSavingADuplicate(dm_, window);
     for (auto [grid, side] : grids) {
         connect(grid->verticalHeader(), &QHeaderView::sectionDoubleClicked, this, [this, grid, side](int row) {
             guard([&] {

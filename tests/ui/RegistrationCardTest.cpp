@@ -301,6 +301,53 @@ TEST_P(RegistrationCardTest, TheCardsListsAddAnEntryTheCardOffersAndKeepOneInUse
     EXPECT_GE(dossier->findText(QStringLiteral("02-05")), 0);
 }
 
+TEST_P(RegistrationCardTest, ALetterRegisteredAgainIsNamedBeforeTheSaveAndSavedOnlyIfTheClerkSaysSo) {
+    seat->execute("UPDATE vhod SET sender_number = '15/7', sender_date = '2026-02-27', reg_index = 'Вх-2026/0001' "
+                  "WHERE number = ?",
+                  {Value::integer(kMixed)});
+    DM->ADOTableVhod.refresh();
+    RegistrationCard* card = openByKeyboard();
+    ASSERT_NE(card, nullptr);
+    int64_t before = databaseRowCount("vhod");
+    QTest::mouseClick(card->navigator->button(DBNavigator::Insert), Qt::LeftButton);
+    auto* sender = control<DBLookupComboBox>(card, "Source");
+    sender->setFocus();
+    int vector = sender->findText(QStringLiteral("ООО «Вектор»"));
+    ASSERT_GE(vector, 0);
+    sender->setCurrentIndex(vector);
+    Q_EMIT sender->activated(vector);
+    for (auto [field, text] :
+         {std::pair{"sender_number", QStringLiteral("15/7")}, std::pair{"sender_date", QStringLiteral("27.02.2026")},
+          std::pair{"tema", QStringLiteral("Повторное письмо")}}) {
+        auto* box = control<QLineEdit>(card, field);
+        box->setFocus();
+        typeText(box, text);
+    }
+    QTest::mouseClick(card->navigator->button(DBNavigator::Post), Qt::LeftButton);
+    ASSERT_EQ(boxes.questionCount(), 1);
+    const QString question = boxes.boxes().back().text;
+    EXPECT_TRUE(question.contains(QStringLiteral("Вх-2026/0001 от 01.03.2026"))) << question.toStdString();
+    EXPECT_TRUE(question.contains(QStringLiteral("исходящий номер и дата"))) << question.toStdString();
+    EXPECT_TRUE(boxes.errors().empty()) << "declining is no error";
+    EXPECT_EQ(DM->ADOTableVhod.state(), DatasetState::Insert) << "left as typed";
+    EXPECT_EQ(databaseRowCount("vhod"), before);
+
+    boxes.answerNext(QMessageBox::Yes);
+    QTest::mouseClick(card->navigator->button(DBNavigator::Post), Qt::LeftButton);
+    EXPECT_EQ(boxes.questionCount(), 2);
+    EXPECT_TRUE(boxes.errors().empty());
+    EXPECT_EQ(databaseRowCount("vhod"), before + 1);
+
+    // A letter of another number is no question.
+    QTest::mouseClick(card->navigator->button(DBNavigator::Insert), Qt::LeftButton);
+    auto* subject = control<QLineEdit>(card, "tema");
+    subject->setFocus();
+    typeText(subject, QStringLiteral("Другое письмо"));
+    QTest::mouseClick(card->navigator->button(DBNavigator::Post), Qt::LeftButton);
+    EXPECT_EQ(boxes.questionCount(), 2);
+    EXPECT_EQ(databaseRowCount("vhod"), before + 2);
+}
+
 TEST_P(RegistrationCardTest, AnAddedTabIsToldTheDocumentShownAndEachChangeOfIt) {
     RegistrationCard* card = openByKeyboard();
     ASSERT_NE(card, nullptr);

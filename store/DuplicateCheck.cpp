@@ -1,0 +1,34 @@
+// The duplicate check's one query.
+#include "store/DuplicateCheck.h"
+
+#include "db/DateTime.h"
+
+namespace docreg {
+
+std::optional<PossibleDuplicate> findPossibleDuplicate(Connection& connection, const IncomingDocument& document) {
+    if (!document.sender)
+        return std::nullopt;
+    bool byNumber = !document.senderNumber.empty();
+    std::optional<DateTime> date =
+        DateTime::parse(document.date.empty() ? DateTime::today().toIsoDate() : document.date);
+    if (!byNumber && !date)
+        return std::nullopt;
+    DateTime day = date.value_or(DateTime::today()).date();
+    std::string from = DateTime::fromDayNumber(day.dayNumber() - kDuplicateDays).toIsoDate();
+    // The day after the last one counts up to its midnight, whatever time a date carries.
+    std::string to = DateTime::fromDayNumber(day.dayNumber() + kDuplicateDays + 1).toIsoDate();
+    auto rows = connection.query(
+        "SELECT number, reg_index, date_priem FROM vhod WHERE id_source = ? AND ("
+        "(? = 1 AND sender_number = ? AND (sender_date = ? OR (sender_date IS NULL AND ? = 1)))"
+        " OR (? = 0 AND tema = ? AND date_priem >= ? AND date_priem < ?)) ORDER BY number DESC",
+        {Value::integer(*document.sender), Value::integer(byNumber ? 1 : 0), Value::text(document.senderNumber),
+         document.senderDate.empty() ? Value() : Value::text(document.senderDate),
+         Value::integer(document.senderDate.empty() ? 1 : 0), Value::integer(byNumber ? 1 : 0),
+         Value::text(document.subject), Value::text(from), Value::text(to)});
+    if (!rows->next())
+        return std::nullopt;
+    return PossibleDuplicate{rows->integerAt(0), rows->isNull(1) ? "" : std::string(rows->textAt(1)),
+                             rows->isNull(2) ? "" : normalizedDate(rows->textAt(2)), byNumber};
+}
+
+} // namespace docreg
