@@ -33,6 +33,7 @@ std::vector<Target> targets() {
             list.push_back({action + suffix, "SingleUpdate" + suffix, 20, "under 20x one UPDATE"});
         }
         list.push_back({"RemoteChangeAtMillion" + suffix, "RawSqliteRead", 0.03, "under 3% of a raw read"});
+        list.push_back({"RegisterAtMillion" + suffix, "SingleInsert" + suffix, 20, "under 20x one INSERT"});
     }
     list.push_back({"OpenToFirstScreen/SQLite", "RawSqliteRead", 0.15, "under 15% of a raw read"});
     list.push_back({"OpenToFirstScreen/SQLite", "LazyQtModel", 4, "within 4x Qt's lazy model"});
