@@ -3,6 +3,8 @@
 
 #include "db/DateTime.h"
 
+#include <stdexcept>
+
 namespace docreg {
 
 std::optional<PossibleDuplicate> findPossibleDuplicate(Connection& connection, const IncomingDocument& document) {
@@ -29,6 +31,15 @@ std::optional<PossibleDuplicate> findPossibleDuplicate(Connection& connection, c
         return std::nullopt;
     return PossibleDuplicate{rows->integerAt(0), rows->isNull(1) ? "" : std::string(rows->textAt(1)),
                              rows->isNull(2) ? "" : normalizedDate(rows->textAt(2)), byNumber};
+}
+
+void requireIndexFree(Connection& connection, const std::string& table, std::optional<int64_t> number,
+                      const std::string& index) {
+    auto rows = connection.query("SELECT number FROM " + table + " WHERE reg_index = ? AND number <> ?",
+                                 {Value::text(index), Value::integer(number.value_or(0))});
+    if (rows->next())
+        throw std::invalid_argument("Индекс «" + index + "» уже дан документу № " + std::to_string(rows->integerAt(0)) +
+                                    ": у каждого документа он свой.");
 }
 
 } // namespace docreg

@@ -34,4 +34,10 @@ inline constexpr int kDuplicateDays = 30;
 /// none is that close. One query, over the register's index of sender, sender's number and date.
 std::optional<PossibleDuplicate> findPossibleDuplicate(Connection& connection, const IncomingDocument& document);
 
+/// Refuses the registration index `index` typed for document `number` of register `table` (no number for a new one)
+/// where another document of the register has it, with a message naming that document. The register's unique index
+/// refuses it in any case; this says so in the clerk's words before the save is tried.
+void requireIndexFree(Connection& connection, const std::string& table, std::optional<int64_t> number,
+                      const std::string& index);
+
 } // namespace docreg

@@ -26,10 +26,22 @@ QString describe(const PossibleDuplicate& found) {
         .arg(which, why);
 }
 
+/// An index typed by hand that another document of the register has.
+void refuseATakenIndex(TDM& dm, Dataset& documents) {
+    std::string index = textOf(documents, "reg_index");
+    if (index.empty())
+        return;
+    Field number = documents.fieldByName("number");
+    requireIndexFree(*dm.ADOConnection1.connection(), documents.tableName(),
+                     number.isNull() ? std::nullopt : std::optional<int64_t>(number.value().asInteger()), index);
+}
+
 } // namespace
 
 void askBeforeSavingADuplicate(TDM& dm, QWidget* window) {
+    dm.ADOTableVihod.beforePost = [&dm](Dataset& documents) { refuseATakenIndex(dm, documents); };
     dm.ADOTableVhod.beforePost = [&dm, window](Dataset& documents) {
+        refuseATakenIndex(dm, documents);
         if (documents.state() != DatasetState::Insert)
             return;
         Field sender = documents.fieldByName("id_source");

@@ -348,6 +348,37 @@ TEST_P(RegistrationCardTest, ALetterRegisteredAgainIsNamedBeforeTheSaveAndSavedO
     EXPECT_EQ(databaseRowCount("vhod"), before + 2);
 }
 
+TEST_P(RegistrationCardTest, AnIndexCorrectedByHandStaysUniqueInItsRegister) {
+    for (const char* table : {"vhod", "vihod"})
+        seat->execute("UPDATE " + std::string(table) + " SET reg_index = 'Вх-2026/0001' WHERE number = ?",
+                      {Value::integer(kMixed)});
+    for (QWidget* tab : {Form1->TabSheet1, Form1->TabSheet2}) {
+        Form1->PageControl1->setCurrentWidget(tab);
+        Dataset& documents = tab == Form1->TabSheet1 ? DM->ADOTableVhod : DM->ADOTableVihod;
+        documents.refresh();
+        ASSERT_TRUE(documents.locate("number", std::to_string(kSingleOpen)));
+        Form1->documentMenu->openCard();
+        RegistrationCard* card = Form1->documentMenu->card;
+        showActive(card);
+        SCOPED_TRACE(card->table());
+        boxes.clear();
+        auto* index = control<DBEdit>(card, "reg_index");
+        index->setFocus();
+        typeText(index, QStringLiteral("Вх-2026/0001"));
+        QTest::mouseClick(card->navigator->button(DBNavigator::Post), Qt::LeftButton);
+        ASSERT_EQ(boxes.errors().size(), 1u);
+        EXPECT_EQ(boxes.errors()[0], QStringLiteral("Индекс «Вх-2026/0001» уже дан документу № 1: у каждого документа "
+                                                    "он свой."));
+        EXPECT_EQ(documents.state(), DatasetState::Edit) << "kept to be corrected";
+        index->selectAll();
+        typeText(index, QStringLiteral("Вх-2026/0001-а"));
+        QTest::mouseClick(card->navigator->button(DBNavigator::Post), Qt::LeftButton);
+        EXPECT_EQ(boxes.errors().size(), 1u);
+        EXPECT_EQ(databaseText("SELECT reg_index FROM " + card->table() + " WHERE number = 2"), "Вх-2026/0001-а");
+        card->close();
+    }
+}
+
 TEST_P(RegistrationCardTest, AnAddedTabIsToldTheDocumentShownAndEachChangeOfIt) {
     RegistrationCard* card = openByKeyboard();
     ASSERT_NE(card, nullptr);
