@@ -34,6 +34,7 @@ std::vector<std::string> cardFieldsStatements(SqlDialect dialect) {
 void appendCardRules(SqlDialect dialect, std::vector<std::string>& out) {
     appendNumberingRules(dialect, out);
     out.push_back("CREATE INDEX vhod_duplicates ON vhod (id_source, sender_number, sender_date)");
+    out.push_back("CREATE INDEX vhod_duplicate_subjects ON vhod (id_source, tema, date_priem)");
 }
 
 } // namespace docreg

@@ -13,7 +13,7 @@ namespace docreg {
 std::vector<std::string> cardFieldsStatements(SqlDialect dialect);
 
 /// Appends what keeps the card's columns once the tables are made: the numbering's indexes and triggers (see
-/// store/NumberingSchema.h), and the incoming register's index for the duplicate check (store/DuplicateCheck.h).
+/// store/NumberingSchema.h), and the incoming register's indexes for the duplicate check (store/DuplicateCheck.h).
 void appendCardRules(SqlDialect dialect, std::vector<std::string>& out);
 
 } // namespace docreg

@@ -19,14 +19,18 @@ std::optional<PossibleDuplicate> findPossibleDuplicate(Connection& connection, c
     std::string from = DateTime::fromDayNumber(day.dayNumber() - kDuplicateDays).toIsoDate();
     // The day after the last one counts up to its midnight, whatever time a date carries.
     std::string to = DateTime::fromDayNumber(day.dayNumber() + kDuplicateDays + 1).toIsoDate();
-    auto rows = connection.query(
-        "SELECT number, reg_index, date_priem FROM vhod WHERE id_source = ? AND ("
-        "(? = 1 AND sender_number = ? AND (sender_date = ? OR (sender_date IS NULL AND ? = 1)))"
-        " OR (? = 0 AND tema = ? AND date_priem >= ? AND date_priem < ?)) ORDER BY number DESC",
-        {Value::integer(*document.sender), Value::integer(byNumber ? 1 : 0), Value::text(document.senderNumber),
-         document.senderDate.empty() ? Value() : Value::text(document.senderDate),
-         Value::integer(document.senderDate.empty() ? 1 : 0), Value::integer(byNumber ? 1 : 0),
-         Value::text(document.subject), Value::text(from), Value::text(to)});
+    // Each kind of match has its own statement, so that the server plans it over its own index.
+    std::unique_ptr<ResultSet> rows =
+        byNumber ? connection.query("SELECT number, reg_index, date_priem FROM vhod WHERE id_source = ? AND "
+                                    "sender_number = ? AND (sender_date = ? OR (sender_date IS NULL AND ? = 1)) "
+                                    "ORDER BY number DESC",
+                                    {Value::integer(*document.sender), Value::text(document.senderNumber),
+                                     document.senderDate.empty() ? Value() : Value::text(document.senderDate),
+                                     Value::integer(document.senderDate.empty() ? 1 : 0)})
+                 : connection.query("SELECT number, reg_index, date_priem FROM vhod WHERE id_source = ? AND tema = ? "
+                                    "AND date_priem >= ? AND date_priem < ? ORDER BY number DESC",
+                                    {Value::integer(*document.sender), Value::text(document.subject), Value::text(from),
+                                     Value::text(to)});
     if (!rows->next())
         return std::nullopt;
     return PossibleDuplicate{rows->integerAt(0), rows->isNull(1) ? "" : std::string(rows->textAt(1)),

@@ -31,7 +31,8 @@ inline constexpr int kDuplicateDays = 30;
 
 /// The latest incoming document of the same sender with the same sender's number and date; or, where the new one has
 /// no sender's number, with the same subject dated within kDuplicateDays of it. Nothing without a sender, or where
-/// none is that close. One query, over the register's index of sender, sender's number and date.
+/// none is that close. One query, over the register's index of sender, sender's number and date, or of sender,
+/// subject and date.
 std::optional<PossibleDuplicate> findPossibleDuplicate(Connection& connection, const IncomingDocument& document);
 
 /// Refuses the registration index `index` typed for document `number` of register `table` (no number for a new one)

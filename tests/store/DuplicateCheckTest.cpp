@@ -65,23 +65,34 @@ TEST_P(DuplicateCheckTest, NamesTheDocumentALetterRepeatsAndNoneForOneMerelySimi
     EXPECT_EQ(first->date, "2026-03-03");
 }
 
-TEST_P(DuplicateCheckTest, TheQueryUsesTheRegistersIndexOfSenders) {
+TEST_P(DuplicateCheckTest, EachKindOfMatchReadsAnIndexOfItsOwn) {
     DocumentDatabase database(GetParam(), DocumentDatabase::Contents::EmptyTables);
     auto connection = database.connect();
-    std::string plan;
-    if (GetParam() == Engine::Sqlite) {
-        auto rows = connection->query("EXPLAIN QUERY PLAN SELECT number FROM vhod WHERE id_source = 1 AND "
-                                      "((1 = 1 AND sender_number = 'a') OR (1 = 0 AND tema = 'b'))");
-        while (rows->next())
-            plan += std::string(rows->textAt(3)) + "\n";
-    } else {
-        connection->execute("SET enable_seqscan = off");
-        auto rows = connection->query("EXPLAIN SELECT number FROM vhod WHERE id_source = 1 AND "
-                                      "((1 = 1 AND sender_number = 'a') OR (1 = 0 AND tema = 'b'))");
-        while (rows->next())
-            plan += std::string(rows->textAt(0)) + "\n";
+    struct Case {
+        const char* where;
+        const char* index;
+    };
+    const Case cases[] = {
+        {"id_source = 1 AND sender_number = 'a' AND sender_date = '2026-03-01'", "vhod_duplicates"},
+        {"id_source = 1 AND tema = 'b' AND date_priem >= '2026-03-01' AND date_priem < '2026-04-01'",
+         "vhod_duplicate_subjects"},
+    };
+    // The server plans by what it knows of the rows: many senders, each with letters of many numbers and subjects.
+    if (GetParam() == Engine::Postgres) {
+        connection->execute("INSERT INTO vhod (id_source, sender_number, sender_date, tema, date_priem) SELECT g % 50, "
+                            "'n' || g, DATE '2026-01-01' + g % 300, 't' || g, DATE '2026-01-01' + g % 300 "
+                            "FROM generate_series(1, 20000) g");
+        connection->execute("ANALYZE vhod");
     }
-    EXPECT_THAT(plan, ::testing::HasSubstr("vhod_duplicates")) << plan;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        std::string plan;
+        std::string query = std::string("SELECT number FROM vhod WHERE ") + c.where;
+        auto rows = connection->query((GetParam() == Engine::Sqlite ? "EXPLAIN QUERY PLAN " : "EXPLAIN ") + query);
+        while (rows->next())
+            plan += std::string(rows->textAt(GetParam() == Engine::Sqlite ? 3 : 0)) + "\n";
+        EXPECT_THAT(plan, ::testing::HasSubstr(c.index)) << plan;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DuplicateCheckTest, ::testing::ValuesIn(testEngines()), engineTestName);
