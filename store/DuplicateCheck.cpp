@@ -19,18 +19,20 @@ std::optional<PossibleDuplicate> findPossibleDuplicate(Connection& connection, c
     std::string from = DateTime::fromDayNumber(day.dayNumber() - kDuplicateDays).toIsoDate();
     // The day after the last one counts up to its midnight, whatever time a date carries.
     std::string to = DateTime::fromDayNumber(day.dayNumber() + kDuplicateDays + 1).toIsoDate();
-    // Each kind of match has its own statement, so that the server plans it over its own index.
-    std::unique_ptr<ResultSet> rows =
-        byNumber ? connection.query("SELECT number, reg_index, date_priem FROM vhod WHERE id_source = ? AND "
-                                    "sender_number = ? AND (sender_date = ? OR (sender_date IS NULL AND ? = 1)) "
-                                    "ORDER BY number DESC",
-                                    {Value::integer(*document.sender), Value::text(document.senderNumber),
-                                     document.senderDate.empty() ? Value() : Value::text(document.senderDate),
-                                     Value::integer(document.senderDate.empty() ? 1 : 0)})
-                 : connection.query("SELECT number, reg_index, date_priem FROM vhod WHERE id_source = ? AND tema = ? "
-                                    "AND date_priem >= ? AND date_priem < ? ORDER BY number DESC",
-                                    {Value::integer(*document.sender), Value::text(document.subject), Value::text(from),
-                                     Value::text(to)});
+    // Each kind of match has its own statement of equalities alone, so that the server plans it over its index
+    // whatever it knows of the rows.
+    const std::string select = "SELECT number, reg_index, date_priem FROM vhod WHERE id_source = ? AND ";
+    Value sender = Value::integer(*document.sender);
+    std::unique_ptr<ResultSet> rows;
+    if (!byNumber)
+        rows = connection.query(select + "tema = ? AND date_priem >= ? AND date_priem < ? ORDER BY number DESC",
+                                {sender, Value::text(document.subject), Value::text(from), Value::text(to)});
+    else if (document.senderDate.empty())
+        rows = connection.query(select + "sender_number = ? AND sender_date IS NULL ORDER BY number DESC",
+                                {sender, Value::text(document.senderNumber)});
+    else
+        rows = connection.query(select + "sender_number = ? AND sender_date = ? ORDER BY number DESC",
+                                {sender, Value::text(document.senderNumber), Value::text(document.senderDate)});
     if (!rows->next())
         return std::nullopt;
     return PossibleDuplicate{rows->integerAt(0), rows->isNull(1) ? "" : std::string(rows->textAt(1)),
