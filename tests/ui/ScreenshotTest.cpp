@@ -1,7 +1,9 @@
 // Pictures of the windows on the demo database, written into the build tree for a person to look at.
 #include "tests/ui/UiFixture.h"
 
+#include "ui/CardListsForm.h"
 #include "ui/DocumentMenu.h"
+#include "ui/NumberingForm.h"
 #include "ui/RegistrationCard.h"
 #include "ui/ReportPrinter.h"
 #include "ui/ReportWindow.h"
@@ -14,7 +16,9 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QProcess>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 
@@ -73,6 +77,21 @@ TEST_F(ScreenshotTest, RegistrationCardOfEachRegister) {
     Form1->PageControl1->setCurrentWidget(Form1->TabSheet2);
     document.cardAction->trigger();
     shoot(document.card, "RegistrationCard-outgoing");
+    document.card->close();
+
+    CardListsForm lists(*DM, Form1);
+    lists.pages->setCurrentIndex(1);
+    shoot(&lists, "CardListsForm");
+    lists.close();
+    NumberingForm numbering(
+        *DM,
+        [] {
+            return DateTime{2026, 12, 25};
+        },
+        Form1);
+    numbering.load();
+    numbering.rules[1].templateBox->setText(QStringLiteral("{N}-исх}"));
+    shoot(&numbering, "NumberingForm");
 }
 
 TEST_F(ScreenshotTest, ReportWindowsAndAPrintedPage) {
