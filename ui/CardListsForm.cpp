@@ -53,7 +53,7 @@ CardListsForm::CardListsForm(TDM& dm, QWidget* parent) : QDialog(parent) {
     accessMarksNavigator = marks.navigator;
     ListPage cases =
         addListPage(pages, QStringLiteral("Номенклатура дел"), &dm.DataSourceNomenclature,
-                    {schemaColumn("nomenclature", "case_index", 90), schemaColumn("nomenclature", "title", 300),
+                    {schemaColumn("nomenclature", "case_index", 110), schemaColumn("nomenclature", "title", 300),
                      schemaColumn("nomenclature", "retention", 220), schemaColumn("nomenclature", "case_year", 50)});
     nomenclature = cases.grid;
     nomenclatureNavigator = cases.navigator;

@@ -2,8 +2,10 @@
 // names, in the windows' fixed geometry. The suite also runs at QT_SCALE_FACTOR 1.5 and 2.
 #include "tests/ui/UiFixture.h"
 
+#include "ui/CardListsForm.h"
 #include "ui/DBGrid.h"
 #include "ui/DocumentMenu.h"
+#include "ui/NumberingForm.h"
 #include "ui/RegistrationCard.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -124,6 +126,23 @@ TEST_F(NothingClipped, TheRegistrationCardsCaptionsFitOnBothRegisters) {
         }
         card->close();
     }
+    CardListsForm lists(*DM, Form1);
+    for (int page = 0; page < lists.pages->count(); ++page) {
+        lists.pages->setCurrentIndex(page);
+        showActive(&lists);
+        expectCaptionsWhole(&lists);
+        expectTitlesWhole(page == 0 ? lists.accessMarks : lists.nomenclature);
+    }
+    lists.close();
+    NumberingForm numbering(
+        *DM,
+        [] {
+            return DateTime{2026, 12, 25};
+        },
+        Form1);
+    numbering.load();
+    showActive(&numbering);
+    expectCaptionsWhole(&numbering);
 }
 
 TEST_F(NothingClipped, GridTitlesDatesAndTheUsualNamesFit) {
