@@ -34,6 +34,7 @@ std::vector<Target> targets() {
             list.push_back({action + suffix, "SingleUpdate" + suffix, 20, "under 20x one UPDATE"});
         }
         list.push_back({"RemoteChangeAtMillion" + suffix, "RawSqliteRead", 0.03, "under 3% of a raw read"});
+        list.push_back({"RegisterAtMillion" + suffix, "SingleInsert" + suffix, 20, "under 20x one INSERT"});
     }
     for (const char* action : {"SaveAtMillion", "AddAssignmentAtMillion", "MarkDoneAtMillion"})
         list.push_back({std::string(action) + "/SQLite", std::string(action) + "/SQLiteWithoutTextIndex", 0,

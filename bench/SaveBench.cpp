@@ -1,7 +1,9 @@
 // What a save costs through the data module and the register actions, against one UPDATE by key.
 #include "bench/SaveBench.h"
 
+#include "store/DuplicateCheck.h"
 #include "store/HistorySchema.h"
+#include "store/NumberingRules.h"
 #include "workflow/Assignments.h"
 #include "workflow/CompletionFlag.h"
 #include "workflow/RegisterSide.h"
@@ -110,6 +112,49 @@ void RemoteChangeAtMillion(benchmark::State& state, BenchDatabase& (*database)()
     }
 }
 
+/// The rule the registering benchmarks number by, set once per database.
+void numberIncoming(BenchDatabase& database) {
+    auto connection = database.connect();
+    if (!readNumberingRule(*connection, "vhod", 2026))
+        writeNumberingRule(*connection, "vhod", {"Вх-{ГГГГ}/{N:7}", true, 1}, 2026);
+}
+
+/// The floor of a registration: one plain INSERT of a document row (the database's triggers fire: its index, the
+/// change log, the row count).
+void SingleInsert(benchmark::State& state, BenchDatabase& (*database)()) {
+    numberIncoming(database());
+    auto connection = database().connect();
+    static Documents documents;
+    for (auto _ : state)
+        connection->execute("INSERT INTO vhod (tema, date_priem, id_source, sender_number) VALUES (?, ?, ?, ?)",
+                            {Value::text(documents.newText("Вставка")), Value::text("2026-12-22"), Value::integer(1),
+                             Value::text(documents.newText("исх"))});
+}
+
+/// A new incoming document registered as the grid registers it: insert, type, the duplicate check before the post,
+/// the INSERT that gets the index, and the register's after-post refresh.
+void RegisterAtMillion(benchmark::State& state, BenchDatabase& (*database)()) {
+    numberIncoming(database());
+    TDM& dm = database().module();
+    Dataset& vhod = freshRegister(dm);
+    vhod.beforePost = [&dm](Dataset& documents) {
+        benchmark::DoNotOptimize(findPossibleDuplicate(
+            *dm.ADOConnection1.connection(),
+            {documents.fieldByName("id_source").value().asInteger(), documents.fieldByName("sender_number").asString(),
+             "", documents.fieldByName("tema").asString(), documents.fieldByName("date_priem").asString()}));
+    };
+    static Documents documents;
+    for (auto _ : state) {
+        vhod.insert();
+        vhod.fieldByName("tema").setString(documents.newText("Регистрация"));
+        vhod.fieldByName("date_priem").setString("2026-12-22");
+        vhod.fieldByName("id_source").setInteger(1);
+        vhod.fieldByName("sender_number").setString(documents.newText("исх"));
+        vhod.post();
+    }
+    vhod.beforePost = nullptr;
+}
+
 } // namespace
 
 void registerSaveBenchmarks(const std::string& engine, BenchDatabase& (*database)()) {
@@ -121,6 +166,8 @@ void registerSaveBenchmarks(const std::string& engine, BenchDatabase& (*database
         {"AddAssignmentAtMillion", AddAssignmentAtMillion},
         {"MarkDoneAtMillion", MarkDoneAtMillion},
         {"RemoteChangeAtMillion", RemoteChangeAtMillion},
+        {"SingleInsert", SingleInsert},
+        {"RegisterAtMillion", RegisterAtMillion},
     };
     for (const auto& [name, body] : benchmarks)
         benchmark::RegisterBenchmark((std::string(name) + "/" + engine).c_str(), body, database)

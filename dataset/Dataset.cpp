@@ -598,6 +598,8 @@ void Dataset::setLookupValue(int fieldIndex, const Value& shown) {
 
 void Dataset::post() {
     checkActive();
+    if (beforePost && (state_ == DatasetState::Edit || state_ == DatasetState::Insert))
+        beforePost(*this);
     if (state_ == DatasetState::Edit)
         postEdit();
     else if (state_ == DatasetState::Insert)

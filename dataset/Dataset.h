@@ -81,6 +81,9 @@ public:
     /// dataset; null removes the link. The link holds that dataset, which must outlive this one or the link.
     void setMasterLink(DataSource* master, std::string masterField, std::string detailField);
 
+    /// Runs before a post saves the row being edited or inserted, given this dataset in that state; a throw keeps
+    /// the row unsaved and in its state (SaveDeclined where whoever was asked chose not to save).
+    std::function<void(Dataset&)> beforePost;
     /// Runs after every successful post, given this dataset.
     std::function<void(Dataset&)> afterPost;
 

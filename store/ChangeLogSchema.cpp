@@ -112,6 +112,13 @@ std::vector<std::string> changeLogStatements(SqlDialect dialect, const std::vect
     return dialect == SqlDialect::Sqlite ? sqliteStatements(tables) : postgresStatements(tables);
 }
 
+std::vector<std::string> changeLogTriggerStatements(SqlDialect dialect, const std::vector<TableDef>& tables) {
+    std::vector<std::string> out;
+    for (const TableDef& table : tables)
+        dialect == SqlDialect::Sqlite ? appendSqliteTriggers(table, out) : appendPostgresTriggers(table, out);
+    return out;
+}
+
 bool hasChangeLog(Connection& connection) {
     std::string sql = connection.dialect() == SqlDialect::Sqlite
                           ? "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN (?, ?)"

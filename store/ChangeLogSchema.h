@@ -26,6 +26,9 @@ inline constexpr const char* kChangeLogChannel = "change_log";
 /// the order they must run.
 std::vector<std::string> changeLogStatements(SqlDialect dialect, const std::vector<TableDef>& tables);
 
+/// The log's triggers on `tables`, which a later version added to a database that keeps the log already.
+std::vector<std::string> changeLogTriggerStatements(SqlDialect dialect, const std::vector<TableDef>& tables);
+
 /// Whether the database keeps the change log.
 bool hasChangeLog(Connection& connection);
 

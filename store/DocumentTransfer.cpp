@@ -98,7 +98,9 @@ TransferPlan planTransfer(TableSource& source) {
         if (found)
             matchedTables.push_back(found);
         if (!found) {
-            joinInto(missingTables, table.name);
+            // A list a later version added starts empty in the target.
+            if (table.addedIn == 1)
+                joinInto(missingTables, table.name);
             plan.schema.push_back(table);
             continue;
         }

@@ -5,6 +5,8 @@
 #include "db/DatabaseError.h"
 #include "db/Text.h"
 
+#include <algorithm>
+
 namespace docreg {
 namespace {
 
@@ -45,11 +47,56 @@ std::vector<ColumnDef> registerColumns(ColumnDef related) {
             original({.name = "IsDo", .kind = K::Boolean, .caption = "Выполнено", .use = ColumnUse::Recomputed})};
 }
 
+/// What the registration card records beyond the first version's columns, in the version that added it.
+ColumnDef cardColumn(ColumnDef column) {
+    column.addedIn = kCardFieldsVersion;
+    return column;
+}
+
+/// The card's columns of both registers after those of one: who signed, sheets and attachments, the access mark, the
+/// case, the resolution, the controller, and the registration index the register's numbering rule gives.
+std::vector<ColumnDef> withCardColumns(std::vector<ColumnDef> columns, std::vector<ColumnDef> ownColumns) {
+    for (ColumnDef& column : ownColumns)
+        columns.push_back(cardColumn(std::move(column)));
+    for (ColumnDef column : {
+             ColumnDef{.name = "signed_by", .kind = K::Text, .size = 60, .caption = "Подписал"},
+             ColumnDef{.name = "sheets", .kind = K::Integer, .caption = "Листов"},
+             ColumnDef{.name = "attachments", .kind = K::Integer, .caption = "Приложений"},
+             ColumnDef{.name = "id_access", .kind = K::Integer, .caption = "Гриф доступа"},
+             ColumnDef{.name = "id_case", .kind = K::Integer, .caption = "Дело по номенклатуре"},
+             ColumnDef{.name = "resolution", .kind = K::Memo, .caption = "Резолюция"},
+             ColumnDef{.name = "resolution_author", .kind = K::Text, .size = 60, .caption = "Автор резолюции"},
+             ColumnDef{.name = "resolution_date", .kind = K::DateTime, .caption = "Дата резолюции"},
+             ColumnDef{.name = "id_controller", .kind = K::Integer, .caption = "Контролёр"},
+             ColumnDef{.name = "reg_index", .kind = K::Text, .size = kRegIndexSize, .caption = "Рег. индекс"},
+         })
+        columns.push_back(cardColumn(std::move(column)));
+    return columns;
+}
+
 std::vector<LookupColumnDef> registerLookups() {
     return {nameLookup({.name = "TypeNosit", .size = 20, .keyColumn = "id_type_1", .table = "nosit"}),
             nameLookup({.name = "TypeDocum", .size = 20, .keyColumn = "id_type", .table = "type_doc"}),
             nameLookup({.name = "Source", .size = 40, .keyColumn = "id_source", .table = "source"}),
-            nameLookup({.name = "Place", .size = 20, .keyColumn = "id_palce", .table = "place"})};
+            nameLookup({.name = "Place", .size = 20, .keyColumn = "id_palce", .table = "place"}),
+            {.name = "AccessMark",
+             .size = kReferenceNameSize,
+             .keyColumn = "id_access",
+             .table = "access_mark",
+             .resultColumn = "name",
+             .after = "id_access"},
+            {.name = "CaseIndex",
+             .size = 20,
+             .keyColumn = "id_case",
+             .table = "nomenclature",
+             .resultColumn = "case_index",
+             .after = "id_case"},
+            {.name = "ControllerFIO",
+             .size = kReferenceNameSize,
+             .keyColumn = "id_controller",
+             .table = "makers",
+             .resultColumn = "FIO",
+             .after = "id_controller"}};
 }
 
 /// An assignment's executor by name.
@@ -78,7 +125,7 @@ ColumnDef assignmentDoneColumn() {
 /// The date an assignment was done, which came later: a database without it, an old Jet file say, is copied all
 /// the same, and the program works with it as before.
 ColumnDef doneDateColumn() {
-    return {.name = "date_done", .kind = K::DateTime, .use = ColumnUse::KeptByDatabase};
+    return {.name = "date_done", .kind = K::DateTime, .use = ColumnUse::KeptByDatabase, .addedIn = 2};
 }
 
 std::vector<LookupColumnDef> withIncomingLookup(std::vector<LookupColumnDef> lookups) {
@@ -101,12 +148,47 @@ const std::vector<TableDef>& documentSchema() {
         referenceTable("place", {.name = "name", .kind = K::Text, .caption = "Местонахождение оригинала документа"}),
         referenceTable("makers",
                        {.name = "FIO", .kind = K::Text, .caption = "ФИО исполнителя", .reportCaption = "Исполнитель"}),
+        {.name = "access_mark",
+         .addedIn = kCardFieldsVersion,
+         .columns = {{.name = "number", .kind = K::Counter},
+                     {.name = "name", .kind = K::Text, .size = kReferenceNameSize, .caption = "Гриф доступа"}},
+         .fieldsFromDatabase = true},
+        {.name = "nomenclature",
+         .addedIn = kCardFieldsVersion,
+         .columns = {{.name = "number", .kind = K::Counter},
+                     {.name = "case_index", .kind = K::Text, .size = 20, .caption = "Индекс дела"},
+                     {.name = "title", .kind = K::Text, .size = 200, .caption = "Заголовок дела"},
+                     {.name = "retention", .kind = K::Text, .size = 50, .caption = "Срок хранения"},
+                     {.name = "case_year", .kind = K::Integer, .caption = "Год"}},
+         .fieldsFromDatabase = true},
+        // Each register's numbering rule, and the last number given in each year (in year 0 where the sequence does
+        // not restart): the database fills in the index of every document inserted.
+        {.name = "numbering",
+         .addedIn = kCardFieldsVersion,
+         .columns = {{.name = "number", .kind = K::Counter},
+                     {.name = "register_name", .kind = K::Text, .size = 20},
+                     {.name = "template", .kind = K::Text, .size = 100, .caption = "Шаблон индекса"},
+                     {.name = "pattern", .kind = K::Text, .size = 100},
+                     {.name = "padding", .kind = K::Integer},
+                     {.name = "yearly", .kind = K::Boolean, .caption = "Каждый год заново"}}},
+        {.name = "numbering_counter",
+         .addedIn = kCardFieldsVersion,
+         .columns = {{.name = "number", .kind = K::Counter},
+                     {.name = "register_name", .kind = K::Text, .size = 20},
+                     {.name = "counter_year", .kind = K::Integer},
+                     {.name = "last_value", .kind = K::Integer}}},
         {.name = "vhod",
-         .columns = registerColumns({.name = "on_vihod", .kind = K::Text, .size = 50, .caption = "На исходящее"}),
+         .columns = withCardColumns(
+             registerColumns({.name = "on_vihod", .kind = K::Text, .size = 50, .caption = "На исходящее"}),
+             {{.name = "sender_number", .kind = K::Text, .size = 30, .caption = "Исх. № отправителя"},
+              {.name = "sender_date", .kind = K::DateTime, .caption = "Исх. дата отправителя"},
+              {.name = "attachment_sheets", .kind = K::Integer, .caption = "Листов приложений"}}),
          .lookups = registerLookups(),
          .keyIndexColumns = {"IsDo"}},
         {.name = "vihod",
-         .columns = registerColumns({.name = "id_vhod", .kind = K::Integer, .caption = "На входящее"}),
+         .columns = withCardColumns(
+             registerColumns({.name = "id_vhod", .kind = K::Integer, .caption = "На входящее"}),
+             {{.name = "addressee", .kind = K::Text, .size = kReferenceNameSize, .caption = "Адресат"}}),
          .lookups = withIncomingLookup(registerLookups()),
          .keyIndexColumns = {"IsDo"}},
         {.name = "VhodMakers",
@@ -127,6 +209,22 @@ const std::vector<TableDef>& documentSchema() {
          .indexedColumns = {"id_vihod"},
          .doneDateColumn = "date_done"},
     };
+    return tables;
+}
+
+std::vector<TableDef> schemaTablesOf(int version) {
+    std::vector<TableDef> tables;
+    for (const TableDef& table : documentSchema()) {
+        if (table.addedIn > version)
+            continue;
+        TableDef then = table;
+        std::erase_if(then.columns, [version](const ColumnDef& column) { return column.addedIn > version; });
+        std::erase_if(then.lookups, [&then](const LookupColumnDef& lookup) {
+            return std::none_of(then.columns.begin(), then.columns.end(),
+                                [&lookup](const ColumnDef& column) { return column.name == lookup.keyColumn; });
+        });
+        tables.push_back(std::move(then));
+    }
     return tables;
 }
 

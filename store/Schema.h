@@ -29,6 +29,8 @@ struct ColumnDef {
     /// A report's title for the column where it is not the caption.
     std::string reportCaption = {};
     ColumnUse use = ColumnUse::Field;
+    /// The schema version that added the column to its table (see kSchemaVersion).
+    int addedIn = 1;
 };
 
 /// A field of the table's dataset that shows `resultColumn` of the row of `table` whose key `number` this table's
@@ -46,6 +48,8 @@ struct LookupColumnDef {
 
 struct TableDef {
     std::string name;
+    /// The schema version that added the table. A table added later is not required of a source to copy or import.
+    int addedIn = 1;
     std::vector<ColumnDef> columns = {}; ///< in stored order; the first is the counter key `number`
     /// The lookups of the table's dataset, in their order among the fields that follow one column.
     std::vector<LookupColumnDef> lookups = {};
@@ -69,8 +73,11 @@ struct TableDef {
 /// The name of the table's index of the key with keyIndexColumns ("vhod_number_IsDo"); empty when it has none.
 std::string keyIndexName(const TableDef& table);
 
-/// The nine tables: five reference lists, the two registers and their two assignment tables.
+/// The tables: the reference lists (the five of the first version, then the access marks and the nomenclature of
+/// cases), the two registers and their two assignment tables.
 const std::vector<TableDef>& documentSchema();
+/// The tables of the schema that the given schema version has, for the upgrade steps of that version.
+std::vector<TableDef> schemaTablesOf(int version);
 
 /// The table of the schema named exactly `name`; an error when there is none.
 const TableDef& tableOfSchema(std::string_view name);
@@ -92,5 +99,9 @@ const std::string& reportCaption(std::string_view table, std::string_view field)
 
 /// Width of the reference lists' name columns.
 inline constexpr int kReferenceNameSize = 100;
+/// Width of a register's registration index ("Вх-2026/0153").
+inline constexpr int kRegIndexSize = 50;
+/// The schema version that added the registration card's fields, its reference lists and the numbering rules.
+inline constexpr int kCardFieldsVersion = 5;
 
 } // namespace docreg

@@ -1,13 +1,17 @@
 // The schema's DDL: one statement loop, one type table per dialect, the triggers written per dialect.
 #include "store/SchemaDdl.h"
 
+#include "store/CardFieldsSchema.h"
 #include "store/ChangeLogSchema.h"
 #include "store/FileSchema.h"
 #include "store/HistorySchema.h"
+#include "store/NumberingSchema.h"
 #include "store/RoleSchema.h"
 #include "store/RowCountSchema.h"
 #include "store/SchemaVersion.h"
 #include "store/TextSearchSchema.h"
+
+#include <algorithm>
 
 namespace docreg {
 namespace {
@@ -116,6 +120,8 @@ SchemaStatements schemaStatements(SqlDialect dialect, const std::vector<TableDef
         for (const ColumnDef& column : table.columns)
             appendColumnTriggers(dialect, table, column, statements.rules);
     }
+    if (std::any_of(tables.begin(), tables.end(), [](const TableDef& table) { return table.name == kNumberingTable; }))
+        appendCardRules(dialect, statements.rules);
     std::vector<std::string> counts = rowCountStatements(dialect, tables);
     statements.rules.insert(statements.rules.end(), counts.begin(), counts.end());
     return statements;

@@ -3,6 +3,7 @@
 
 #include "db/DatabaseError.h"
 #include "db/Text.h"
+#include "store/CardFieldsSchema.h"
 #include "store/ChangeLogSchema.h"
 #include "store/FileSchema.h"
 #include "store/HistorySchema.h"
@@ -52,7 +53,7 @@ const std::vector<SchemaUpgradeStep>& schemaUpgradeSteps() {
         addedColumn(2, "VihodMakers", "date_done",
                     "VihodMakers.date_done: the date an outgoing document's assignment was done"),
         {3, "change_log: the database's own record of changed rows, so that a save reads only what changed",
-         hasChangeLog, [](SqlDialect dialect) { return changeLogStatements(dialect, documentSchema()); }},
+         hasChangeLog, [](SqlDialect dialect) { return changeLogStatements(dialect, schemaTablesOf(3)); }},
         addedKeyIndex(4, "vhod",
                       "vhod_number_IsDo: the incoming documents' numbers and done marks, so that the register "
                       "opens without reading every document"),
@@ -62,7 +63,11 @@ const std::vector<SchemaUpgradeStep>& schemaUpgradeSteps() {
         {4,
          "register_rows: the registers' counts of documents, kept by the database, so that a register opens without "
          "counting its documents",
-         hasRowCounts, [](SqlDialect dialect) { return rowCountStatements(dialect, documentSchema()); }},
+         hasRowCounts, [](SqlDialect dialect) { return rowCountStatements(dialect, schemaTablesOf(4)); }},
+        {kCardFieldsVersion,
+         "the registration card: the documents' further fields, the access marks and the nomenclature of cases",
+         // A database whose version mark alone is missing has them.
+         [](Connection& connection) { return hasColumn(connection, "vhod", "reg_index"); }, cardFieldsStatements},
         {6, "vhod_words, vihod_words: the registers' text index, so that a document is found by the words of its text",
          hasTextSearch, [](SqlDialect dialect) { return textSearchStatements(dialect, documentSchema()); }},
         {7,

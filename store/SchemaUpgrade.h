@@ -15,9 +15,9 @@ namespace docreg {
 struct SchemaUpgradeStep {
     int version;             ///< the schema version that has it (see kSchemaVersion)
     std::string description; ///< what the step adds, in the user's words
-    /// Whether a database that records no version has the step already. Databases made before versions were
-    /// recorded are of version 4 at most, so only the steps up to it need one; a later step may leave it empty
-    /// (then such a database gets it), or look, which costs nothing where the step's tables are easy to find.
+    /// Whether a database that records no version has the step already: one made before versions were recorded (of
+    /// version 4 at most), or one whose mark alone was lost. A later step may leave it empty (then such a database
+    /// gets it), or look, which costs nothing where the step's tables are easy to find.
     std::function<bool(Connection&)> foundUnmarked;
     std::function<std::vector<std::string>(SqlDialect)> statements;
 };

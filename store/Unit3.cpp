@@ -73,6 +73,8 @@ void TDM::connectComponents() {
     ADOTableSource.setTableName("source");
     ADOTablePlace.setTableName("place");
     ADOTableMakers.setTableName("makers");
+    ADOTableAccessMark.setTableName("access_mark");
+    ADOTableNomenclature.setTableName("nomenclature");
     ADOTableVhod.setTableName("vhod");
     ADOTableVihod.setTableName("vihod");
     ADOTableVhodMakers.setTableName("VhodMakers");
@@ -93,7 +95,8 @@ void TDM::connectComponents() {
 
 void TDM::guardReferenceLists() {
     Dataset* users[] = {&ADOTableVhod, &ADOTableVihod, &ADOTableVhodMakers, &ADOTableVihodMakers};
-    for (Dataset* list : {&ADOTableNosit, &ADOTableTypeDoc, &ADOTableSource, &ADOTablePlace, &ADOTableMakers}) {
+    for (Dataset* list : {&ADOTableNosit, &ADOTableTypeDoc, &ADOTableSource, &ADOTablePlace, &ADOTableMakers,
+                          &ADOTableAccessMark, &ADOTableNomenclature}) {
         std::vector<RowUse> uses;
         std::string nameField;
         for (Dataset* user : users) {
@@ -115,8 +118,9 @@ void TDM::setReadProgress(ReadProgress* progress) {
 }
 
 std::vector<Dataset*> TDM::tableDatasets() {
-    return {&ADOTableNosit, &ADOTableTypeDoc, &ADOTableSource,     &ADOTablePlace,      &ADOTableMakers,
-            &ADOTableVhod,  &ADOTableVihod,   &ADOTableVhodMakers, &ADOTableVihodMakers};
+    return {&ADOTableNosit,  &ADOTableTypeDoc,    &ADOTableSource,       &ADOTablePlace,
+            &ADOTableMakers, &ADOTableAccessMark, &ADOTableNomenclature, &ADOTableVhod,
+            &ADOTableVihod,  &ADOTableVhodMakers, &ADOTableVihodMakers};
 }
 
 Dataset& TDM::tableDataset(std::string_view table) {
@@ -127,9 +131,9 @@ Dataset& TDM::tableDataset(std::string_view table) {
 }
 
 DataSource* TDM::findDataSource(std::string_view name) {
-    DataSource* sources[] = {&DataSourceNosit, &DataSourceTypeDoc,    &DataSourceSource,
-                             &DataSourcePlace, &DataSourceMakers,     &DataSourceVhod,
-                             &DataSourceVihod, &DataSourceVhodMakers, &DataSourceVihodMakers};
+    DataSource* sources[] = {&DataSourceNosit,  &DataSourceTypeDoc,    &DataSourceSource,       &DataSourcePlace,
+                             &DataSourceMakers, &DataSourceAccessMark, &DataSourceNomenclature, &DataSourceVhod,
+                             &DataSourceVihod,  &DataSourceVhodMakers, &DataSourceVihodMakers};
     for (DataSource* source : sources)
         if (source->name() == name)
             return source;

@@ -1,4 +1,4 @@
-// The data module: the connection, the nine table datasets with their data sources, and the command query.
+// The data module: the connection, the table datasets with their data sources, and the command query.
 #pragma once
 
 #include "dataset/DataSource.h"
@@ -49,7 +49,7 @@ public:
     TDM(const TDM&) = delete;
     TDM& operator=(const TDM&) = delete;
 
-    /// Reads options.ini in the working directory, connects and opens the nine datasets in order. A failure
+    /// Reads options.ini in the working directory, connects and opens the table datasets in order. A failure
     /// ends it at the failing step, leaves what was opened open, and reaches the caller as a DatabaseError.
     void DataModuleCreate();
 
@@ -71,7 +71,8 @@ public:
 
     /// The data source of that name, or null.
     DataSource* findDataSource(std::string_view name);
-    /// The nine table datasets in their opening order.
+    /// The table datasets in their opening order: the nine of the registers and their lists, the card's two lists
+    /// among them before the registers that look into them.
     std::vector<Dataset*> tableDatasets();
     /// What the user's role on the server allows, read by DataModuleCreate (on a file: everything); the data
     /// sources limit their controls to it.
@@ -85,6 +86,8 @@ public:
     Dataset ADOTableSource{"ADOTableSource"};
     Dataset ADOTablePlace{"ADOTablePlace"};
     Dataset ADOTableMakers{"ADOTableMakers"};
+    Dataset ADOTableAccessMark{"ADOTableAccessMark"};
+    Dataset ADOTableNomenclature{"ADOTableNomenclature"};
     Dataset ADOTableVhod{"ADOTableVhod"};
     Dataset ADOTableVihod{"ADOTableVihod"};
     Dataset ADOTableVhodMakers{"ADOTableVhodMakers"};
@@ -95,6 +98,8 @@ public:
     DataSource DataSourceSource{"DataSourceSource", ADOTableSource};
     DataSource DataSourcePlace{"DataSourcePlace", ADOTablePlace};
     DataSource DataSourceMakers{"DataSourceMakers", ADOTableMakers};
+    DataSource DataSourceAccessMark{"DataSourceAccessMark", ADOTableAccessMark};
+    DataSource DataSourceNomenclature{"DataSourceNomenclature", ADOTableNomenclature};
     DataSource DataSourceVhod{"DataSourceVhod", ADOTableVhod};
     DataSource DataSourceVihod{"DataSourceVihod", ADOTableVihod};
     DataSource DataSourceVhodMakers{"DataSourceVhodMakers", ADOTableVhodMakers};

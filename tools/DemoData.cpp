@@ -4,6 +4,7 @@
 #include "db/Connection.h"
 #include "db/DateTime.h"
 #include "reports/DateFormat.h"
+#include "store/NumberingRules.h"
 
 #include <string>
 #include <vector>
@@ -27,6 +28,17 @@ const std::vector<std::string> kPlaces = {"Канцелярия", "Архив", 
 const std::vector<std::string> kExecutors = {"Иванов Иван Петрович",       "Петрова Анна Сергеевна",
                                              "Сидоров Алексей Николаевич", "Кузнецова Мария Игоревна",
                                              "Смирнов Дмитрий Олегович",   "Волкова Елена Викторовна"};
+const std::vector<std::string> kAccessMarks = {"Для служебного пользования", "Коммерческая тайна",
+                                               "Персональные данные"};
+/// The nomenclature of cases: index, title, retention term.
+const std::vector<std::vector<std::string>> kCases = {
+    {"01-05", "Приказы по основной деятельности", "Постоянно"},
+    {"02-12", "Переписка с организациями по основной деятельности", "5 лет"},
+    {"03-07", "Договоры с контрагентами", "5 лет после истечения срока договора"},
+    {"04-02", "Обращения граждан", "5 лет"},
+};
+const std::vector<std::string> kSigners = {"Директор Орлов В. А.", "Зам. директора Белова Н. Ю.",
+                                           "Гл. бухгалтер Мельник О. П."};
 const std::vector<std::string> kIncomingSubjects = {"О предоставлении отчётности за квартал",
                                                     "Запрос сведений о численности персонала",
                                                     "Приглашение на совещание",
@@ -72,6 +84,40 @@ int pick(size_t i, size_t salt, size_t count) {
     return static_cast<int>((i * 7 + salt * 13 + i / 3) % count) + 1;
 }
 
+/// What the registration card records of the `i`th document of a register, received on `received`.
+void insertCardFields(Connection& connection, bool incoming, int64_t number, size_t i, const DateTime& received) {
+    std::string table = incoming ? "vhod" : "vihod";
+    bool resolved = i % 2 == 0;
+    std::vector<Value> values = {
+        Value::text(kSigners[i % kSigners.size()]),
+        Value::integer(1 + static_cast<int64_t>(i % 4)),
+        Value::integer(static_cast<int64_t>(i % 3)),
+        i % 4 == 2 ? Value::integer(pick(i, 6, kAccessMarks.size())) : Value(),
+        Value::integer(pick(i, 7, kCases.size())),
+        resolved ? Value::text("Подготовить ответ в установленный срок") : Value(),
+        resolved ? Value::text(kExecutors[0]) : Value(),
+        resolved ? Value::text(DateTime::fromDayNumber(received.dayNumber() + 1).toIsoString()) : Value(),
+        Value::integer(pick(i, 8, kExecutors.size())),
+    };
+    std::string own;
+    if (incoming) {
+        own = ", sender_number = ?, sender_date = ?, attachment_sheets = ?";
+        values.push_back(Value::text(std::to_string(100 + i * 3) + "/" + std::to_string(1 + i % 9)));
+        values.push_back(Value::text(DateTime::fromDayNumber(received.dayNumber() - 2).toIsoString()));
+        values.push_back(i % 3 ? Value::integer(static_cast<int64_t>(i % 3) * 2) : Value());
+    } else {
+        own = ", addressee = ?";
+        values.push_back(Value::text(kSenders[(i * 5) % kSenders.size()]));
+    }
+    values.push_back(Value::integer(number));
+    connection.execute(
+        "UPDATE " + table +
+            " SET signed_by = ?, sheets = ?, attachments = ?, id_access = ?, id_case = ?, resolution = ?, "
+            "resolution_author = ?, resolution_date = ?, id_controller = ?" +
+            own + " WHERE number = ?",
+        values);
+}
+
 /// Inserts one register's documents and their assignments; returns the documents' numbers.
 std::vector<int64_t> insertDocuments(Connection& connection, bool incoming, int count) {
     // A document every five days, the newest ten days ago, so that a demo made today shows documents due, due
@@ -103,6 +149,7 @@ std::vector<int64_t> insertDocuments(Connection& connection, bool incoming, int 
         connection.execute(sql, values);
         int64_t number = connection.lastInsertId(incoming ? "vhod" : "vihod");
         numbers.push_back(number);
+        insertCardFields(connection, incoming, number, i, DateTime::fromDayNumber(first.dayNumber() + received));
         for (int a = 0; a < assignments; ++a) {
             bool done = allDone || a + 1 < assignments;
             std::string table = incoming ? "VhodMakers (id_vhod" : "VihodMakers (id_vihod";
@@ -124,6 +171,13 @@ void insertDemoData(Connection& connection) {
     insertNames(connection, "source", "name", kSenders);
     insertNames(connection, "place", "name", kPlaces);
     insertNames(connection, "makers", "FIO", kExecutors);
+    insertNames(connection, "access_mark", "name", kAccessMarks);
+    for (const std::vector<std::string>& entry : kCases)
+        connection.execute("INSERT INTO nomenclature (case_index, title, retention, case_year) VALUES (?, ?, ?, ?)",
+                           {Value::text(entry[0]), Value::text(entry[1]), Value::text(entry[2]),
+                            Value::integer(DateTime::today().year)});
+    writeNumberingRule(connection, "vhod", {"Вх-{ГГГГ}/{N:4}", true}, DateTime::today().year);
+    writeNumberingRule(connection, "vihod", {"{N}-исх", false}, DateTime::today().year);
     insertDocuments(connection, true, 48);
     insertDocuments(connection, false, 36);
 }

@@ -10,11 +10,16 @@
 
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace docreg {
 namespace {
+
+/// Wide enough for the usual names, a subject of 50 characters and an executor's full name.
+const int kFieldWidth = 300;
+const int kMemoHeight = 72;
 
 const LookupColumnDef* lookupOf(const TableDef& table, std::string_view field) {
     for (const LookupColumnDef& lookup : table.lookups)
@@ -54,20 +59,31 @@ QWidget* fieldControl(DataSource* source, const TableDef& table, const std::stri
 } // namespace
 
 std::vector<CardGroup> cardGroups(std::string_view table) {
-    std::string related = table == "vhod" ? "on_vihod" : "Number2_isx";
-    return {
-        {QStringLiteral("Регистрация"), {"number", "date_priem", "date_control"}},
-        {QStringLiteral("Документ"), {"TypeDocum", "TypeNosit", "Source", "tema", "descr", related}},
-        {QStringLiteral("Хранение"), {"Place"}},
+    bool incoming = table == "vhod";
+    std::vector<CardGroup> groups = {
+        {QStringLiteral("Регистрация"), {"number", "reg_index", "date_priem", "date_control"}},
+        incoming ? CardGroup{QStringLiteral("Отправитель"), {"Source", "sender_number", "sender_date", "signed_by"}}
+                 : CardGroup{QStringLiteral("Адресат"), {"addressee", "Source", "signed_by"}},
+        {QStringLiteral("Документ"),
+         {"TypeDocum", "TypeNosit", "tema", "descr", incoming ? "on_vihod" : "Number2_isx"}},
+        {QStringLiteral("Объём"), {"sheets", "attachments"}, 1},
+        {QStringLiteral("Доступ и хранение"), {"AccessMark", "CaseIndex", "Place"}, 1},
+        {QStringLiteral("Резолюция"), {"resolution", "resolution_author", "resolution_date", "ControllerFIO"}, 1},
     };
+    if (incoming)
+        groups[3].fields.push_back("attachment_sheets");
+    return groups;
 }
 
 QWidget* buildCardForm(DataSource* source, std::string_view table, const std::vector<CardGroup>& groups) {
     const TableDef& def = tableOfSchema(table);
     auto* page = new QWidget;
     page->setObjectName(QString::fromStdString(std::string(table)));
-    auto* column = new QVBoxLayout(page);
-    QWidget* previous = nullptr;
+    auto* columns = new QHBoxLayout(page);
+    QVBoxLayout* column[] = {new QVBoxLayout, new QVBoxLayout};
+    for (QVBoxLayout* side : column)
+        columns->addLayout(side, 1);
+    std::vector<QWidget*> order[2];
     for (const CardGroup& group : groups) {
         auto* box = new QGroupBox(group.title, page);
         auto* form = new QFormLayout(box);
@@ -75,16 +91,22 @@ QWidget* buildCardForm(DataSource* source, std::string_view table, const std::ve
         for (const std::string& field : group.fields) {
             QString caption = toQString(captionColumn(def, field).caption);
             QWidget* control = fieldControl(source, def, field, caption);
+            control->setMinimumWidth(kFieldWidth);
+            if (qobject_cast<DBMemo*>(control))
+                control->setFixedHeight(kMemoHeight);
             auto* label = new QLabel(caption + QLatin1Char(':'), box);
             label->setBuddy(control);
             form->addRow(label, control);
-            if (previous)
-                QWidget::setTabOrder(previous, control);
-            previous = control;
+            order[group.column].push_back(control);
         }
-        column->addWidget(box);
+        column[group.column]->addWidget(box);
     }
-    column->addStretch();
+    for (QVBoxLayout* side : column)
+        side->addStretch();
+    std::vector<QWidget*> chain = order[0];
+    chain.insert(chain.end(), order[1].begin(), order[1].end());
+    for (size_t i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
     return page;
 }
 

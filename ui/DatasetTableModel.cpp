@@ -6,6 +6,7 @@
 #include "ui/FieldFormat.h"
 #include "ui/Glyphs.h"
 
+#include <QStringList>
 #include <QTimer>
 
 #include <stdexcept>
@@ -250,9 +251,20 @@ QVariant DatasetTableModel::cellData(const QModelIndex& index, int role) const {
         return displayText(def, data.displayValue(index.row(), *field));
     case Qt::EditRole:
         return editText(def, data.displayValue(index.row(), *field));
+    case Qt::ToolTipRole: {
+        QStringList tips;
+        const std::string& tipField = columns_[index.column()].toolTipField;
+        if (std::optional<int> tip = tipField.empty() ? std::nullopt : data.findField(tipField)) {
+            QString text = displayText(data.fieldDef(*tip), data.displayValue(index.row(), *tip));
+            if (!text.isEmpty())
+                tips << text;
+        }
+        if (auto decoration = decorator_ ? decorator_(data, index.row()) : std::nullopt)
+            tips << decoration->toolTip;
+        return tips.isEmpty() ? QVariant() : QVariant(tips.join(QLatin1Char('\n')));
+    }
     case Qt::ForegroundRole:
     case Qt::BackgroundRole:
-    case Qt::ToolTipRole:
     case SelectedBackgroundRole: {
         auto decoration = decorator_ ? decorator_(data, index.row()) : std::nullopt;
         if (!decoration)
@@ -261,8 +273,6 @@ QVariant DatasetTableModel::cellData(const QModelIndex& index, int role) const {
             return decoration->text;
         if (role == Qt::BackgroundRole)
             return decoration->background;
-        if (role == Qt::ToolTipRole)
-            return decoration->toolTip;
         return decoration->selectedBackground;
     }
     case LookupKeyRole: {

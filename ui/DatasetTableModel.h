@@ -20,6 +20,9 @@ struct GridColumn {
     std::string fieldName;
     QString title;
     int width = 0;
+    /// A field whose value is the tool tip of the column's cells where it is not empty (a register's index over its
+    /// number), before the row's own tool tip.
+    std::string toolTipField = {};
 };
 
 /// How a whole row is drawn beyond its values: its colours, unselected and selected, and a tool tip.

@@ -1,8 +1,11 @@
 // The document menu's items, and the double-click on a row indicator that opens the card too.
 #include "ui/DocumentMenu.h"
 
+#include "ui/CardListsForm.h"
 #include "ui/DBGrid.h"
+#include "ui/DuplicateWarning.h"
 #include "ui/ErrorGuard.h"
+#include "ui/NumberingForm.h"
 #include "ui/RegistrationCard.h"
 
 #include <QHeaderView>
@@ -14,8 +17,8 @@ namespace docreg {
 
 DocumentMenu::DocumentMenu(TDM& dm, QMainWindow* window, QAction* before,
                            std::function<const RegisterSide&()> activeSide,
-                           std::vector<std::pair<DBGrid*, const RegisterSide*>> grids)
-    : QObject(window), dm_(dm), window_(window), activeSide_(std::move(activeSide)) {
+                           std::vector<std::pair<DBGrid*, const RegisterSide*>> grids, std::function<DateTime()> today)
+    : QObject(window), dm_(dm), window_(window), activeSide_(std::move(activeSide)), today_(std::move(today)) {
     menu = new QMenu(QStringLiteral("&Документ"), window);
     menu->setObjectName(QStringLiteral("DocumentMenu"));
     window->menuBar()->insertMenu(before, menu);
@@ -24,7 +27,15 @@ DocumentMenu::DocumentMenu(TDM& dm, QMainWindow* window, QAction* before,
     // Enter of the main keys and of the keypad alike.
     cardAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
     connectHandler(cardAction, &QAction::triggered, this, &DocumentMenu::openCard);
+    menu->addSeparator();
+    cardListsAction = menu->addAction(QStringLiteral("&Справочники карточки…"));
+    cardListsAction->setObjectName(QStringLiteral("CardListsAction"));
+    connectHandler(cardListsAction, &QAction::triggered, this, &DocumentMenu::openCardLists);
+    numberingAction = menu->addAction(QStringLiteral("&Нумерация…"));
+    numberingAction->setObjectName(QStringLiteral("NumberingAction"));
+    connectHandler(numberingAction, &QAction::triggered, this, &DocumentMenu::openNumbering);
 
+    askBeforeSavingADuplicate(dm_, window);
     for (auto [grid, side] : grids) {
         connect(grid->verticalHeader(), &QHeaderView::sectionDoubleClicked, this, [this, grid, side](int row) {
             guard([&] {
@@ -36,6 +47,19 @@ DocumentMenu::DocumentMenu(TDM& dm, QMainWindow* window, QAction* before,
             });
         });
     }
+}
+
+void DocumentMenu::openCardLists() {
+    if (!cardLists)
+        cardLists = new CardListsForm(dm_, window_);
+    cardLists->exec();
+}
+
+void DocumentMenu::openNumbering() {
+    if (!numbering)
+        numbering = new NumberingForm(dm_, today_, window_);
+    numbering->load();
+    numbering->exec();
 }
 
 void DocumentMenu::openCard() {

@@ -1,6 +1,7 @@
 // The error box and the guard around every handler.
 #include "ui/ErrorGuard.h"
 
+#include "dataset/SaveDeclined.h"
 #include "ui/ErrorText.h"
 #include "ui/MessageBox.h"
 
@@ -28,6 +29,8 @@ bool runShowingErrors(const std::function<void()>& action) noexcept {
     try {
         action();
         return true;
+    } catch (const SaveDeclined&) {
+        // The clerk was asked and chose not to save: nothing more to say.
     } catch (const std::exception& error) {
         showErrorBox(errorText(error));
     } catch (...) {

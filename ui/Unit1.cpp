@@ -104,8 +104,10 @@ struct RegisterTab {
 
 std::vector<GridColumn> documentColumns(const RegisterTabDesign& design) {
     std::string_view table = design.registerTable;
+    GridColumn number = schemaColumn(table, "number");
+    number.toolTipField = "reg_index";
     return {
-        schemaColumn(table, "number"),
+        number,
         schemaColumn(table, "date_control", 80),
         schemaColumn(table, "date_priem", 80),
         schemaColumn(table, "tema", 200),
@@ -309,9 +311,10 @@ TForm1::TForm1(TDM& dm, QWidget* parent) : QMainWindow(parent), dm_(dm), clock_(
     reportsMenu = new ReportsMenu(
         dm_, this, N1, [this] { return clock_->today(); },
         [this]() -> const RegisterSide& { return sideOfTab(PageControl1->currentIndex()); });
-    documentMenu = new DocumentMenu(dm_, this, N1,
-                                    [this]() -> const RegisterSide& { return sideOfTab(PageControl1->currentIndex()); },
-                                    {{DBGrid1, &RegisterSide::incoming()}, {DBGrid4, &RegisterSide::outgoing()}});
+    documentMenu = new DocumentMenu(
+        dm_, this, N1, [this]() -> const RegisterSide& { return sideOfTab(PageControl1->currentIndex()); },
+        {{DBGrid1, &RegisterSide::incoming()}, {DBGrid4, &RegisterSide::outgoing()}},
+        [this] { return clock_->today(); });
     new RegisterFiles(dm_, {{DBGrid1, "vhod"}, {DBGrid4, "vihod"}}, this);
     new FileTextReader(dm_, this);
     new SearchMenu(dm_, *this, N1);

@@ -4,18 +4,13 @@
 #include "store/SchemaDdl.h"
 #include "store/SchemaUpgrade.h"
 
-#include <algorithm>
-
 namespace docreg::test {
 
 std::vector<TableDef> schemaWithoutDoneDates() {
-    std::vector<TableDef> tables = documentSchema();
+    std::vector<TableDef> tables = schemaTablesOf(1);
     for (TableDef& table : tables) {
         // The registers' index of numbers and done marks came later still.
         table.keyIndexColumns.clear();
-        if (table.doneDateColumn.empty())
-            continue;
-        std::erase_if(table.columns, [&](const ColumnDef& column) { return column.name == table.doneDateColumn; });
         table.doneDateColumn.clear();
     }
     return tables;

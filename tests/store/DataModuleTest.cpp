@@ -27,8 +27,8 @@ TEST_P(DataModuleTest, OpensEveryDatasetFromOptionsIni) {
     openModule();
     EXPECT_THAT(activeDatasets(dm),
                 ::testing::ElementsAre("ADOTableNosit", "ADOTableTypeDoc", "ADOTableSource", "ADOTablePlace",
-                                       "ADOTableMakers", "ADOTableVhod", "ADOTableVihod", "ADOTableVhodMakers",
-                                       "ADOTableVihodMakers"));
+                                       "ADOTableMakers", "ADOTableAccessMark", "ADOTableNomenclature", "ADOTableVhod",
+                                       "ADOTableVihod", "ADOTableVhodMakers", "ADOTableVihodMakers"));
     EXPECT_EQ(dm.ADOTableNosit.recordCount(), 2);
     EXPECT_EQ(dm.ADOTableMakers.recordCount(), kSeededExecutors);
     EXPECT_EQ(dm.ADOTableVhod.recordCount(), kSeededDocuments);
@@ -36,9 +36,9 @@ TEST_P(DataModuleTest, OpensEveryDatasetFromOptionsIni) {
     EXPECT_EQ(dm.ADOTableVhodMakers.recordCount(), 2);
     EXPECT_EQ(dm.ADOTableVhod.filterText(), "");
     EXPECT_EQ(dm.ADOConnection1.connectionString(), database->connectionString());
-    for (const char* name :
-         {"DataSourceNosit", "DataSourceTypeDoc", "DataSourceSource", "DataSourcePlace", "DataSourceMakers",
-          "DataSourceVhod", "DataSourceVihod", "DataSourceVhodMakers", "DataSourceVihodMakers"}) {
+    for (const char* name : {"DataSourceNosit", "DataSourceTypeDoc", "DataSourceSource", "DataSourcePlace",
+                             "DataSourceMakers", "DataSourceAccessMark", "DataSourceNomenclature", "DataSourceVhod",
+                             "DataSourceVihod", "DataSourceVhodMakers", "DataSourceVihodMakers"}) {
         DataSource* source = dm.findDataSource(name);
         ASSERT_NE(source, nullptr) << name;
         EXPECT_EQ("DataSource" + source->dataset().name().substr(std::string("ADOTable").size()), name);
@@ -54,8 +54,9 @@ TEST_P(DataModuleTest, MissingTableStopsAtThatDataset) {
     } catch (const DatabaseError& e) {
         EXPECT_THAT(e.what(), HasSubstr("vihod"));
     }
-    EXPECT_THAT(activeDatasets(dm), ::testing::ElementsAre("ADOTableNosit", "ADOTableTypeDoc", "ADOTableSource",
-                                                           "ADOTablePlace", "ADOTableMakers", "ADOTableVhod"));
+    EXPECT_THAT(activeDatasets(dm),
+                ::testing::ElementsAre("ADOTableNosit", "ADOTableTypeDoc", "ADOTableSource", "ADOTablePlace",
+                                       "ADOTableMakers", "ADOTableAccessMark", "ADOTableNomenclature", "ADOTableVhod"));
     EXPECT_TRUE(dm.ADOConnection1.connected());
 }
 
@@ -114,11 +115,17 @@ TEST_P(DataModuleTest, DatasetsHaveTheirFieldsInTheirFixedOrderAndTheSchemasKey)
     EXPECT_THAT(fieldNames(dm.ADOTableVhod),
                 ::testing::ElementsAre("number", "date_control", "date_priem", "id_type_1", "id_type", "id_source",
                                        "id_palce", "tema", "descr", "TypeNosit", "TypeDocum", "Source", "Place",
-                                       "on_vihod", "IsDo"));
+                                       "on_vihod", "IsDo", "sender_number", "sender_date", "attachment_sheets",
+                                       "signed_by", "sheets", "attachments", "id_access", "AccessMark", "id_case",
+                                       "CaseIndex", "resolution", "resolution_author", "resolution_date",
+                                       "id_controller", "ControllerFIO", "reg_index"));
     EXPECT_THAT(fieldNames(dm.ADOTableVihod),
                 ::testing::ElementsAre("number", "date_control", "date_priem", "id_type_1", "id_type", "id_source",
                                        "id_palce", "tema", "descr", "TypeNosit", "TypeDocum", "Source", "Place",
-                                       "id_vhod", "Number2_isx", "IsDo"));
+                                       "id_vhod", "Number2_isx", "IsDo", "addressee", "signed_by", "sheets",
+                                       "attachments", "id_access", "AccessMark", "id_case", "CaseIndex", "resolution",
+                                       "resolution_author", "resolution_date", "id_controller", "ControllerFIO",
+                                       "reg_index"));
     EXPECT_THAT(fieldNames(dm.ADOTableVhodMakers),
                 ::testing::ElementsAre("number", "id_vhod", "id_makers", "date2", "IsDo", "MakersFIO"));
     EXPECT_THAT(fieldNames(dm.ADOTableVihodMakers),

@@ -124,14 +124,21 @@ TEST_P(DocumentTransferTest, CarriesEveryRowWithItsKeysDatesFlagsAndText) {
     EXPECT_EQ(tableRows(*reopened, schemaTable("source")), (Rows{{i(1), t("ООО «Вектор»")}, {i(2), t(kLongSender)}}));
     EXPECT_EQ(tableRows(*reopened, schemaTable("makers")),
               (Rows{{i(1), t("Иванов Иван Петрович")}, {i(4), t("Петрова А. С.")}}));
+    // The old program's columns as they were; the card's came later, and the source has none of them.
+    auto firstVersion = [](const std::string& name) {
+        for (const TableDef& table : schemaTablesOf(1))
+            if (table.name == name)
+                return table;
+        throw std::logic_error("no table " + name);
+    };
     EXPECT_EQ(
-        tableRows(*reopened, schemaTable("vhod")),
+        tableRows(*reopened, firstVersion("vhod")),
         (Rows{{i(7), t("2024-03-05 14:30:15"), t("2024-02-29"), i(1), i(1), i(2), i(1), t("Запрос «сведений»"),
                t("Строка 1\nСтрока 2\tс табуляцией, \\ и \"кавычками\"\r\n"), t("Исх. № 5"), i(0)},
               {i(9), t("1898-01-01"), t("9999-12-31 23:59:59"), i(3), i(2), i(1), i(1), t("\\N"), t(""), null, i(1)},
               {i(12), null, null, null, null, null, null, null, null, null, null}}));
     // A yes kept as -1 arrives as yes.
-    EXPECT_EQ(tableRows(*reopened, schemaTable("vihod")),
+    EXPECT_EQ(tableRows(*reopened, firstVersion("vihod")),
               (Rows{{i(2), t("2024-04-10"), t("2024-04-01 08:05:00"), i(1), i(2), i(1), i(1), t("Ответ"),
                      t("Текст ответа"), i(7), i(1)},
                     {i(3), null, t("2024-04-02"), i(3), i(1), i(2), i(1), t("Уведомление"), null, null, i(0)}}));
@@ -255,8 +262,8 @@ TEST_P(DocumentTransferTest, RefusesATargetThatHoldsTheRegistersAlready) {
     transferDocuments(source, *target);
     MemoryTableSource again = officeFile();
     EXPECT_THAT(errorMessage([&] { transferDocuments(again, *target); }),
-                HasSubstr("The target already holds the tables nosit, type_doc, source, place, makers, vhod, vihod, "
-                          "VhodMakers, VihodMakers"));
+                HasSubstr("The target already holds the tables nosit, type_doc, source, place, makers, access_mark, "
+                          "nomenclature, numbering, numbering_counter, vhod, vihod, VhodMakers, VihodMakers"));
     EXPECT_EQ(tableRows(*database->connect(), schemaTable("vhod")).size(), 3u);
 }
 

@@ -15,6 +15,14 @@ TEST_P(ReferenceListTest, AnEntryInUseStaysAndTheRefusalSaysHowManyDocumentsUseI
     // An executor given twice to one document counts once.
     insertRow(*other, "VhodMakers", "id_vhod, id_makers, date2, IsDo",
               {Value::integer(kMixed), Value::integer(1), Value::text("2026-03-10"), Value::integer(0)});
+    // The card's lists, and an executor as a controller: each used by a document of each register.
+    int64_t mark = insertRow(*other, "access_mark", "name", {Value::text("Для служебного пользования")});
+    int64_t dossier =
+        insertRow(*other, "nomenclature", "case_index, title", {Value::text("01-12"), Value::text("Переписка")});
+    for (const char* table : {"vhod", "vihod"})
+        other->execute("UPDATE " + std::string(table) +
+                           " SET id_access = ?, id_case = ?, id_controller = 3 WHERE number = ?",
+                       {Value::integer(mark), Value::integer(dossier), Value::integer(kDone)});
     openModule();
     struct Case {
         Dataset* list;
@@ -29,6 +37,9 @@ TEST_P(ReferenceListTest, AnEntryInUseStaysAndTheRefusalSaysHowManyDocumentsUseI
         {&dm.ADOTablePlace, "place", 1, 4},      // a place of originals
         {&dm.ADOTableMakers, "makers", 1, 2},    // an executor, through the assignments
         {&dm.ADOTableMakers, "makers", 2, 4},
+        {&dm.ADOTableMakers, "makers", 3, 4},             // assigned a document of each register, controller of another
+        {&dm.ADOTableAccessMark, "access_mark", mark, 2}, // an access mark
+        {&dm.ADOTableNomenclature, "nomenclature", dossier, 2}, // a case of the nomenclature
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.table) + " " + std::to_string(c.entry));

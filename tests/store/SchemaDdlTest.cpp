@@ -112,9 +112,10 @@ TEST_F(PostgresSchemaTest, NamesAreLowerCaseOnTheServerAndStatementsFindThemInAn
 
     EXPECT_THAT(firstColumn(*connection, "SELECT table_name::text FROM information_schema.tables WHERE table_schema = "
                                          "'public' ORDER BY table_name"),
-                ElementsAre("change_log", "change_log_state", "doc_file", "doc_file_chunk", "doc_history", "makers",
-                            "nosit", "place", "register_rows", "schema_version", "source", "type_doc", "vhod",
-                            "vhod_words", "vhodmakers", "vihod", "vihod_words", "vihodmakers"));
+                ElementsAre("access_mark", "change_log", "change_log_state", "doc_file", "doc_file_chunk",
+                            "doc_history", "makers", "nomenclature", "nosit", "numbering", "numbering_counter", "place",
+                            "register_rows", "schema_version", "source", "type_doc", "vhod", "vhod_words", "vhodmakers",
+                            "vihod", "vihod_words", "vihodmakers"));
     EXPECT_THAT(firstColumn(*connection, "SELECT column_name::text FROM information_schema.columns WHERE table_name = "
                                          "'makers' ORDER BY ordinal_position"),
                 ElementsAre("number", "fio"));

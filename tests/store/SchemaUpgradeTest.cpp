@@ -225,6 +225,9 @@ TEST_P(OlderGenerationTest, EachComesUpToTheCurrentSchemaKeepingItsRows) {
         EXPECT_TRUE(hasTextSearch(*connection));
         EXPECT_TRUE(hasHistory(*connection));
         EXPECT_TRUE(hasFileTables(*connection));
+        // The log watches the lists that came after it too.
+        insertRow(*connection, "access_mark", "name", {Value::text("Для служебного пользования")});
+        EXPECT_EQ(text(*connection, "SELECT count(*) FROM change_log WHERE table_name = 'access_mark'"), "1");
         EXPECT_EQ(RowCounts(*connection).rowCount("vhod"), 1);
         EXPECT_EQ(text(*connection, "SELECT tema FROM vhod WHERE number = 1"), "Первый");
         EXPECT_EQ(text(*connection, "SELECT date2 FROM VhodMakers WHERE number = 1"), "2026-01-12");

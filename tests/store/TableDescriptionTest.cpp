@@ -67,14 +67,18 @@ TEST_P(TableDescriptionTest, LookupsReadTheDatasetsOfTheirTablesAndAreNamedAsThe
                               def.lookup.resultField + " by " + def.lookup.keyField);
         }
     }
-    EXPECT_THAT(lookups,
-                UnorderedElementsAre(
-                    "vhod.TypeNosit = nosit.name by id_type_1", "vhod.TypeDocum = type_doc.name by id_type",
-                    "vhod.Source = source.name by id_source", "vhod.Place = place.name by id_palce",
-                    "vihod.TypeNosit = nosit.name by id_type_1", "vihod.TypeDocum = type_doc.name by id_type",
-                    "vihod.Source = source.name by id_source", "vihod.Place = place.name by id_palce",
-                    "vihod.Number2_isx = vhod.number by id_vhod", "VhodMakers.MakersFIO = makers.FIO by id_makers",
-                    "VihodMakers.MakersFIO = makers.FIO by id_makers"));
+    EXPECT_THAT(
+        lookups,
+        UnorderedElementsAre(
+            "vhod.TypeNosit = nosit.name by id_type_1", "vhod.TypeDocum = type_doc.name by id_type",
+            "vhod.Source = source.name by id_source", "vhod.Place = place.name by id_palce",
+            "vihod.TypeNosit = nosit.name by id_type_1", "vihod.TypeDocum = type_doc.name by id_type",
+            "vihod.Source = source.name by id_source", "vihod.Place = place.name by id_palce",
+            "vhod.AccessMark = access_mark.name by id_access", "vhod.CaseIndex = nomenclature.case_index by id_case",
+            "vhod.ControllerFIO = makers.FIO by id_controller", "vihod.AccessMark = access_mark.name by id_access",
+            "vihod.CaseIndex = nomenclature.case_index by id_case", "vihod.ControllerFIO = makers.FIO by id_controller",
+            "vihod.Number2_isx = vhod.number by id_vhod", "VhodMakers.MakersFIO = makers.FIO by id_makers",
+            "VihodMakers.MakersFIO = makers.FIO by id_makers"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TableDescriptionTest, ::testing::ValuesIn(testEngines()), engineTestName);
@@ -88,7 +92,8 @@ TableDef& incomingRegister(std::vector<TableDef>& tables) {
 std::vector<TableDef> schemaWithClerk() {
     std::vector<TableDef> tables = documentSchema();
     TableDef& vhod = incomingRegister(tables);
-    auto doneMark = vhod.columns.end() - 1;
+    auto doneMark = std::find_if(vhod.columns.begin(), vhod.columns.end(),
+                                 [](const ColumnDef& column) { return column.name == "IsDo"; });
     vhod.columns.insert(doneMark,
                         {{.name = "registered_by", .kind = FieldKind::Text, .size = 30, .caption = "Зарегистрировал"},
                          {.name = "id_clerk", .kind = FieldKind::Integer, .caption = "Регистратор"}});
@@ -115,7 +120,7 @@ TEST_P(AddedColumnTest, AColumnAddedToTheDescriptionIsMadeSavedReadBackAndNamed)
     int64_t clerk = insertRow(*connection, "makers", "FIO", {Value::text("Петрова")});
 
     std::map<std::string, std::unique_ptr<Dataset>, std::less<>> datasets;
-    const char* opening[] = {"nosit", "type_doc", "source", "place", "makers", "vhod"};
+    const char* opening[] = {"nosit", "type_doc", "source", "place", "makers", "access_mark", "nomenclature", "vhod"};
     for (const char* table : opening) {
         datasets[table] = std::make_unique<Dataset>(table);
         datasets[table]->setTableName(table);
@@ -132,7 +137,9 @@ TEST_P(AddedColumnTest, AColumnAddedToTheDescriptionIsMadeSavedReadBackAndNamed)
     std::vector<std::string> names;
     for (int i = 0; i < documents.fieldCount(); ++i)
         names.push_back(documents.fieldDef(i).name);
-    EXPECT_THAT(std::vector(names.end() - 5, names.end()),
+    auto related = std::find(names.begin(), names.end(), "on_vihod");
+    ASSERT_LE(related + 5, names.end());
+    EXPECT_THAT(std::vector(related, related + 5),
                 ElementsAre("on_vihod", "registered_by", "id_clerk", "ClerkFIO", "IsDo"));
     EXPECT_EQ(documents.fieldLabel(documents.fieldByName("registered_by").index()), "Зарегистрировал");
     EXPECT_EQ(documents.fieldLabel(documents.fieldByName("ClerkFIO").index()), "Регистратор");

@@ -304,11 +304,18 @@ TEST(DbTool, TheSqliteFileDeclaresTheSchemasTypes) {
     EXPECT_THAT(declaredColumns(connection, "vhod"),
                 ElementsAre("number INTEGER", "date_control DATETIME", "date_priem DATETIME", "id_type_1 INTEGER",
                             "id_type INTEGER", "id_source INTEGER", "id_palce INTEGER", "tema VARCHAR(50)",
-                            "descr TEXT", "on_vihod VARCHAR(50)", "IsDo BOOLEAN"));
+                            "descr TEXT", "on_vihod VARCHAR(50)", "IsDo BOOLEAN", "sender_number VARCHAR(30)",
+                            "sender_date DATETIME", "attachment_sheets INTEGER", "signed_by VARCHAR(60)",
+                            "sheets INTEGER", "attachments INTEGER", "id_access INTEGER", "id_case INTEGER",
+                            "resolution TEXT", "resolution_author VARCHAR(60)", "resolution_date DATETIME",
+                            "id_controller INTEGER", "reg_index VARCHAR(50)"));
     EXPECT_THAT(declaredColumns(connection, "vihod"),
                 ElementsAre("number INTEGER", "date_control DATETIME", "date_priem DATETIME", "id_type_1 INTEGER",
                             "id_type INTEGER", "id_source INTEGER", "id_palce INTEGER", "tema VARCHAR(50)",
-                            "descr TEXT", "id_vhod INTEGER", "IsDo BOOLEAN"));
+                            "descr TEXT", "id_vhod INTEGER", "IsDo BOOLEAN", "addressee VARCHAR(100)",
+                            "signed_by VARCHAR(60)", "sheets INTEGER", "attachments INTEGER", "id_access INTEGER",
+                            "id_case INTEGER", "resolution TEXT", "resolution_author VARCHAR(60)",
+                            "resolution_date DATETIME", "id_controller INTEGER", "reg_index VARCHAR(50)"));
     EXPECT_THAT(declaredColumns(connection, "VhodMakers"),
                 ElementsAre("number INTEGER", "id_vhod INTEGER", "id_makers INTEGER", "date2 DATETIME", "IsDo BOOLEAN",
                             "date_done DATETIME"));

@@ -3,7 +3,11 @@
 #include "tests/ui/UiFixture.h"
 
 #include "store/Unit3.h"
+#include "ui/CardListsForm.h"
 #include "ui/DBGrid.h"
+#include "ui/DocumentMenu.h"
+#include "ui/NumberingForm.h"
+#include "ui/RegistrationCard.h"
 #include "ui/ReportWindow.h"
 #include "ui/ReportsMenu.h"
 #include "ui/SearchWindow.h"
@@ -23,6 +27,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -114,6 +119,40 @@ TEST_F(NothingClipped, CaptionsOfEveryWindowFit) {
     SelectDateForm->DateTimePicker1->setDate(QDate(2026, 12, 28));
     expectCaptionsWhole(SelectDateForm);
     SelectDateForm->hide();
+}
+
+TEST_F(NothingClipped, TheRegistrationCardsCaptionsFitOnBothRegisters) {
+    for (QWidget* tab : {Form1->TabSheet1, Form1->TabSheet2}) {
+        Form1->PageControl1->setCurrentWidget(tab);
+        Form1->documentMenu->openCard();
+        RegistrationCard* card = Form1->documentMenu->card;
+        showActive(card);
+        SCOPED_TRACE(card->table());
+        expectCaptionsWhole(card);
+        for (QWidget* control : card->requisites->currentWidget()->findChildren<QWidget*>()) {
+            if (control->isVisibleTo(card) && control->parentWidget()->inherits("QGroupBox")) {
+                EXPECT_GE(control->width(), control->minimumSizeHint().width()) << control->objectName().toStdString();
+            }
+        }
+        card->close();
+    }
+    CardListsForm lists(*DM, Form1);
+    for (int page = 0; page < lists.pages->count(); ++page) {
+        lists.pages->setCurrentIndex(page);
+        showActive(&lists);
+        expectCaptionsWhole(&lists);
+        expectTitlesWhole(page == 0 ? lists.accessMarks : lists.nomenclature);
+    }
+    lists.close();
+    NumberingForm numbering(
+        *DM,
+        [] {
+            return DateTime{2026, 12, 25};
+        },
+        Form1);
+    numbering.load();
+    showActive(&numbering);
+    expectCaptionsWhole(&numbering);
 }
 
 TEST_F(NothingClipped, GridTitlesDatesAndTheUsualNamesFit) {

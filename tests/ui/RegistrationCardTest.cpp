@@ -4,6 +4,7 @@
 #include "tests/ui/UiFixture.h"
 
 #include "store/Unit3.h"
+#include "ui/CardListsForm.h"
 #include "ui/CardTab.h"
 #include "ui/DBDateEdit.h"
 #include "ui/DBEdit.h"
@@ -17,12 +18,17 @@
 #include "ui/Unit1.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+
+#include <cstring>
 
 namespace docreg::test {
 namespace {
@@ -169,6 +175,208 @@ TEST_P(RegistrationCardTest, ALookupChosenOnTheCardWritesItsKey) {
     QTest::mouseClick(card->navigator->button(DBNavigator::Post), Qt::LeftButton);
     EXPECT_TRUE(boxes.errors().empty());
     EXPECT_EQ(databaseInteger("SELECT id_source FROM vhod WHERE number = 1"), 2);
+}
+
+TEST_P(RegistrationCardTest, EveryFieldOfTheCardIsSavedFromItsControlInEachRegister) {
+    seat->execute("INSERT INTO access_mark (name) VALUES ('Для служебного пользования')");
+    seat->execute("INSERT INTO nomenclature (case_index, title) VALUES ('01-12', 'Переписка')");
+    DM->ADOTableAccessMark.refresh();
+    DM->ADOTableNomenclature.refresh();
+    struct Typed {
+        const char* field;
+        QString text;
+        const char* stored; ///< as the database holds it
+    };
+    const Typed common[] = {
+        {"signed_by", QStringLiteral("Орлов В. А."), "Орлов В. А."},
+        {"sheets", QStringLiteral("12"), "12"},
+        {"attachments", QStringLiteral("2"), "2"},
+        {"resolution_author", QStringLiteral("Директор"), "Директор"},
+        {"resolution_date", QStringLiteral("02.03.2026"), "2026-03-02"},
+    };
+    const Typed incoming[] = {
+        {"sender_number", QStringLiteral("15/7-к"), "15/7-к"},
+        {"sender_date", QStringLiteral("27.02.2026"), "2026-02-27"},
+        {"attachment_sheets", QStringLiteral("5"), "5"},
+    };
+    const Typed outgoing[] = {{"addressee", QStringLiteral("ООО «Вектор»"), "ООО «Вектор»"}};
+    struct Register {
+        QWidget* tab;
+        const char* table;
+        std::vector<Typed> own;
+    };
+    for (const Register& reg : {Register{Form1->TabSheet1, "vhod", {std::begin(incoming), std::end(incoming)}},
+                                Register{Form1->TabSheet2, "vihod", {std::begin(outgoing), std::end(outgoing)}}}) {
+        SCOPED_TRACE(reg.table);
+        Form1->PageControl1->setCurrentWidget(reg.tab);
+        Form1->documentMenu->openCard();
+        RegistrationCard* card = Form1->documentMenu->card;
+        showActive(card);
+        std::vector<Typed> fields(std::begin(common), std::end(common));
+        fields.insert(fields.end(), reg.own.begin(), reg.own.end());
+        for (const Typed& typed : fields) {
+            auto* box = control<QLineEdit>(card, typed.field);
+            ASSERT_NE(box, nullptr);
+            box->setFocus();
+            box->selectAll();
+            typeText(box, typed.text);
+        }
+        auto* resolution = control<DBMemo>(card, "resolution");
+        resolution->setFocus();
+        typeText(resolution, QStringLiteral("Подготовить ответ"));
+        for (const char* lookup : {"AccessMark", "CaseIndex", "ControllerFIO"}) {
+            auto* box = control<DBLookupComboBox>(card, lookup);
+            box->setFocus();
+            ASSERT_GT(box->count(), 0) << lookup;
+            box->setCurrentIndex(box->count() - 1);
+            Q_EMIT box->activated(box->count() - 1);
+        }
+        QTest::mouseClick(card->navigator->button(DBNavigator::Post), Qt::LeftButton);
+        ASSERT_TRUE(boxes.errors().empty()) << boxes.errors().front().toStdString();
+        std::string row = " FROM " + std::string(reg.table) + " WHERE number = 1";
+        for (const Typed& typed : fields)
+            EXPECT_EQ(databaseText("SELECT " + std::string(typed.field) + row).substr(0, std::strlen(typed.stored)),
+                      typed.stored)
+                << typed.field;
+        EXPECT_EQ(databaseText("SELECT resolution" + row), "Подготовить ответ");
+        EXPECT_EQ(databaseText("SELECT a.name" + row.substr(0, row.find(" WHERE")) +
+                               " d JOIN access_mark a ON a.number = d.id_access WHERE d.number = 1"),
+                  "Для служебного пользования");
+        EXPECT_EQ(databaseText("SELECT c.case_index" + row.substr(0, row.find(" WHERE")) +
+                               " d JOIN nomenclature c ON c.number = d.id_case WHERE d.number = 1"),
+                  "01-12");
+        EXPECT_EQ(databaseInteger("SELECT id_controller" + row), kSeededExecutors);
+        card->close();
+    }
+}
+
+TEST_P(RegistrationCardTest, TheCardsListsAddAnEntryTheCardOffersAndKeepOneInUse) {
+    seat->execute("INSERT INTO access_mark (name) VALUES ('Коммерческая тайна')");
+    seat->execute("UPDATE vhod SET id_access = 1 WHERE number = ?", {Value::integer(kDone)});
+    DM->ADOTableAccessMark.refresh();
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        CardListsForm* lists = Form1->documentMenu->cardLists;
+        showActive(lists);
+        EXPECT_EQ(lists->windowTitle(), QStringLiteral("Справочники карточки"));
+        EXPECT_TRUE(lists->isModal());
+        DBGrid* marks = lists->accessMarks;
+        clickCell(marks, 0, 0);
+        boxes.answerNext(QMessageBox::Ok);
+        QTest::keyClick(marks, Qt::Key_Delete, Qt::ControlModifier);
+        marks->setFocus();
+        QTest::keyClick(marks, Qt::Key_Insert);
+        typeIntoCell(marks, marks->currentIndex().row(), 0, QStringLiteral("Для служебного пользования"));
+        QTest::mouseClick(lists->accessMarksNavigator->button(DBNavigator::Post), Qt::LeftButton);
+
+        lists->pages->setCurrentIndex(1);
+        DBGrid* cases = lists->nomenclature;
+        cases->setFocus();
+        QTest::keyClick(cases, Qt::Key_Insert);
+        typeIntoCell(cases, cases->currentIndex().row(), columnOf(cases, "case_index"), QStringLiteral("02-05"));
+        typeIntoCell(cases, cases->currentIndex().row(), columnOf(cases, "title"), QStringLiteral("Приказы"));
+        typeIntoCell(cases, cases->currentIndex().row(), columnOf(cases, "case_year"), QStringLiteral("2026"));
+        QTest::mouseClick(lists->nomenclatureNavigator->button(DBNavigator::Post), Qt::LeftButton);
+        ran = true;
+        QTest::mouseClick(lists->closeButton, Qt::LeftButton);
+    });
+    Form1->documentMenu->cardListsAction->trigger();
+    ASSERT_TRUE(ran);
+    ASSERT_EQ(boxes.errors().size(), 1u);
+    EXPECT_EQ(boxes.errors()[0],
+              QStringLiteral("Запись «Коммерческая тайна» нельзя удалить: она указана в 1 документе. "
+                             "Сначала выберите в этих документах другое значение или удалите их."));
+    EXPECT_EQ(databaseRowCount("access_mark"), 2);
+    EXPECT_EQ(databaseText("SELECT title FROM nomenclature WHERE case_index = '02-05' AND case_year = 2026"),
+              "Приказы");
+
+    showActive(Form1);
+    RegistrationCard* card = openByKeyboard();
+    ASSERT_NE(card, nullptr);
+    auto* mark = control<DBLookupComboBox>(card, "AccessMark");
+    mark->setFocus();
+    EXPECT_GE(mark->findText(QStringLiteral("Для служебного пользования")), 0) << "offered at once";
+    auto* dossier = control<DBLookupComboBox>(card, "CaseIndex");
+    dossier->setFocus();
+    EXPECT_GE(dossier->findText(QStringLiteral("02-05")), 0);
+}
+
+TEST_P(RegistrationCardTest, ALetterRegisteredAgainIsNamedBeforeTheSaveAndSavedOnlyIfTheClerkSaysSo) {
+    seat->execute("UPDATE vhod SET sender_number = '15/7', sender_date = '2026-02-27', reg_index = 'Вх-2026/0001' "
+                  "WHERE number = ?",
+                  {Value::integer(kMixed)});
+    DM->ADOTableVhod.refresh();
+    RegistrationCard* card = openByKeyboard();
+    ASSERT_NE(card, nullptr);
+    int64_t before = databaseRowCount("vhod");
+    QTest::mouseClick(card->navigator->button(DBNavigator::Insert), Qt::LeftButton);
+    auto* sender = control<DBLookupComboBox>(card, "Source");
+    sender->setFocus();
+    int vector = sender->findText(QStringLiteral("ООО «Вектор»"));
+    ASSERT_GE(vector, 0);
+    sender->setCurrentIndex(vector);
+    Q_EMIT sender->activated(vector);
+    for (auto [field, text] :
+         {std::pair{"sender_number", QStringLiteral("15/7")}, std::pair{"sender_date", QStringLiteral("27.02.2026")},
+          std::pair{"tema", QStringLiteral("Повторное письмо")}}) {
+        auto* box = control<QLineEdit>(card, field);
+        box->setFocus();
+        typeText(box, text);
+    }
+    QTest::mouseClick(card->navigator->button(DBNavigator::Post), Qt::LeftButton);
+    ASSERT_EQ(boxes.questionCount(), 1);
+    const QString question = boxes.boxes().back().text;
+    EXPECT_TRUE(question.contains(QStringLiteral("Вх-2026/0001 от 01.03.2026"))) << question.toStdString();
+    EXPECT_TRUE(question.contains(QStringLiteral("исходящий номер и дата"))) << question.toStdString();
+    EXPECT_TRUE(boxes.errors().empty()) << "declining is no error";
+    EXPECT_EQ(DM->ADOTableVhod.state(), DatasetState::Insert) << "left as typed";
+    EXPECT_EQ(databaseRowCount("vhod"), before);
+
+    boxes.answerNext(QMessageBox::Yes);
+    QTest::mouseClick(card->navigator->button(DBNavigator::Post), Qt::LeftButton);
+    EXPECT_EQ(boxes.questionCount(), 2);
+    EXPECT_TRUE(boxes.errors().empty());
+    EXPECT_EQ(databaseRowCount("vhod"), before + 1);
+
+    // A letter of another number is no question.
+    QTest::mouseClick(card->navigator->button(DBNavigator::Insert), Qt::LeftButton);
+    auto* subject = control<QLineEdit>(card, "tema");
+    subject->setFocus();
+    typeText(subject, QStringLiteral("Другое письмо"));
+    QTest::mouseClick(card->navigator->button(DBNavigator::Post), Qt::LeftButton);
+    EXPECT_EQ(boxes.questionCount(), 2);
+    EXPECT_EQ(databaseRowCount("vhod"), before + 2);
+}
+
+TEST_P(RegistrationCardTest, AnIndexCorrectedByHandStaysUniqueInItsRegister) {
+    for (const char* table : {"vhod", "vihod"})
+        seat->execute("UPDATE " + std::string(table) + " SET reg_index = 'Вх-2026/0001' WHERE number = ?",
+                      {Value::integer(kMixed)});
+    for (QWidget* tab : {Form1->TabSheet1, Form1->TabSheet2}) {
+        Form1->PageControl1->setCurrentWidget(tab);
+        Dataset& documents = tab == Form1->TabSheet1 ? DM->ADOTableVhod : DM->ADOTableVihod;
+        documents.refresh();
+        ASSERT_TRUE(documents.locate("number", std::to_string(kSingleOpen)));
+        Form1->documentMenu->openCard();
+        RegistrationCard* card = Form1->documentMenu->card;
+        showActive(card);
+        SCOPED_TRACE(card->table());
+        boxes.clear();
+        auto* index = control<DBEdit>(card, "reg_index");
+        index->setFocus();
+        typeText(index, QStringLiteral("Вх-2026/0001"));
+        QTest::mouseClick(card->navigator->button(DBNavigator::Post), Qt::LeftButton);
+        ASSERT_EQ(boxes.errors().size(), 1u);
+        EXPECT_EQ(boxes.errors()[0], QStringLiteral("Индекс «Вх-2026/0001» уже дан документу № 1: у каждого документа "
+                                                    "он свой."));
+        EXPECT_EQ(documents.state(), DatasetState::Edit) << "kept to be corrected";
+        index->selectAll();
+        typeText(index, QStringLiteral("Вх-2026/0001-а"));
+        QTest::mouseClick(card->navigator->button(DBNavigator::Post), Qt::LeftButton);
+        EXPECT_EQ(boxes.errors().size(), 1u);
+        EXPECT_EQ(databaseText("SELECT reg_index FROM " + card->table() + " WHERE number = 2"), "Вх-2026/0001-а");
+        card->close();
+    }
 }
 
 TEST_P(RegistrationCardTest, AnAddedTabIsToldTheDocumentShownAndEachChangeOfIt) {

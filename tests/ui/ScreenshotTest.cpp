@@ -2,8 +2,10 @@
 #include "tests/ui/UiFixture.h"
 
 #include "db/ConnectionFactory.h"
+#include "ui/CardListsForm.h"
 #include "ui/DocumentHistoryView.h"
 #include "ui/DocumentMenu.h"
+#include "ui/NumberingForm.h"
 #include "ui/RegistrationCard.h"
 #include "ui/ReportPrinter.h"
 #include "ui/ReportWindow.h"
@@ -80,6 +82,21 @@ TEST_F(ScreenshotTest, RegistrationCardOfEachRegister) {
     Form1->PageControl1->setCurrentWidget(Form1->TabSheet2);
     document.cardAction->trigger();
     shoot(document.card, "RegistrationCard-outgoing");
+    document.card->close();
+
+    CardListsForm lists(*DM, Form1);
+    lists.pages->setCurrentIndex(1);
+    shoot(&lists, "CardListsForm");
+    lists.close();
+    NumberingForm numbering(
+        *DM,
+        [] {
+            return DateTime{2026, 12, 25};
+        },
+        Form1);
+    numbering.load();
+    numbering.rules[1].templateBox->setText(QStringLiteral("{N}-исх}"));
+    shoot(&numbering, "NumberingForm");
 }
 
 TEST_F(ScreenshotTest, TheCardsHistoryTab) {
