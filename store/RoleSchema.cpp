@@ -4,6 +4,7 @@
 #include "store/ChangeLogSchema.h"
 #include "store/FileSchema.h"
 #include "store/HistorySchema.h"
+#include "store/NumberingSchema.h"
 #include "store/RowCountSchema.h"
 #include "store/SchemaVersion.h"
 #include "store/TextSearchSchema.h"
@@ -30,8 +31,14 @@ std::vector<std::string> roleStatements(SqlDialect dialect, const std::vector<Ta
     if (dialect == SqlDialect::Sqlite)
         return {};
     std::vector<std::string> lists, documents;
-    for (const TableDef& table : tables)
-        (table.fieldsFromDatabase ? lists : documents).push_back(table.name);
+    std::vector<std::string> numbering;
+    for (const TableDef& table : tables) {
+        // Only an administrator sets the numbering rules; a clerk's insert moves the counter on.
+        if (table.name == kNumberingTable || table.name == kNumberingCounterTable)
+            numbering.push_back(table.name);
+        else
+            (table.fieldsFromDatabase ? lists : documents).push_back(table.name);
+    }
     // A clerk adds, renames and removes a document's files as they change the document, and the triggers of the
     // registers' text index write it as the clerk's statements change what it holds.
     for (const char* table : {kFileTable, kFileChunkTable})
@@ -40,6 +47,7 @@ std::vector<std::string> roleStatements(SqlDialect dialect, const std::vector<Ta
         documents.push_back(searched.index);
     std::vector<std::string> all = lists;
     all.insert(all.end(), documents.begin(), documents.end());
+    all.insert(all.end(), numbering.begin(), numbering.end());
     for (const char* table :
          {kChangeLogTable, kChangeLogStateTable, kRowCountTable, kSchemaVersionTable, kHistoryTable})
         all.push_back(table);
@@ -59,7 +67,7 @@ std::vector<std::string> roleStatements(SqlDialect dialect, const std::vector<Ta
     std::string block =
         "DO $$DECLARE clerk text := " + roleNameExpression(Role::Clerk) +
         "; reader text := " + roleNameExpression(Role::Reader) + "; admin text := " + roleNameExpression(Role::Admin) +
-        "; everything text; documents text; lists text; BEGIN"
+        "; everything text; documents text; lists text; counters text; BEGIN"
         " IF NOT (SELECT rolsuper OR rolcreaterole FROM pg_roles WHERE rolname = current_user) THEN RETURN; END IF;"
         " IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = clerk) THEN EXECUTE format('CREATE ROLE %I', clerk);"
         " END IF;"
@@ -72,6 +80,8 @@ std::vector<std::string> roleStatements(SqlDialect dialect, const std::vector<Ta
         grant("INSERT, DELETE", "'" + std::string(kRowCountTable) + "'", "reader") +
         grant("SELECT", "everything", "clerk") + grant("INSERT, UPDATE, DELETE", "documents", "clerk") +
         grant("INSERT", "lists", "clerk") + grant("INSERT", "'" + std::string(kChangeLogTable) + "'", "clerk") +
+        existing("counters", {kNumberingCounterTable}) + " IF counters IS NOT NULL THEN" +
+        grant("INSERT, UPDATE", "counters", "clerk") + " END IF;" +
         grant("INSERT, DELETE", "'" + std::string(kRowCountTable) + "'", "clerk") +
         grant("ALL PRIVILEGES", "everything", "admin") +
         // An administrator gives and takes the other two roles.

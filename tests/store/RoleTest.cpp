@@ -4,6 +4,8 @@
 
 #include "db/ConnectionFactory.h"
 #include "db/DatabaseError.h"
+#include "store/NumberingRules.h"
+#include "store/NumberingSchema.h"
 #include "store/Schema.h"
 #include "tests/common/DocumentDatabase.h"
 
@@ -76,6 +78,9 @@ TEST_F(RoleTest, TheServerRefusesEveryStatementARoleMayNotRunAndRunsTheOthers) {
     };
     std::vector<Case> cases;
     for (const TableDef& table : documentSchema()) {
+        // The numbering's rules and counters have rights of their own (the test below).
+        if (table.name == kNumberingTable || table.name == kNumberingCounterTable)
+            continue;
         bool list = table.fieldsFromDatabase;
         const std::string& column = table.columns.at(1).name;
         cases.push_back({"SELECT count(*) FROM " + table.name, true, true, true});
@@ -101,6 +106,35 @@ TEST_F(RoleTest, TheServerRefusesEveryStatementARoleMayNotRunAndRunsTheOthers) {
     };
     cases.insert(cases.end(), std::begin(others), std::end(others));
     auto clerk = connectAs(users[0]);
+    auto reader = connectAs(users[1]);
+    auto admin = connectAs(users[2]);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(runs(*clerk, c.sql), c.clerk) << "clerk";
+        EXPECT_EQ(runs(*reader, c.sql), c.reader) << "reader";
+        EXPECT_EQ(runs(*admin, c.sql), c.admin) << "admin";
+    }
+}
+
+TEST_F(RoleTest, AClerksDocumentIsNumberedByTheRuleOnlyAnAdministratorSets) {
+    if (IsSkipped())
+        return;
+    writeNumberingRule(*owner, "vhod", {"Вх-{N}", false, 7}, 2026);
+    auto clerk = connectAs(users[0]);
+    clerk->execute("INSERT INTO vhod (tema) VALUES ('Письмо')");
+    EXPECT_EQ(firstColumn(*owner, "SELECT reg_index FROM vhod WHERE tema = 'Письмо'").at(0), "Вх-7");
+    struct Case {
+        std::string sql;
+        bool clerk, reader, admin;
+    };
+    const Case cases[] = {
+        {"SELECT count(*) FROM numbering", true, true, true},
+        {"UPDATE numbering SET template = template", false, false, true},
+        {"DELETE FROM numbering", false, false, true},
+        // The numbering's trigger counts on with the rights of the clerk who inserts.
+        {"UPDATE numbering_counter SET last_value = last_value", true, false, true},
+        {"DELETE FROM numbering_counter", false, false, true},
+    };
     auto reader = connectAs(users[1]);
     auto admin = connectAs(users[2]);
     for (const Case& c : cases) {
