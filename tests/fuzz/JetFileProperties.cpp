@@ -65,6 +65,19 @@ private:
     std::filesystem::path path_;
 };
 
+/// Whether this process has no child at some moment within `wait`.
+bool noChildWithin(std::chrono::milliseconds wait) {
+    auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        siginfo_t info{};
+        if (::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) < 0 && errno == ECHILD)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        ::usleep(10'000);
+    }
+}
+
 } // namespace
 
 void checkJetFile(std::string_view recipe) {
@@ -92,8 +105,10 @@ void checkJetFile(std::string_view recipe) {
                 "a failure that names neither the file nor the table: " + message);
         require(message.size() < 2000, "a message of " + std::to_string(message.size()) + " bytes");
     }
-    // Stopped or ended, the reader is reaped: this process has no child left.
-    require(::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD, "the reader process was left behind");
+    // Stopped or ended, the reader is reaped: this process has no child left. A child that is not the reader may be
+    // there for a moment (the sanitizers' leak check stops the process through a short-lived one), so the look
+    // waits a little; it reaps nothing (WNOWAIT), so that a reader left as a zombie stays seen.
+    require(noChildWithin(std::chrono::seconds(2)), "the reader process was left behind");
     require(std::chrono::steady_clock::now() - started < limits.silence * 3, "the read outlasted its time limit");
 }
 
