@@ -64,6 +64,25 @@ protected:
         }
     }
 
+    /// A statement and whether each role may run it.
+    struct Case {
+        std::string sql;
+        bool clerk, reader, admin;
+    };
+
+    /// Runs every case as each role's user, and expects the server to run or refuse it as the case says.
+    void expectRights(const std::vector<Case>& cases) {
+        auto clerk = connectAs(users[0]);
+        auto reader = connectAs(users[1]);
+        auto admin = connectAs(users[2]);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.sql);
+            EXPECT_EQ(runs(*clerk, c.sql), c.clerk) << "clerk";
+            EXPECT_EQ(runs(*reader, c.sql), c.reader) << "reader";
+            EXPECT_EQ(runs(*admin, c.sql), c.admin) << "admin";
+        }
+    }
+
     std::unique_ptr<DocumentDatabase> database;
     std::unique_ptr<Connection> owner;
     std::vector<std::string> users; ///< clerk, reader, admin
@@ -72,10 +91,6 @@ protected:
 TEST_F(RoleTest, TheServerRefusesEveryStatementARoleMayNotRunAndRunsTheOthers) {
     if (IsSkipped())
         return;
-    struct Case {
-        std::string sql;
-        bool clerk, reader, admin;
-    };
     std::vector<Case> cases;
     for (const TableDef& table : documentSchema()) {
         // The numbering's rules and counters have rights of their own (the test below).
@@ -105,15 +120,7 @@ TEST_F(RoleTest, TheServerRefusesEveryStatementARoleMayNotRunAndRunsTheOthers) {
         {"UPDATE change_log_state SET trimmed_seq = 0", false, false, true},
     };
     cases.insert(cases.end(), std::begin(others), std::end(others));
-    auto clerk = connectAs(users[0]);
-    auto reader = connectAs(users[1]);
-    auto admin = connectAs(users[2]);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.sql);
-        EXPECT_EQ(runs(*clerk, c.sql), c.clerk) << "clerk";
-        EXPECT_EQ(runs(*reader, c.sql), c.reader) << "reader";
-        EXPECT_EQ(runs(*admin, c.sql), c.admin) << "admin";
-    }
+    expectRights(cases);
 }
 
 TEST_F(RoleTest, AClerksDocumentIsNumberedByTheRuleOnlyAnAdministratorSets) {
@@ -123,26 +130,14 @@ TEST_F(RoleTest, AClerksDocumentIsNumberedByTheRuleOnlyAnAdministratorSets) {
     auto clerk = connectAs(users[0]);
     clerk->execute("INSERT INTO vhod (tema) VALUES ('Письмо')");
     EXPECT_EQ(firstColumn(*owner, "SELECT reg_index FROM vhod WHERE tema = 'Письмо'").at(0), "Вх-7");
-    struct Case {
-        std::string sql;
-        bool clerk, reader, admin;
-    };
-    const Case cases[] = {
+    expectRights({
         {"SELECT count(*) FROM numbering", true, true, true},
         {"UPDATE numbering SET template = template", false, false, true},
         {"DELETE FROM numbering", false, false, true},
         // The numbering's trigger counts on with the rights of the clerk who inserts.
         {"UPDATE numbering_counter SET last_value = last_value", true, false, true},
         {"DELETE FROM numbering_counter", false, false, true},
-    };
-    auto reader = connectAs(users[1]);
-    auto admin = connectAs(users[2]);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.sql);
-        EXPECT_EQ(runs(*clerk, c.sql), c.clerk) << "clerk";
-        EXPECT_EQ(runs(*reader, c.sql), c.reader) << "reader";
-        EXPECT_EQ(runs(*admin, c.sql), c.admin) << "admin";
-    }
+    });
 }
 
 TEST_F(RoleTest, TheHistoryNamesTheServersUserAndEachDesksRightsAreReadFromTheServer) {

@@ -111,14 +111,7 @@ TEST(BackupTool, ADamagedOrMiscountedBackupIsRefusedAndNothingIsMade) {
     }
 }
 
-class BackupToolOnServer : public ::testing::Test {
-protected:
-    void SetUp() override {
-        auto engines = testEngines();
-        if (std::find(engines.begin(), engines.end(), Engine::Postgres) == engines.end())
-            GTEST_SKIP() << "needs a PostgreSQL server: run the tests through tools/with-test-postgres.sh";
-    }
-};
+using BackupToolOnServer = PostgresOnlyTest;
 
 TEST_F(BackupToolOnServer, AServersRegistersGoIntoAFileAndComeBackIntoAnEmptyDatabaseOnly) {
     TempDir dir;

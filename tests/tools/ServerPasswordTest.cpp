@@ -5,7 +5,6 @@
 
 #include <gmock/gmock.h>
 
-#include <algorithm>
 #include <fstream>
 #include <unistd.h>
 
@@ -17,12 +16,12 @@ using ::testing::Not;
 
 const std::string kWarning = "docreg-db: warning: a password in the command line can be seen by every user";
 
-class ServerPassword : public ::testing::Test {
+class ServerPassword : public PostgresOnlyTest {
 protected:
     void SetUp() override {
-        auto engines = testEngines();
-        if (std::find(engines.begin(), engines.end(), Engine::Postgres) == engines.end())
-            GTEST_SKIP() << "needs a PostgreSQL server: run the tests through tools/with-test-postgres.sh";
+        PostgresOnlyTest::SetUp();
+        if (IsSkipped())
+            return;
         server_.emplace(Engine::Postgres);
         admin_ = server_->connect();
         // A role that must give its password (see the test server's pg_hba.conf).
