@@ -9,6 +9,7 @@
 #include "tools/HistoryCommand.h"
 #include "tools/ImportCommand.h"
 #include "tools/JetReaderCommand.h"
+#include "tools/NumberCommand.h"
 #include "tools/PasswordSources.h"
 #include "tools/ReportCommand.h"
 #include "tools/RestoreCommand.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
     add(addRevokeCommand);
     add(addFilesCommand);
     add(addJetReaderCommand);
+    add(addNumberCommand);
     try {
         tool.parse(argc, argv);
         for (auto& [command, run] : commands)
