@@ -64,4 +64,23 @@ void seedReportData(Connection& c, bool doneDates) {
     }
 }
 
+void seedReportCardFields(Connection& c) {
+    insertRow(c, "access_mark", "name", {Value::text("Для служебного пользования")});
+    insertRow(
+        c, "nomenclature", "case_index, title, retention, case_year",
+        {Value::text("01-12"), Value::text("Переписка с организациями"), Value::text("5 лет"), Value::integer(2026)});
+    c.execute("UPDATE vhod SET reg_index = ?, sender_number = ?, sender_date = ?, signed_by = ?, sheets = ?, "
+              "attachments = ?, attachment_sheets = ?, id_access = ?, id_case = ?, resolution = ?, "
+              "resolution_author = ?, resolution_date = ?, id_controller = ? WHERE number = 1",
+              {Value::text("Вх-2026/0001"), Value::text("12/345"), Value::text("2026-01-28"),
+               Value::text("Петров П. П."), Value::integer(3), Value::integer(2), Value::integer(5), Value::integer(1),
+               Value::integer(1), Value::text("В работу; ответ — к 10.02"), Value::text("Иванов И. П."),
+               Value::text("2026-02-02"), Value::integer(2)});
+    c.execute("UPDATE vhod SET id_access = 99 WHERE number = 2");
+    c.execute("UPDATE vihod SET reg_index = ?, addressee = ?, signed_by = ?, sheets = ?, attachments = ?, id_case = ?, "
+              "id_controller = ? WHERE number = 1",
+              {Value::text("1-исх"), Value::text("ООО «Ромашка»"), Value::text("Сидоров В. В."), Value::integer(1),
+               Value::integer(0), Value::integer(1), Value::integer(3)});
+}
+
 } // namespace docreg::test

@@ -26,4 +26,14 @@ inline const DateTime kReportDay{2026, 3, 12, 10, 0, 0};
 /// With `doneDates` false the assignments are written without date_done, for a database that lacks it.
 void seedReportData(Connection& connection, bool doneDates = true);
 
+/// The registration card's fields of the data set, on a database that has them: access mark 1 "Для служебного
+/// пользования"; case 1 "01-12" "Переписка с организациями".
+/// Incoming 1: index "Вх-2026/0001", sender's number "12/345" of 28.01.2026, signed by "Петров П. П.", 3 sheets, 2
+///   attachments of 5 sheets, access mark 1, case 1, resolution "В работу; ответ — к 10.02" by "Иванов И. П." on
+///   02.02.2026, controller 2 "Петрова А. С.".
+/// Incoming 2: access mark 99 (none such), nothing else.
+/// Outgoing 1: index "1-исх", addressee "ООО «Ромашка»", signed by "Сидоров В. В.", 1 sheet, 0 attachments, case 1,
+///   controller 3 "Сидоров В. В.".
+void seedReportCardFields(Connection& connection);
+
 } // namespace docreg::test

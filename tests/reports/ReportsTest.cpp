@@ -17,6 +17,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 /// Each row as its cells' texts joined by " | ".
 std::vector<std::string> rowTexts(const ReportTable& table) {
@@ -103,23 +104,49 @@ TEST_P(ReportsTest, APeriodEndingBeforeItBeginsIsRefused) {
               "Период задан неверно: 05.03.2026 позже, чем 04.03.2026.");
 }
 
-TEST_P(ReportsTest, RegisterExportAsTheGridShowsIt) {
+TEST_P(ReportsTest, RegisterExportAsTheGridShowsItThenTheCardsFields) {
+    seedReportCardFields(*connection);
+    auto emptyCells = [](int count) {
+        std::string cells;
+        for (int i = 0; i < count; ++i)
+            cells += " | ";
+        return cells;
+    };
     ReportTable incoming = readAll(registerExport(*connection, RegisterSide::incoming(), false));
     EXPECT_EQ(incoming.name, "Входящие");
-    EXPECT_THAT(titles(incoming), ElementsAre("Номер", "Дата контроля", "Дата", "Тема", "Носитель", "Тип документа",
-                                              "Отправитель", "Местонахождение", "На исходящее"));
+    EXPECT_THAT(titles(incoming),
+                ElementsAre("Номер", "Дата контроля", "Дата", "Тема", "Носитель", "Тип документа", "Отправитель",
+                            "Местонахождение", "На исходящее", "Рег. индекс", "Исх. № отправителя",
+                            "Исх. дата отправителя", "Листов приложений", "Подписал", "Листов", "Приложений",
+                            "Гриф доступа", "Дело по номенклатуре", "Резолюция", "Автор резолюции", "Дата резолюции",
+                            "Контролёр"));
+    // Names in place of keys; a key of no entry leaves the cell empty, as in the grid.
     EXPECT_THAT(
         rowTexts(incoming),
-        ElementsAre("1 | 10.02.2026 | 01.02.2026 | Просрочен давно | Бумага | Письмо | ООО «Вектор» | Архив | Исх. 5",
-                    "2 | 11.03.2026 |  | Просрочен вчера |  |  |  |  | ",
-                    "3 | 12.03.2026 |  | Срок сегодня |  |  |  |  | ", "4 | 01.01.2026 |  | Выполнен |  |  |  |  | ",
-                    "5 |  |  | Без срока |  |  |  |  | "));
+        ElementsAre("1 | 10.02.2026 | 01.02.2026 | Просрочен давно | Бумага | Письмо | ООО «Вектор» | Архив | "
+                    "Исх. 5 | Вх-2026/0001 | 12/345 | 28.01.2026 | 5 | Петров П. П. | 3 | 2 | Для служебного "
+                    "пользования | 01-12 | В работу; ответ — к 10.02 | Иванов И. П. | 02.02.2026 | Петрова А. С.",
+                    "2 | 11.03.2026 |  | Просрочен вчера" + emptyCells(18),
+                    StartsWith("3 | 12.03.2026 |  | Срок сегодня |  |"),
+                    StartsWith("4 | 01.01.2026 |  | Выполнен |  |"), StartsWith("5 |  |  | Без срока |  |")));
+    // Each cell keeps its kind for a spreadsheet.
+    const std::vector<Value>& first = incoming.rows[0];
+    EXPECT_EQ(incoming.columns[11].kind, ReportCellKind::Date);
+    EXPECT_EQ(first[11], Value::text("2026-01-28"));
+    EXPECT_EQ(incoming.columns[14].kind, ReportCellKind::Integer);
+    EXPECT_EQ(first[14], Value::integer(3));
 
     ReportTable outgoing = readAll(registerExport(*connection, RegisterSide::outgoing(), false));
-    EXPECT_EQ(outgoing.columns.back().title, "На входящее");
-    EXPECT_EQ(outgoing.columns.back().kind, ReportCellKind::Integer);
-    EXPECT_THAT(rowTexts(outgoing), ElementsAre("1 | 10.02.2026 |  | Ответ просрочен |  |  | ООО «Вектор» |  | 1",
-                                                "2 | 01.04.2026 |  | Ответ в срок |  |  |  |  | "));
+    EXPECT_THAT(titles(outgoing),
+                ElementsAre("Номер", "Дата контроля", "Дата", "Тема", "Носитель", "Тип документа", "Отправитель",
+                            "Местонахождение", "На входящее", "Рег. индекс", "Адресат", "Подписал", "Листов",
+                            "Приложений", "Гриф доступа", "Дело по номенклатуре", "Резолюция", "Автор резолюции",
+                            "Дата резолюции", "Контролёр"));
+    EXPECT_EQ(outgoing.columns[8].kind, ReportCellKind::Integer);
+    EXPECT_THAT(rowTexts(outgoing),
+                ElementsAre("1 | 10.02.2026 |  | Ответ просрочен |  |  | ООО «Вектор» |  | 1 | 1-исх | ООО «Ромашка» | "
+                            "Сидоров В. В. | 1 | 0 |  | 01-12 |  |  |  | Сидоров В. В.",
+                            StartsWith("2 | 01.04.2026 |  | Ответ в срок |  |  |  |  |  |  |")));
 }
 
 TEST_P(ReportsTest, RegisterExportOfTheNotDoneReadsPageAfterPage) {

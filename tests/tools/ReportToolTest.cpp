@@ -19,6 +19,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
+using ::testing::StartsWith;
 
 /// The tool runs on today's date; every control date of the data set has passed by then.
 class ReportToolTest : public ::testing::TestWithParam<Engine> {
@@ -26,7 +27,9 @@ protected:
     void SetUp() override {
         ASSERT_GT(DateTime::today(), (DateTime{2026, 4, 1})) << "the data set's dates must lie in the past";
         database = std::make_unique<DocumentDatabase>(GetParam(), DocumentDatabase::Contents::EmptyTables);
-        seedReportData(*database->connect());
+        auto connection = database->connect();
+        seedReportData(*connection);
+        seedReportCardFields(*connection);
     }
 
     /// docreg-db with `words`, then the test's database.
@@ -94,13 +97,16 @@ TEST_P(ReportToolTest, ExportsARegisterAsItsGridShowsIt) {
     ASSERT_EQ(exported.exitCode, 0) << exported.output;
     EXPECT_EQ(exported.output,
               "Exported 4 not-done documents of the incoming register to " + out("incoming.csv") + "\n");
-    EXPECT_EQ(fileBytes(out("incoming.csv")),
-              "\xEF\xBB\xBF"
-              "Номер;Дата контроля;Дата;Тема;Носитель;Тип документа;Отправитель;Местонахождение;На исходящее\r\n"
-              "1;10.02.2026;01.02.2026;Просрочен давно;Бумага;Письмо;ООО «Вектор»;Архив;Исх. 5\r\n"
-              "2;11.03.2026;;Просрочен вчера;;;;;\r\n"
-              "3;12.03.2026;;Срок сегодня;;;;;\r\n"
-              "5;;;Без срока;;;;;\r\n");
+    // The grid's columns as they always were, then the card's.
+    std::string csv = fileBytes(out("incoming.csv"));
+    EXPECT_THAT(csv, StartsWith("\xEF\xBB\xBF"
+                                "Номер;Дата контроля;Дата;Тема;Носитель;Тип документа;Отправитель;Местонахождение;"
+                                "На исходящее;Рег. индекс;"));
+    EXPECT_THAT(csv, HasSubstr("\r\n1;10.02.2026;01.02.2026;Просрочен давно;Бумага;Письмо;ООО «Вектор»;Архив;Исх. 5;"
+                               "Вх-2026/0001;"));
+    EXPECT_THAT(csv, HasSubstr("\r\n2;11.03.2026;;Просрочен вчера;;;;;;;"));
+    EXPECT_THAT(csv, HasSubstr("\r\n5;;;Без срока;;;;;;;"));
+    EXPECT_THAT(csv, Not(HasSubstr("Выполнен")));
 
     exported = run({"export", "outgoing", "--xlsx", out("outgoing.xlsx")});
     ASSERT_EQ(exported.exitCode, 0) << exported.output;
@@ -110,6 +116,65 @@ TEST_P(ReportToolTest, ExportsARegisterAsItsGridShowsIt) {
     EXPECT_THAT(sheet, HasSubstr("<c r=\"I2\"><v>1</v></c>"));
     EXPECT_THAT(sheet, Not(HasSubstr("r=\"I3\"")));
     EXPECT_THAT(zipMember(out("outgoing.xlsx"), "xl/workbook.xml"), HasSubstr("<sheet name=\"Исходящие\""));
+}
+
+TEST_P(ReportToolTest, EveryExportCarriesTheIndexAndTheCardsFieldsByName) {
+    const std::vector<std::string> incomingCard = {"Рег. индекс",       "Исх. № отправителя", "Исх. дата отправителя",
+                                                   "Листов приложений", "Подписал",           "Листов",
+                                                   "Приложений",        "Гриф доступа",       "Дело по номенклатуре",
+                                                   "Резолюция",         "Автор резолюции",    "Дата резолюции",
+                                                   "Контролёр"};
+    const std::vector<std::string> outgoingCard = {
+        "Рег. индекс",          "Адресат",   "Подписал",        "Листов",         "Приложений", "Гриф доступа",
+        "Дело по номенклатуре", "Резолюция", "Автор резолюции", "Дата резолюции", "Контролёр"};
+    struct Case {
+        const char* side;
+        const char* format;
+        const std::vector<std::string>& titles;
+        std::vector<std::string> first; ///< document 1's cells after the grid's
+    };
+    // The dates as a spreadsheet keeps them: days since 30.12.1899 in the XLSX, the date's text in the CSV.
+    const Case cases[] = {
+        {"incoming",
+         "--csv",
+         incomingCard,
+         {"Вх-2026/0001", "12/345", "28.01.2026", "5", "Петров П. П.", "3", "2", "Для служебного пользования", "01-12",
+          "В работу; ответ — к 10.02", "Иванов И. П.", "02.02.2026", "Петрова А. С."}},
+        {"incoming",
+         "--xlsx",
+         incomingCard,
+         {"Вх-2026/0001", "12/345", "46050", "5", "Петров П. П.", "3", "2", "Для служебного пользования", "01-12",
+          "В работу; ответ — к 10.02", "Иванов И. П.", "46055", "Петрова А. С."}},
+        {"outgoing",
+         "--csv",
+         outgoingCard,
+         {"1-исх", "ООО «Ромашка»", "Сидоров В. В.", "1", "0", "", "01-12", "", "", "", "Сидоров В. В."}},
+        {"outgoing",
+         "--xlsx",
+         outgoingCard,
+         {"1-исх", "ООО «Ромашка»", "Сидоров В. В.", "1", "0", "", "01-12", "", "", "", "Сидоров В. В."}},
+    };
+    const size_t gridColumns = 9;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.side) + " " + c.format);
+        bool csv = std::string(c.format) == "--csv";
+        std::string file = out(csv ? "export.csv" : "export.xlsx");
+        ProgramRun exported = run({"export", c.side, c.format, file});
+        ASSERT_EQ(exported.exitCode, 0) << exported.output;
+        std::vector<std::vector<std::string>> rows = csv ? csvRows(file) : xlsxRows(file);
+        ASSERT_EQ(rows.size(), std::string(c.side) == "incoming" ? 6u : 3u);
+        std::vector<std::string> titles(rows[0].begin() + std::min(gridColumns, rows[0].size()), rows[0].end());
+        EXPECT_EQ(titles, c.titles);
+        std::vector<std::string> first = rows[1];
+        EXPECT_EQ(first[0], "1");
+        first.resize(gridColumns + c.titles.size());
+        EXPECT_EQ(std::vector<std::string>(first.begin() + gridColumns, first.end()), c.first);
+        // A document without card fields has those cells empty; a mark that is no entry gives no name.
+        std::vector<std::string> second = rows[2];
+        second.resize(gridColumns + c.titles.size());
+        EXPECT_EQ(std::vector<std::string>(second.begin() + gridColumns, second.end()),
+                  std::vector<std::string>(c.titles.size()));
+    }
 }
 
 TEST_P(ReportToolTest, AnOlderDatabaseIsRefusedWithTheUpgradeCommandUntilUpgraded) {

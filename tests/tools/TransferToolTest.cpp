@@ -192,6 +192,11 @@ TEST_F(TransferToolOnServer, RoundTripKeepsEveryRowAndEveryCounter) {
     for (const TableDef& table : documentSchema()) {
         Rows rows = tableRows(original, table);
         EXPECT_FALSE(rows.empty()) << table.name;
+        // Every column, the card's included, holds a value somewhere, so that the comparison below covers it.
+        for (size_t column = 0; column < table.columns.size(); ++column)
+            EXPECT_TRUE(
+                std::any_of(rows.begin(), rows.end(), [column](const auto& row) { return !row[column].isNull(); }))
+                << table.name << "." << table.columns[column].name;
         EXPECT_EQ(tableRows(*copy, table), rows) << table.name;
         EXPECT_EQ(tableRows(returned, table), rows) << table.name;
         // The next row gets the next number on every side, not a deleted last row's number again.
@@ -202,6 +207,19 @@ TEST_F(TransferToolOnServer, RoundTripKeepsEveryRowAndEveryCounter) {
         }
     }
     EXPECT_EQ(original.counterValue("vhod", "number"), 49);
+    // The rules and their counters came along: a document registered on each side gets the same next index.
+    for (const char* table : {"vhod", "vihod"}) {
+        std::vector<std::string> indexes;
+        for (Connection* side : sides) {
+            side->execute(std::string("INSERT INTO ") + table + " (tema) VALUES ('Новый')");
+            indexes.push_back(firstColumn(*side, std::string("SELECT reg_index FROM ") + table + " WHERE number = ?",
+                                          {Value::integer(side->lastInsertId(table))})
+                                  .at(0));
+        }
+        EXPECT_NE(indexes[0], "(null)") << table;
+        EXPECT_EQ(indexes[1], indexes[0]) << table;
+        EXPECT_EQ(indexes[2], indexes[0]) << table;
+    }
 }
 
 TEST_F(TransferToolOnServer, AFailedImportOrCopyLeavesTheServerDatabaseAsItWas) {

@@ -314,6 +314,7 @@ TEST_F(ReportWindowsTest, PrintsThroughThePreview) {
 }
 
 TEST_F(ReportWindowsTest, ExportsTheActiveTabsRegisterWithItsFilter) {
+    seedReportCardFields(*seat);
     // Incoming, with the not-done filter on.
     QTest::mouseClick(Form1->CheckBox2, Qt::LeftButton);
     files.answers = {{file("входящие.csv"), QStringLiteral("Текст CSV (*.csv)")}};
@@ -322,8 +323,8 @@ TEST_F(ReportWindowsTest, ExportsTheActiveTabsRegisterWithItsFilter) {
     EXPECT_EQ(files.requests[0].suggestedFile, QStringLiteral("Входящие — невыполненные.xlsx"));
     std::string csv = fileBytes(file("входящие.csv").toStdString());
     EXPECT_THAT(csv, ::testing::StartsWith("\xEF\xBB\xBFНомер;Дата контроля;Дата;Тема;"));
-    EXPECT_THAT(csv,
-                HasSubstr("\r\n1;10.02.2026;01.02.2026;Просрочен давно;Бумага;Письмо;ООО «Вектор»;Архив;Исх. 5\r\n"));
+    EXPECT_THAT(csv, HasSubstr("\r\n1;10.02.2026;01.02.2026;Просрочен давно;Бумага;Письмо;ООО «Вектор»;Архив;Исх. 5;"
+                               "Вх-2026/0001;12/345;28.01.2026;5;"));
     EXPECT_THAT(csv, Not(HasSubstr("Выполнен;")));
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Документов в файле: 4.\n") + file("входящие.csv"));
@@ -335,6 +336,10 @@ TEST_F(ReportWindowsTest, ExportsTheActiveTabsRegisterWithItsFilter) {
     EXPECT_EQ(files.requests.back().suggestedFile, QStringLiteral("Исходящие.xlsx"));
     EXPECT_THAT(zipMember(file("исходящие.xlsx").toStdString(), "xl/workbook.xml"),
                 HasSubstr("<sheet name=\"Исходящие\""));
+    std::vector<std::vector<std::string>> sheet = xlsxRows(file("исходящие.xlsx").toStdString());
+    ASSERT_EQ(sheet.size(), 3u);
+    EXPECT_EQ(sheet[0][9], "Рег. индекс");
+    EXPECT_EQ(sheet[1][9], "1-исх");
     EXPECT_EQ(boxes.boxes().back().text, QStringLiteral("Документов в файле: 2.\n") + file("исходящие.xlsx"));
 
     // Cancelled: no file, no box.
@@ -462,13 +467,15 @@ protected:
     const RegisterSide& side() const { return RegisterSide::of(GetParam()); }
 };
 
-TEST_P(RegisterExportTitlesTest, TheExportHasTheGridsColumnTitles) {
+TEST_P(RegisterExportTitlesTest, TheExportHasTheGridsColumnTitlesThenTheCards) {
     QStringList gridTitles, exportTitles;
     for (int column = 0; column < grid()->model()->columnCount(); ++column)
         gridTitles.push_back(grid()->model()->headerData(column, Qt::Horizontal).toString());
     for (const ReportColumn& column : registerExport(*seat, side(), false).columns)
         exportTitles.push_back(QString::fromStdString(column.title));
-    EXPECT_EQ(exportTitles, gridTitles);
+    ASSERT_GT(exportTitles.size(), gridTitles.size());
+    EXPECT_EQ(exportTitles.mid(0, gridTitles.size()), gridTitles);
+    EXPECT_EQ(exportTitles[gridTitles.size()], QStringLiteral("Рег. индекс"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sides, RegisterExportTitlesTest, ::testing::Bool(),
