@@ -7,7 +7,7 @@
 namespace docreg {
 namespace {
 
-enum OverdueColumn { Side, Number, ControlDate, Subject, Sender, Executors };
+enum OverdueColumn { Side, Number, ControlDate, Subject, Sender, Executors, RegIndex };
 
 constexpr int kIncoming = 1;
 constexpr int kOutgoing = 2;
@@ -30,7 +30,7 @@ std::string overdueDocuments(ExecutorList executors, int side, const char* table
                        " a JOIN makers m ON m.number = a.id_makers WHERE a." +
                        std::string(registerSide.documentKeyColumn()) + " = d.number AND a.IsDo IS NOT TRUE";
     return "SELECT " + std::to_string(side) + ", d.number, d.date_control, d.tema, s.name, " + executors(open) +
-           " FROM " + table +
+           ", d.reg_index FROM " + table +
            " d LEFT JOIN source s ON s.number = d.id_source WHERE d.IsDo IS NOT TRUE AND "
            "d.date_control < ?";
 }
@@ -69,7 +69,8 @@ Report overdueReport(Connection& connection, const DateTime& today, const DateFo
                textCell(result, Subject),
                textCell(result, Sender),
                textCell(result, Executors),
-               std::move(days)};
+               std::move(days),
+               textCell(result, RegIndex)};
     });
     return Report{"Просроченные документы",
                   "Просроченные документы на " + dates.text(today),
@@ -79,7 +80,9 @@ Report overdueReport(Connection& connection, const DateTime& today, const DateFo
                    {documentCaption("tema"), ReportCellKind::Text},
                    {documentCaption("Source"), ReportCellKind::Text},
                    {"Исполнители", ReportCellKind::Text},
-                   {"Просрочено, дн.", ReportCellKind::Integer}},
+                   {"Просрочено, дн.", ReportCellKind::Integer},
+                   // The window shows the columns it always had; its files carry the index too.
+                   {documentCaption("reg_index"), ReportCellKind::Text, false}},
                   std::move(rows),
                   dates};
 }

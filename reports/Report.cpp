@@ -62,6 +62,23 @@ Report reportOf(const ReportTable& table) {
     return Report{table.name, table.title, table.columns, std::make_unique<TableRows>(table.rows), table.dates};
 }
 
+ReportTable windowColumns(const ReportTable& table) {
+    std::vector<size_t> shown;
+    for (size_t i = 0; i < table.columns.size(); ++i)
+        if (table.columns[i].inWindow)
+            shown.push_back(i);
+    ReportTable window{table.name, table.title, {}, {}, table.dates};
+    for (size_t i : shown)
+        window.columns.push_back(table.columns[i]);
+    window.rows.reserve(table.rows.size());
+    for (const std::vector<Value>& row : table.rows) {
+        std::vector<Value>& cells = window.rows.emplace_back();
+        for (size_t i : shown)
+            cells.push_back(row[i]);
+    }
+    return window;
+}
+
 ReportTable readAll(Report report) {
     ReportTable table{
         std::move(report.name), std::move(report.title), std::move(report.columns), {}, std::move(report.dates)};

@@ -25,6 +25,9 @@ enum class ReportCellKind {
 struct ReportColumn {
     std::string title;
     ReportCellKind kind = ReportCellKind::Text;
+    /// False for a column that the files and the terminal carry but a report window and its print do not show, so
+    /// that a window keeps the columns it always had.
+    bool inWindow = true;
 };
 
 /// A report's rows, read once from first to last: a report of a million rows never holds them all.
@@ -52,6 +55,9 @@ struct ReportTable {
     std::vector<std::vector<Value>> rows;
     DateFormat dates = DateFormat::russian();
 };
+
+/// The table with only the columns a report window shows.
+ReportTable windowColumns(const ReportTable& table);
 
 /// Reads every row of `report`.
 ReportTable readAll(Report report);

@@ -4,6 +4,7 @@
 #include "db/Text.h"
 
 #include <algorithm>
+#include <sstream>
 
 namespace docreg {
 namespace {
@@ -38,16 +39,18 @@ void writeTextTable(const ReportTable& table, std::ostream& out) {
     }
 
     auto writeLine = [&](auto cellOf) {
-        std::string line;
+        std::ostringstream line;
         for (size_t i = 0; i < columns; ++i) {
             if (i)
-                out << kGap;
+                line << kGap;
             bool last = i + 1 == columns;
             bool right = table.columns[i].kind == ReportCellKind::Integer;
-            // No trailing blanks after the last column.
-            writePadded(out, cellOf(i), last && !right ? 0 : widths[i], right);
+            writePadded(line, cellOf(i), last && !right ? 0 : widths[i], right);
         }
-        out << "\n";
+        // No trailing blanks after the last column, nor where the last cells are empty.
+        std::string text = line.str();
+        text.erase(text.find_last_not_of(' ') + 1);
+        out << text << "\n";
     };
     writeLine([&](size_t i) { return table.columns[i].title; });
     writeLine([&](size_t i) { return std::string(widths[i], '-'); });

@@ -88,7 +88,7 @@ ReportWindow::ReportWindow(TDM& dm, QWidget* parent, const QString& objectName, 
 }
 
 const ReportTable& ReportWindow::report() const {
-    return model_->table();
+    return report_;
 }
 
 void ReportWindow::refresh() {
@@ -99,7 +99,8 @@ void ReportWindow::refresh() {
     });
     if (!built)
         shown = ReportTable{};
-    model_->setTable(std::move(shown));
+    report_ = std::move(shown);
+    model_->setTable(windowColumns(report_));
     const ReportTable& table = model_->table();
     setWindowTitle(toQString(table.name));
     titleLabel->setText(toQString(table.title));
@@ -119,7 +120,7 @@ void ReportWindow::printReport() {
 }
 
 void ReportWindow::paintPreview(QPrinter* printer) {
-    guard([&] { docreg::printReport(report(), *printer); });
+    guard([&] { docreg::printReport(model_->table(), *printer); });
 }
 
 void ReportWindow::saveReport() {
@@ -130,7 +131,7 @@ void ReportWindow::saveReport() {
         return;
     WaitCursor wait;
     if (answer.filter == pdfFilter()) {
-        saveReportPdf(report(), answer.file);
+        saveReportPdf(model_->table(), answer.file);
         return;
     }
     Report rows = reportOf(report());

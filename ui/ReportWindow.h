@@ -31,10 +31,12 @@ class ReportWindow : public QDialog {
 public:
     /// "Печать…": the print preview of the report, A4 landscape unless the user chooses otherwise.
     void printReport();
-    /// "Сохранить…": asks for a file and saves the report shown there as PDF, XLSX or CSV, by the type chosen.
+    /// "Сохранить…": asks for a file and saves the report shown there as PDF, XLSX or CSV, by the type chosen; the
+    /// XLSX and the CSV with the report's columns that the window does not show.
     void saveReport();
     /// Computes the report again and shows it.
     void refresh();
+    /// The report as last computed, with the columns the window does not show.
     const ReportTable& report() const;
 
     QLabel* titleLabel;
@@ -56,7 +58,8 @@ private:
     void paintPreview(QPrinter* printer);
 
     std::function<DateTime()> today_;
-    ReportTableModel* model_;
+    ReportTable report_;
+    ReportTableModel* model_; ///< the report's columns that the window shows
     QWidget* controls_;
 };
 

@@ -53,15 +53,22 @@ protected:
 };
 
 TEST_P(ReportsTest, OverdueDocumentsOfBothRegistersOldestFirst) {
+    seedReportCardFields(*connection);
     ReportTable report = readAll(overdueReport(*connection, kReportDay.date()));
     EXPECT_EQ(report.title, "Просроченные документы на 12.03.2026");
     EXPECT_THAT(titles(report), ElementsAre("Реестр", "Номер", "Дата контроля", "Тема", "Отправитель", "Исполнители",
-                                            "Просрочено, дн."));
+                                            "Просрочено, дн.", "Рег. индекс"));
     EXPECT_THAT(
         rowTexts(report),
-        ElementsAre("Входящие | 1 | 10.02.2026 | Просрочен давно | ООО «Вектор» | Иванов И. П., Сидоров В. В. | 30",
-                    "Исходящие | 1 | 10.02.2026 | Ответ просрочен | ООО «Вектор» | Петрова А. С. | 30",
-                    "Входящие | 2 | 11.03.2026 | Просрочен вчера |  |  | 1"));
+        ElementsAre("Входящие | 1 | 10.02.2026 | Просрочен давно | ООО «Вектор» | Иванов И. П., Сидоров В. В. | "
+                    "30 | Вх-2026/0001",
+                    "Исходящие | 1 | 10.02.2026 | Ответ просрочен | ООО «Вектор» | Петрова А. С. | 30 | 1-исх",
+                    "Входящие | 2 | 11.03.2026 | Просрочен вчера |  |  | 1 | "));
+    // The window shows the columns it always had; the index is for the files.
+    ReportTable window = windowColumns(report);
+    EXPECT_THAT(titles(window), ElementsAre("Реестр", "Номер", "Дата контроля", "Тема", "Отправитель", "Исполнители",
+                                            "Просрочено, дн."));
+    EXPECT_EQ(rowTexts(window)[1], "Исходящие | 1 | 10.02.2026 | Ответ просрочен | ООО «Вектор» | Петрова А. С. | 30");
     // Cells keep their kinds for a spreadsheet: the number and the days as integers, the date as a date.
     EXPECT_EQ(report.rows[0][1], Value::integer(1));
     EXPECT_EQ(report.rows[2][2], Value::text("2026-03-11 17:30:00"));

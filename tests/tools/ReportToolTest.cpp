@@ -60,7 +60,7 @@ TEST_P(ReportToolTest, OverdueOnTheTerminal) {
     // Oldest first; the days right-aligned under their title.
     EXPECT_THAT(table[4], ::testing::MatchesRegex("Входящие +1  10\\.02\\.2026 +Просрочен давно +ООО «Вектор» +Иванов "
                                                   "И\\. П\\., Сидоров В\\. В\\. +" +
-                                                  days({2026, 2, 10})));
+                                                  days({2026, 2, 10}) + " +Вх-2026/0001"));
     EXPECT_THAT(table[5], HasSubstr("Исходящие      1  10.02.2026     Ответ просрочен"));
     EXPECT_THAT(table[6], HasSubstr("Входящие       2  11.03.2026     Просрочен вчера"));
     EXPECT_THAT(table[7], HasSubstr("Входящие       3  12.03.2026     Срок сегодня"));
@@ -89,7 +89,8 @@ TEST_P(ReportToolTest, OverdueIntoAnXlsxFile) {
     std::string sheet = zipMember(out("overdue.xlsx"), "xl/worksheets/sheet1.xml");
     EXPECT_THAT(sheet, HasSubstr("<c r=\"F2\" t=\"inlineStr\"><is><t>Иванов И. П., Сидоров В. В.</t></is></c>"));
     EXPECT_THAT(sheet, HasSubstr("<c r=\"C6\" s=\"2\"><v>46113</v></c>")) << "01.04.2026 as a date";
-    EXPECT_THAT(sheet, HasSubstr("<autoFilter ref=\"A1:G6\"/>"));
+    EXPECT_THAT(sheet, HasSubstr("<c r=\"H2\" t=\"inlineStr\"><is><t>Вх-2026/0001</t></is></c>"));
+    EXPECT_THAT(sheet, HasSubstr("<autoFilter ref=\"A1:H6\"/>"));
 }
 
 TEST_P(ReportToolTest, ExportsARegisterAsItsGridShowsIt) {

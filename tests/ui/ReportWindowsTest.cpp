@@ -266,6 +266,28 @@ TEST_F(ReportWindowsTest, ANameTypedWithTheExtensionOfAnotherTypeOnOfferSavesTha
         << "an extension no type has keeps the chosen one";
 }
 
+TEST_F(ReportWindowsTest, TheOverdueWindowKeepsItsColumnsWhileItsSpreadsheetsCarryTheIndex) {
+    seedReportCardFields(*seat);
+    menu().overdueReportAction->trigger();
+    ReportWindow* window = menu().overdueWindow;
+    ASSERT_EQ(window->table->model()->columnCount(), 7);
+    EXPECT_EQ(window->table->model()->headerData(6, Qt::Horizontal).toString(), QStringLiteral("Просрочено, дн."));
+    files.answers = {{file("просрочено.csv"), csvFilter()}, {file("просрочено.pdf"), pdfFilter()}};
+    QTest::mouseClick(window->saveButton, Qt::LeftButton);
+    QTest::mouseClick(window->saveButton, Qt::LeftButton);
+    EXPECT_TRUE(boxes.errors().empty());
+    std::string csv = fileBytes(file("просрочено.csv").toStdString());
+    EXPECT_THAT(csv, HasSubstr(";Просрочено, дн.;Рег. индекс\r\n"));
+    EXPECT_THAT(csv, HasSubstr("\r\nВходящие;1;10.02.2026;Просрочен давно;ООО «Вектор»;Иванов И. П., Сидоров В. В.;30;"
+                               "Вх-2026/0001\r\n"));
+    EXPECT_THAT(csv, HasSubstr("\r\nИсходящие;1;10.02.2026;Ответ просрочен;ООО «Вектор»;Петрова А. С.;30;1-исх\r\n"));
+    // The PDF is the window's page, as printed.
+    std::string pdf = pdfText(file("просрочено.pdf").toStdString());
+    EXPECT_THAT(pdf, HasSubstr("Просрочен давно"));
+    EXPECT_THAT(pdf, Not(HasSubstr("Рег. индекс")));
+    EXPECT_THAT(pdf, Not(HasSubstr("Вх-2026/0001")));
+}
+
 TEST_F(ReportWindowsTest, APdfOfManyPagesRepeatsTheColumnTitlesOnEachPage) {
     // Enough overdue documents for several pages.
     for (int i = 0; i < 80; ++i)

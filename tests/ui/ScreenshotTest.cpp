@@ -123,7 +123,7 @@ TEST_F(ScreenshotTest, ReportWindowsAndAPrintedPage) {
 
     // The first page of the overdue report's PDF as poppler draws it, to look at.
     QString pdf = QString::fromStdString((folder.path() / "overdue.pdf").string());
-    int pages = saveReportPdf(reports.overdueWindow->report(), pdf);
+    int pages = saveReportPdf(windowColumns(reports.overdueWindow->report()), pdf);
     EXPECT_GE(pages, 1);
     QString page = picturePath("OverdueReport-page1");
     ASSERT_EQ(QProcess::execute(QStringLiteral("/usr/bin/pdftoppm"),
