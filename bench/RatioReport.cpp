@@ -93,6 +93,25 @@ std::vector<DifferenceTarget> differenceTargets() {
     return list;
 }
 
+/// A figure and its baseline that one benchmark measured in turns, as two counters of its own (milliseconds, the
+/// median of its repetitions): the first at most `limit` times the second.
+struct CounterTarget {
+    std::string benchmark;
+    std::string counter;
+    std::string baselineCounter;
+    std::string baselineName;
+    double limit;
+    const char* what;
+};
+
+std::vector<CounterTarget> counterTargets() {
+    std::vector<CounterTarget> list;
+    for (const char* engine : {"SQLite", "PostgreSQL"})
+        list.push_back({std::string("RegisterAgainstInsert/") + engine, "register_median_ms", "insert_median_ms",
+                        "its INSERTs in turn", 20, "under 20x one INSERT, taken in turns"});
+    return list;
+}
+
 /// A peak of memory held to another: at most `limit` times it, or only shown when `limit` is 0.
 struct MemoryTarget {
     std::string measure;
@@ -134,6 +153,9 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
             medians_[name] = perIteration;
         else if (run.run_type == Run::RT_Iteration)
             seconds_[name] = perIteration;
+        if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+            for (const auto& [counter, value] : run.counters)
+                medianCounters_[name][counter] = value.value;
         if (auto peak = run.counters.find("peak_MB"); peak != run.counters.end())
             if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
                 peaks_[name] = peak->second.value;
@@ -176,6 +198,18 @@ void RatioReporter::printRatios(std::ostream& out) const {
         std::snprintf(line, sizeof line, "%-34s %10s  %-22s %+8.3fms  %s\n", target.benchmark.c_str(),
                       readable(*time).c_str(), target.baseline.empty() ? "(itself)" : target.baseline.c_str(),
                       added * 1000, verdict.c_str());
+        out << line;
+    }
+    for (const CounterTarget& target : counterTargets()) {
+        auto counters = medianCounters_.find(target.benchmark);
+        if (counters == medianCounters_.end() || !counters->second.count(target.counter) ||
+            !counters->second.count(target.baselineCounter))
+            continue;
+        double time = counters->second.at(target.counter) / 1e3;
+        double ratio = time * 1e3 / counters->second.at(target.baselineCounter);
+        std::string verdict = std::string(target.what) + (ratio < target.limit ? ": met" : ": MISSED");
+        std::snprintf(line, sizeof line, "%-34s %10s  %-22s %8.4fx  %s\n", target.benchmark.c_str(),
+                      readable(time).c_str(), target.baselineName.c_str(), ratio, verdict.c_str());
         out << line;
     }
     for (const MemoryTarget& target : memoryTargets()) {

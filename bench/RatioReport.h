@@ -25,6 +25,8 @@ private:
     std::map<std::string, double> seconds_;
     std::map<std::string, double> medians_;
     std::map<std::string, double> peaks_; ///< peak resident memory in MB, by benchmark
+    /// The median of each counter over a benchmark's repetitions, by benchmark and counter.
+    std::map<std::string, std::map<std::string, double>> medianCounters_;
 };
 
 } // namespace docreg

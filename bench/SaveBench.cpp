@@ -10,6 +10,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
 namespace docreg {
 namespace {
 
@@ -119,23 +123,15 @@ void numberIncoming(BenchDatabase& database) {
         writeNumberingRule(*connection, "vhod", {"Вх-{ГГГГ}/{N:7}", true, 1}, 2026);
 }
 
-/// The floor of a registration: one plain INSERT of a document row (the database's triggers fire: its index, the
-/// change log, the row count).
-void SingleInsert(benchmark::State& state, BenchDatabase& (*database)()) {
-    numberIncoming(database());
-    auto connection = database().connect();
-    static Documents documents;
-    for (auto _ : state)
-        connection->execute("INSERT INTO vhod (tema, date_priem, id_source, sender_number) VALUES (?, ?, ?, ?)",
-                            {Value::text(documents.newText("Вставка")), Value::text("2026-12-22"), Value::integer(1),
-                             Value::text(documents.newText("исх"))});
+/// One plain INSERT of a document row (the database's triggers fire: its index, the change log, the row count).
+void insertOne(Connection& connection, Documents& documents) {
+    connection.execute("INSERT INTO vhod (tema, date_priem, id_source, sender_number) VALUES (?, ?, ?, ?)",
+                       {Value::text(documents.newText("Вставка")), Value::text("2026-12-22"), Value::integer(1),
+                        Value::text(documents.newText("исх"))});
 }
 
-/// A new incoming document registered as the grid registers it: insert, type, the duplicate check before the post,
-/// the INSERT that gets the index, and the register's after-post refresh.
-void RegisterAtMillion(benchmark::State& state, BenchDatabase& (*database)()) {
-    numberIncoming(database());
-    TDM& dm = database().module();
+/// The register made to check for a duplicate before each post, as the windows do.
+Dataset& registeringRegister(TDM& dm) {
     Dataset& vhod = freshRegister(dm);
     vhod.beforePost = [&dm](Dataset& documents) {
         benchmark::DoNotOptimize(findPossibleDuplicate(
@@ -143,16 +139,74 @@ void RegisterAtMillion(benchmark::State& state, BenchDatabase& (*database)()) {
             {documents.fieldByName("id_source").value().asInteger(), documents.fieldByName("sender_number").asString(),
              "", documents.fieldByName("tema").asString(), documents.fieldByName("date_priem").asString()}));
     };
+    return vhod;
+}
+
+/// A new incoming document registered as the grid registers it: insert, type, the duplicate check before the post,
+/// the INSERT that gets the index, and the register's after-post refresh.
+void registerOne(Dataset& vhod, Documents& documents) {
+    vhod.insert();
+    vhod.fieldByName("tema").setString(documents.newText("Регистрация"));
+    vhod.fieldByName("date_priem").setString("2026-12-22");
+    vhod.fieldByName("id_source").setInteger(1);
+    vhod.fieldByName("sender_number").setString(documents.newText("исх"));
+    vhod.post();
+}
+
+/// The floor of a registration: one plain INSERT of a document row.
+void SingleInsert(benchmark::State& state, BenchDatabase& (*database)()) {
+    numberIncoming(database());
+    auto connection = database().connect();
     static Documents documents;
+    for (auto _ : state)
+        insertOne(*connection, documents);
+}
+
+void RegisterAtMillion(benchmark::State& state, BenchDatabase& (*database)()) {
+    numberIncoming(database());
+    TDM& dm = database().module();
+    Dataset& vhod = registeringRegister(dm);
+    static Documents documents;
+    for (auto _ : state)
+        registerOne(vhod, documents);
+    vhod.beforePost = nullptr;
+}
+
+double medianOf(std::vector<double> samples) {
+    if (samples.empty())
+        return 0;
+    auto middle = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2);
+    std::nth_element(samples.begin(), middle, samples.end());
+    return *middle;
+}
+
+/// The registration and its floor taken in turns, one of each per iteration, so that whatever the server does
+/// meanwhile (a checkpoint, an autovacuum of the growing table, another process's load) falls on both alike. Timed
+/// is the registration; the counters are the medians of the iterations' own times and their ratio, which a few
+/// slow iterations do not move.
+void RegisterAgainstInsert(benchmark::State& state, BenchDatabase& (*database)()) {
+    using Clock = std::chrono::steady_clock;
+    numberIncoming(database());
+    auto connection = database().connect();
+    TDM& dm = database().module();
+    Dataset& vhod = registeringRegister(dm);
+    static Documents documents;
+    std::vector<double> inserts, registrations;
     for (auto _ : state) {
-        vhod.insert();
-        vhod.fieldByName("tema").setString(documents.newText("Регистрация"));
-        vhod.fieldByName("date_priem").setString("2026-12-22");
-        vhod.fieldByName("id_source").setInteger(1);
-        vhod.fieldByName("sender_number").setString(documents.newText("исх"));
-        vhod.post();
+        Clock::time_point start = Clock::now();
+        insertOne(*connection, documents);
+        Clock::time_point inserted = Clock::now();
+        registerOne(vhod, documents);
+        Clock::time_point registered = Clock::now();
+        inserts.push_back(std::chrono::duration<double>(inserted - start).count());
+        registrations.push_back(std::chrono::duration<double>(registered - inserted).count());
+        state.SetIterationTime(registrations.back());
     }
     vhod.beforePost = nullptr;
+    double insert = medianOf(inserts), registration = medianOf(registrations);
+    state.counters["insert_median_ms"] = insert * 1e3;
+    state.counters["register_median_ms"] = registration * 1e3;
+    state.counters["x_insert"] = insert > 0 ? registration / insert : 0;
 }
 
 } // namespace
@@ -173,6 +227,10 @@ void registerSaveBenchmarks(const std::string& engine, BenchDatabase& (*database
         benchmark::RegisterBenchmark((std::string(name) + "/" + engine).c_str(), body, database)
             ->Unit(benchmark::kMillisecond)
             ->MinTime(0.5);
+    benchmark::RegisterBenchmark(("RegisterAgainstInsert/" + engine).c_str(), RegisterAgainstInsert, database)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->MinTime(1);
 }
 
 } // namespace docreg
