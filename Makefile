@@ -71,7 +71,7 @@ bench-copy: build
 	tools/with-test-postgres.sh $(BUILD_DIR)/bench/docreg-copy-bench
 
 # Every C++ source of the project (found without git, which a fresh machine may lack).
-SOURCES = find app db jet dataset store workflow reports sheets ui tools tests bench -name '*.cpp' -o -name '*.h'
+SOURCES = find app db jet dataset store workflow reports sheets capture ui tools tests bench -name '*.cpp' -o -name '*.h'
 
 format:
 	$(SOURCES) | xargs clang-format -i
