@@ -26,6 +26,8 @@ PACKAGES += qt6-translations-l10n
 PACKAGES += zlib1g-dev libxml2-utils
 # The text search's Snowball stemmers.
 PACKAGES += libstemmer-dev
+# The documents' files: Qt's reader of TIFF pictures (scans and faxes of several pages), for their pages.
+PACKAGES += qt6-image-formats-plugins
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

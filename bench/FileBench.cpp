@@ -8,6 +8,7 @@
 #include "store/FileExport.h"
 #include "tests/store/GeneratedContent.h"
 #include "ui/FilePages.h"
+#include "ui/ScanDialog.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +20,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -113,9 +117,111 @@ void FirstPagePreview(benchmark::State& state) {
         std::filesystem::remove(path);
         writeFileOut(files, id, path);
         std::vector<QImage> pages =
-            firstPages(QString::fromStdString(path.string()), QStringLiteral("превью.pdf"), 1, QSize(220, 300));
+            firstPages(QString::fromStdString(path.string()), QStringLiteral("превью.pdf"), 1, kPreviewBox);
         benchmark::DoNotOptimize(pages);
     }
+}
+
+/// A scanned office page: A4 at 150 dpi in grey, white with lines of dark words and a little of the scanner's
+/// noise, different on every page.
+QImage scannedPage(int number) {
+    QImage page(1240, 1754, QImage::Format_Grayscale8);
+    page.fill(250);
+    QRandomGenerator random(quint32(100 + number));
+    QPainter painter(&page);
+    for (int line = 0; line < 45; ++line)
+        for (int x = 120; x < 1100;) {
+            int word = 30 + int(random.bounded(120));
+            painter.fillRect(x, 150 + line * 33, word, 18, QColor(40, 40, 40));
+            x += word + 14;
+        }
+    painter.end();
+    for (int speck = 0; speck < 4000; ++speck)
+        page.scanLine(int(random.bounded(page.height())))[random.bounded(page.width())] = uchar(random.bounded(256));
+    return page;
+}
+
+/// A TIFF of several pages, uncompressed 8-bit grey, one strip a page, the pages chained in file order.
+std::string multiPageTiff(const std::vector<QImage>& pages) {
+    std::string out("II*\0", 4);
+    auto put16 = [&](uint16_t value) { out.append(reinterpret_cast<const char*>(&value), 2); };
+    auto put32 = [&](uint32_t value) { out.append(reinterpret_cast<const char*>(&value), 4); };
+    auto set32 = [&](size_t at, uint32_t value) { std::memcpy(out.data() + at, &value, 4); };
+    size_t nextDirectory = out.size();
+    put32(0);
+    for (const QImage& page : pages) {
+        const uint32_t bytes = uint32_t(page.width()) * uint32_t(page.height());
+        const uint32_t pixelsAt = uint32_t(out.size());
+        for (int y = 0; y < page.height(); ++y)
+            out.append(reinterpret_cast<const char*>(page.constScanLine(y)), size_t(page.width()));
+        if (out.size() % 2)
+            out.push_back('\0');
+        set32(nextDirectory, uint32_t(out.size()));
+        // Tag, type (3 short, 4 long), count 1, value: in ascending order of tag, as TIFF wants them.
+        const std::vector<std::pair<uint16_t, std::pair<uint16_t, uint32_t>>> tags = {
+            {256, {4, uint32_t(page.width())}},
+            {257, {4, uint32_t(page.height())}},
+            {258, {3, 8}},
+            {259, {3, 1}},
+            {262, {3, 1}},
+            {273, {4, pixelsAt}},
+            {277, {3, 1}},
+            {278, {4, uint32_t(page.height())}},
+            {279, {4, bytes}}};
+        put16(uint16_t(tags.size()));
+        for (const auto& [tag, value] : tags) {
+            put16(tag);
+            put16(value.first);
+            put32(1);
+            if (value.first == 3) {
+                put16(uint16_t(value.second));
+                put16(0);
+            } else {
+                put32(value.second);
+            }
+        }
+        nextDirectory = out.size();
+        put32(0);
+    }
+    return out;
+}
+
+/// The preview of a stored file of several pages as the card makes it when the file is selected: the file
+/// written out of the database and its first pages drawn; `per_page_ms` is each page's share.
+void FilePagesPreview(benchmark::State& state, std::string name, std::function<void(const QString&)> write) {
+    static std::map<std::string, int64_t> stored;
+    std::filesystem::path source = database("SQLite").dir() / ("source-" + name);
+    std::filesystem::path path = database("SQLite").dir() / ("preview-" + name);
+    auto connection = database("SQLite").connect();
+    DocumentFiles files(*connection);
+    if (!stored.count(name)) {
+        write(QString::fromStdString(source.string()));
+        std::ifstream content(source, std::ios::binary);
+        stored[name] = files.add(kPreviewed, {name, "bench", int64_t(std::filesystem::file_size(source))}, content).id;
+    }
+    size_t drawn = 0;
+    std::chrono::duration<double, std::milli> spent{0};
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        std::filesystem::remove(path);
+        writeFileOut(files, stored[name], path);
+        std::vector<QImage> pages =
+            firstPages(QString::fromStdString(path.string()), QString::fromStdString(name), kPreviewPages, kPreviewBox);
+        spent += std::chrono::steady_clock::now() - start;
+        drawn = pages.size();
+        benchmark::DoNotOptimize(pages);
+    }
+    if (drawn != size_t(kPreviewPages))
+        state.SkipWithError("the preview drew fewer pages than it shows");
+    state.counters["file_MB"] = double(std::filesystem::file_size(source)) / (1024 * 1024);
+    state.counters["per_page_ms"] = spent.count() / (double(state.iterations()) * double(std::max<size_t>(drawn, 1)));
+}
+
+std::vector<QImage> scannedPages(int count) {
+    std::vector<QImage> pages;
+    for (int number = 0; number < count; ++number)
+        pages.push_back(scannedPage(number));
+    return pages;
 }
 
 long long peakResidentKb() {
@@ -190,6 +296,16 @@ void registerFileBenchmarks(const std::string& engine) {
     if (engine != "SQLite")
         return;
     benchmark::RegisterBenchmark("FirstPagePreview", FirstPagePreview)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(
+        "FilePagesPreview/PdfPages", FilePagesPreview, "десять страниц.pdf",
+        [](const QString& path) { writeScannedPdf(scannedPages(10), std::vector(10, 150), path); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("FilePagesPreview/TiffPages", FilePagesPreview, "пять страниц.tiff",
+                                 [](const QString& path) {
+                                     std::ofstream(path.toStdString(), std::ios::binary)
+                                         << multiPageTiff(scannedPages(5));
+                                 })
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("PeakMemory/add-200MB", AddLargeFilePeak)
         ->Iterations(1)
         ->Repetitions(3)

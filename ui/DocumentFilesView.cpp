@@ -36,8 +36,6 @@ namespace docreg {
 namespace {
 
 enum Column { NameColumn, SizeColumn, PagesColumn, AddedColumn, AddedByColumn, TextColumn };
-const int kPreviewPages = 2;
-const QSize kPreviewBox(220, 300);
 
 QString sizeText(int64_t bytes) {
     QLocale locale;
