@@ -7,6 +7,7 @@
 #include "store/DocumentFiles.h"
 #include "store/FileExport.h"
 #include "tests/store/GeneratedContent.h"
+#include "tests/ui/MultiPageTiff.h"
 #include "ui/FilePages.h"
 #include "ui/ScanDialog.h"
 
@@ -21,7 +22,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -141,51 +141,6 @@ QImage scannedPage(int number) {
     return page;
 }
 
-/// A TIFF of several pages, uncompressed 8-bit grey, one strip a page, the pages chained in file order.
-std::string multiPageTiff(const std::vector<QImage>& pages) {
-    std::string out("II*\0", 4);
-    auto put16 = [&](uint16_t value) { out.append(reinterpret_cast<const char*>(&value), 2); };
-    auto put32 = [&](uint32_t value) { out.append(reinterpret_cast<const char*>(&value), 4); };
-    auto set32 = [&](size_t at, uint32_t value) { std::memcpy(out.data() + at, &value, 4); };
-    size_t nextDirectory = out.size();
-    put32(0);
-    for (const QImage& page : pages) {
-        const uint32_t bytes = uint32_t(page.width()) * uint32_t(page.height());
-        const uint32_t pixelsAt = uint32_t(out.size());
-        for (int y = 0; y < page.height(); ++y)
-            out.append(reinterpret_cast<const char*>(page.constScanLine(y)), size_t(page.width()));
-        if (out.size() % 2)
-            out.push_back('\0');
-        set32(nextDirectory, uint32_t(out.size()));
-        // Tag, type (3 short, 4 long), count 1, value: in ascending order of tag, as TIFF wants them.
-        const std::vector<std::pair<uint16_t, std::pair<uint16_t, uint32_t>>> tags = {
-            {256, {4, uint32_t(page.width())}},
-            {257, {4, uint32_t(page.height())}},
-            {258, {3, 8}},
-            {259, {3, 1}},
-            {262, {3, 1}},
-            {273, {4, pixelsAt}},
-            {277, {3, 1}},
-            {278, {4, uint32_t(page.height())}},
-            {279, {4, bytes}}};
-        put16(uint16_t(tags.size()));
-        for (const auto& [tag, value] : tags) {
-            put16(tag);
-            put16(value.first);
-            put32(1);
-            if (value.first == 3) {
-                put16(uint16_t(value.second));
-                put16(0);
-            } else {
-                put32(value.second);
-            }
-        }
-        nextDirectory = out.size();
-        put32(0);
-    }
-    return out;
-}
-
 /// The preview of a stored file of several pages as the card makes it when the file is selected: the file
 /// written out of the database and its first pages drawn; `per_page_ms` is each page's share.
 void FilePagesPreview(benchmark::State& state, std::string name, std::function<void(const QString&)> write) {
@@ -303,7 +258,7 @@ void registerFileBenchmarks(const std::string& engine) {
     benchmark::RegisterBenchmark("FilePagesPreview/TiffPages", FilePagesPreview, "пять страниц.tiff",
                                  [](const QString& path) {
                                      std::ofstream(path.toStdString(), std::ios::binary)
-                                         << multiPageTiff(scannedPages(5));
+                                         << test::multiPageTiff(scannedPages(5));
                                  })
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("PeakMemory/add-200MB", AddLargeFilePeak)

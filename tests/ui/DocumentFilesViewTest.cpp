@@ -9,6 +9,7 @@
 #include "store/Unit3.h"
 #include "tests/common/RecordingConnection.h"
 #include "tests/ui/FilesTab.h"
+#include "tests/ui/MultiPageTiff.h"
 #include "ui/DBGrid.h"
 #include "ui/DocumentFilesView.h"
 #include "ui/DocumentMenu.h"
@@ -148,6 +149,29 @@ TEST_P(DocumentFilesViewTest, AddedFilesAreListedWithTheirPagesAndTheFirstPageIs
     select(2);
     ASSERT_TRUE(settled());
     EXPECT_TRUE(view->preview->findChildren<QLabel*>(QStringLiteral("PreviewPage")).isEmpty());
+}
+
+TEST_P(DocumentFilesViewTest, ATiffOfSeveralPagesHasItsPagesCountedAndItsFirstTwoShown) {
+    std::vector<QImage> pages;
+    for (Qt::GlobalColor colour : {Qt::black, Qt::darkGray, Qt::gray, Qt::lightGray}) {
+        QImage page(170, 240, QImage::Format_Grayscale8);
+        page.fill(colour);
+        pages.push_back(page);
+    }
+    QString tiff = folder + QStringLiteral("/факс в четыре страницы.tif");
+    std::ofstream(tiff.toStdString(), std::ios::binary) << multiPageTiff(pages);
+    addByDialog({tiff});
+    EXPECT_TRUE(boxes.errors().empty()) << boxes.errors().front().toStdString();
+    ASSERT_EQ(view->list->topLevelItemCount(), 1);
+    EXPECT_EQ(view->list->topLevelItem(0)->text(2), QStringLiteral("4")) << "pages";
+
+    select(0);
+    ASSERT_TRUE(settled());
+    QList<QLabel*> shown = view->preview->findChildren<QLabel*>(QStringLiteral("PreviewPage"));
+    ASSERT_EQ(shown.size(), 2);
+    // The first two pages, in order: black, then dark grey.
+    EXPECT_EQ(qGray(shown[0]->pixmap().toImage().pixel(10, 10)), qGray(QColor(Qt::black).rgb()));
+    EXPECT_EQ(qGray(shown[1]->pixmap().toImage().pixel(10, 10)), qGray(QColor(Qt::darkGray).rgb()));
 }
 
 TEST_P(DocumentFilesViewTest, TheSameFileTwiceIsSaidSoAndADropAddsFiles) {
