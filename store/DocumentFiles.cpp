@@ -284,14 +284,6 @@ void DocumentFiles::remove(int64_t id) {
     });
 }
 
-int64_t DocumentFiles::fileCount(const DocumentRef& document) {
-    auto rows = connection_.query(
-        "SELECT count(*) FROM " + kFiles + " WHERE register_name = ? AND document = ? AND sha256 IS NOT NULL",
-        {Value::text(fileRegisterName(document.registerName)), Value::integer(document.number)});
-    rows->next();
-    return rows->integerAt(0);
-}
-
 std::map<int64_t, int64_t> DocumentFiles::fileCounts(std::string_view registerName,
                                                      const std::vector<int64_t>& documents) {
     std::map<int64_t, int64_t> counts;

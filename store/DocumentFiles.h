@@ -79,8 +79,6 @@ public:
     /// second that lets another desk's ordinary statement end).
     void remove(int64_t id);
 
-    /// How many files the document holds.
-    int64_t fileCount(const DocumentRef& document);
     /// How many files each of the register's `documents` holds, read in one query; a document without files is
     /// absent.
     std::map<int64_t, int64_t> fileCounts(std::string_view registerName, const std::vector<int64_t>& documents);

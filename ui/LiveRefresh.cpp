@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <cstring>
+#include <string_view>
 
 namespace docreg {
 
@@ -84,10 +84,7 @@ void LiveRefresh::takeNotifications() {
             continue;
         pending_ = true;
         // The payload names the changed table; a document's files go under its register's name and the suffix.
-        const std::string& table = notification.payload;
-        filesPending_ = filesPending_ || (table.size() > std::strlen(kFileLogSuffix) &&
-                                          table.compare(table.size() - std::strlen(kFileLogSuffix), std::string::npos,
-                                                        kFileLogSuffix) == 0);
+        filesPending_ = filesPending_ || std::string_view(notification.payload).ends_with(kFileLogSuffix);
     }
 }
 
@@ -110,7 +107,7 @@ void LiveRefresh::onTick() {
 void LiveRefresh::merge() {
     if (lost_)
         return;
-    // The lists of files are read again whole, whatever the clerk is doing.
+    // Which documents' files changed is read whatever the clerk is doing: it touches no row being edited.
     if (filesPending_ && runStep([&] { dm_.fileChanges.read(); }))
         filesPending_ = false;
     // One action at a time: a dialog open means an action is under way, and the rows it works on stay still.

@@ -100,8 +100,11 @@ TEST_P(DocumentFilesTest, EachSizeAndNameComesBackAsItWasAdded) {
         EXPECT_TRUE(DateTime::parse(listed[i].addedAt)) << listed[i].addedAt;
     }
     EXPECT_THAT(DocumentFiles(*other).list({"VIHOD", kMixed}), ElementsAre()) << "the other register holds none";
-    EXPECT_EQ(files.fileCount(kIncoming), 5);
-    EXPECT_EQ(files.fileCount({"vhod", kSingleOpen}), 0);
+    // Counted for several documents at once, those without files left out, the other register's not counted.
+    EXPECT_THAT(files.fileCounts("vhod", {kMixed, kSingleOpen, kDone}),
+                ElementsAre(std::pair<const int64_t, int64_t>(kMixed, 5)));
+    EXPECT_THAT(files.fileCounts("vihod", {kMixed}), ElementsAre());
+    EXPECT_THAT(files.fileCounts("vhod", {}), ElementsAre());
 }
 
 TEST_P(DocumentFilesTest, RenameAndRemoveChangeOnlyThatFile) {
