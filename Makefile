@@ -26,6 +26,8 @@ PACKAGES += qt6-translations-l10n
 PACKAGES += zlib1g-dev libxml2-utils
 # The text search's Snowball stemmers.
 PACKAGES += libstemmer-dev
+# The documents' files: Qt's reader of TIFF pictures (scans and faxes of several pages), for their pages.
+PACKAGES += qt6-image-formats-plugins
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
@@ -71,7 +73,7 @@ bench-copy: build
 	tools/with-test-postgres.sh $(BUILD_DIR)/bench/docreg-copy-bench
 
 # Every C++ source of the project (found without git, which a fresh machine may lack).
-SOURCES = find app db jet dataset store workflow reports sheets ui tools tests bench -name '*.cpp' -o -name '*.h'
+SOURCES = find app db jet dataset store workflow reports sheets capture ui tools tests bench -name '*.cpp' -o -name '*.h'
 
 format:
 	$(SOURCES) | xargs clang-format -i

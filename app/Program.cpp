@@ -30,11 +30,9 @@ Program::Program() {
     watchReconnections(dm_.get());
     selectDateForm_ = std::make_unique<TSelectDateForm>();
     SelectDateForm = selectDateForm_.get();
+    // Another desk's files show in the card whatever options.ini says; its rows only when it asks for them.
     if (dm_->ADOConnection1.connected())
-        guard([this] {
-            if (readLiveRefresh())
-                liveRefresh_ = std::make_unique<LiveRefresh>(*dm_, *form1_);
-        });
+        guard([this] { liveRefresh_ = std::make_unique<LiveRefresh>(*dm_, readLiveRefresh()); });
 }
 
 Program::~Program() {

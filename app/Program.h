@@ -15,8 +15,8 @@ class TSpravForm;
 /// Makes the data module DM, then Form1 and SpravForm over it, connects DM and opens its datasets, then makes
 /// SelectDateForm, and sets the four globals. A failure to open the database is shown in the error box and start-up
 /// goes on with what stayed closed left empty. With `LiveRefresh=1` in options.ini, other desks' changes then show
-/// in the open window without a reopen; without it nothing watches the database, and they show when a dataset
-/// reopens. Needs a running QApplication.
+/// in the open window without a reopen; without it they show when a dataset reopens. Another desk's change to a
+/// document's files shows in an open card either way. Needs a running QApplication.
 class Program {
 public:
     Program();

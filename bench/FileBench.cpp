@@ -7,7 +7,9 @@
 #include "store/DocumentFiles.h"
 #include "store/FileExport.h"
 #include "tests/store/GeneratedContent.h"
+#include "tests/ui/MultiPageTiff.h"
 #include "ui/FilePages.h"
+#include "ui/ScanDialog.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +21,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -113,9 +117,66 @@ void FirstPagePreview(benchmark::State& state) {
         std::filesystem::remove(path);
         writeFileOut(files, id, path);
         std::vector<QImage> pages =
-            firstPages(QString::fromStdString(path.string()), QStringLiteral("превью.pdf"), 1, QSize(220, 300));
+            firstPages(QString::fromStdString(path.string()), QStringLiteral("превью.pdf"), 1, kPreviewBox);
         benchmark::DoNotOptimize(pages);
     }
+}
+
+/// A scanned office page: A4 at 150 dpi in grey, white with lines of dark words and a little of the scanner's
+/// noise, different on every page.
+QImage scannedPage(int number) {
+    QImage page(1240, 1754, QImage::Format_Grayscale8);
+    page.fill(250);
+    QRandomGenerator random(quint32(100 + number));
+    QPainter painter(&page);
+    for (int line = 0; line < 45; ++line)
+        for (int x = 120; x < 1100;) {
+            int word = 30 + int(random.bounded(120));
+            painter.fillRect(x, 150 + line * 33, word, 18, QColor(40, 40, 40));
+            x += word + 14;
+        }
+    painter.end();
+    for (int speck = 0; speck < 4000; ++speck)
+        page.scanLine(int(random.bounded(page.height())))[random.bounded(page.width())] = uchar(random.bounded(256));
+    return page;
+}
+
+/// The preview of a stored file of several pages as the card makes it when the file is selected: the file
+/// written out of the database and its first pages drawn; `per_page_ms` is each page's share.
+void FilePagesPreview(benchmark::State& state, std::string name, std::function<void(const QString&)> write) {
+    static std::map<std::string, int64_t> stored;
+    std::filesystem::path source = database("SQLite").dir() / ("source-" + name);
+    std::filesystem::path path = database("SQLite").dir() / ("preview-" + name);
+    auto connection = database("SQLite").connect();
+    DocumentFiles files(*connection);
+    if (!stored.count(name)) {
+        write(QString::fromStdString(source.string()));
+        std::ifstream content(source, std::ios::binary);
+        stored[name] = files.add(kPreviewed, {name, "bench", int64_t(std::filesystem::file_size(source))}, content).id;
+    }
+    size_t drawn = 0;
+    std::chrono::duration<double, std::milli> spent{0};
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        std::filesystem::remove(path);
+        writeFileOut(files, stored[name], path);
+        std::vector<QImage> pages =
+            firstPages(QString::fromStdString(path.string()), QString::fromStdString(name), kPreviewPages, kPreviewBox);
+        spent += std::chrono::steady_clock::now() - start;
+        drawn = pages.size();
+        benchmark::DoNotOptimize(pages);
+    }
+    if (drawn != size_t(kPreviewPages))
+        state.SkipWithError("the preview drew fewer pages than it shows");
+    state.counters["file_MB"] = double(std::filesystem::file_size(source)) / (1024 * 1024);
+    state.counters["per_page_ms"] = spent.count() / (double(state.iterations()) * double(std::max<size_t>(drawn, 1)));
+}
+
+std::vector<QImage> scannedPages(int count) {
+    std::vector<QImage> pages;
+    for (int number = 0; number < count; ++number)
+        pages.push_back(scannedPage(number));
+    return pages;
 }
 
 long long peakResidentKb() {
@@ -190,6 +251,16 @@ void registerFileBenchmarks(const std::string& engine) {
     if (engine != "SQLite")
         return;
     benchmark::RegisterBenchmark("FirstPagePreview", FirstPagePreview)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(
+        "FilePagesPreview/PdfPages", FilePagesPreview, "десять страниц.pdf",
+        [](const QString& path) { writeScannedPdf(scannedPages(10), std::vector(10, 150), path); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("FilePagesPreview/TiffPages", FilePagesPreview, "пять страниц.tiff",
+                                 [](const QString& path) {
+                                     std::ofstream(path.toStdString(), std::ios::binary)
+                                         << test::multiPageTiff(scannedPages(5));
+                                 })
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("PeakMemory/add-200MB", AddLargeFilePeak)
         ->Iterations(1)
         ->Repetitions(3)

@@ -43,10 +43,20 @@ FileRefusal noFile(int64_t id) {
     return FileRefusal(FileRefusalKind::NoFile, "There is no file " + std::to_string(id));
 }
 
-/// Runs `change` as a transaction of its own.
-template <typename Change>
-auto inTransaction(Connection& connection, Change change) {
-    connection.beginTransaction();
+FileRefusal documentBusy(const StoredFile& stored) {
+    return FileRefusal(FileRefusalKind::DocumentBusy,
+                       "The document " + std::to_string(stored.document.number) + " is being saved at another desk",
+                       stored.name);
+}
+
+/// How long a removal on a file database waits for the database's write lock: another desk's ordinary statement
+/// ends well within it, and a lock held longer is a save under way.
+const int kRemovalLockWaitMs = 200;
+
+/// Runs `change` as a transaction of its own, begun by `begin`.
+template <typename Change, typename Begin>
+auto inTransaction(Connection& connection, Change change, Begin begin) {
+    begin();
     try {
         if constexpr (std::is_void_v<decltype(change())>) {
             change();
@@ -60,6 +70,36 @@ auto inTransaction(Connection& connection, Change change) {
         connection.rollback();
         throw;
     }
+}
+
+template <typename Change>
+auto inTransaction(Connection& connection, Change change) {
+    return inTransaction(connection, change, [&] { connection.beginTransaction(); });
+}
+
+int64_t busyTimeoutMs(Connection& connection) {
+    auto rows = connection.query("PRAGMA busy_timeout");
+    return rows->next() ? rows->integerAt(0) : 0;
+}
+
+void setBusyTimeoutMs(Connection& connection, int64_t milliseconds) {
+    connection.query("PRAGMA busy_timeout = " + std::to_string(milliseconds))->next();
+}
+
+/// A file database has one write lock, which a desk saving a document holds until its save ends: taken with a
+/// short wait, a lock still held is refused as the server refuses a document's row being saved.
+void beginUnlessSaving(Connection& connection, const StoredFile& stored) {
+    int64_t usualWait = busyTimeoutMs(connection);
+    setBusyTimeoutMs(connection, kRemovalLockWaitMs);
+    try {
+        connection.beginTransaction();
+    } catch (const DatabaseError& error) {
+        setBusyTimeoutMs(connection, usualWait);
+        if (error.kind() == DatabaseErrorKind::Failure)
+            throw documentBusy(stored);
+        throw;
+    }
+    setBusyTimeoutMs(connection, usualWait);
 }
 
 /// Fills `buffer` from the stream up to its capacity or the stream's end; how many bytes it holds.
@@ -219,36 +259,49 @@ void DocumentFiles::rename(int64_t id, const std::string& name) {
 }
 
 void DocumentFiles::remove(int64_t id) {
-    inTransaction(connection_, [&] {
-        StoredFile stored = file(id);
-        // SQLite's transaction holds the whole database already; a server locks the document's row, and a desk
-        // saving the document holds that row until its save ends.
-        if (connection_.dialect() == SqlDialect::Postgres) {
-            std::string registerName = fileRegisterName(stored.document.registerName);
-            auto free =
-                connection_.query("SELECT number FROM " + registerName + " WHERE number = ? FOR UPDATE SKIP LOCKED",
-                                  {Value::integer(stored.document.number)});
-            if (!free->next()) {
-                auto held = connection_.query("SELECT count(*) FROM " + registerName + " WHERE number = ?",
-                                              {Value::integer(stored.document.number)});
-                if (held->next() && held->integerAt(0) > 0)
-                    throw FileRefusal(FileRefusalKind::DocumentBusy,
-                                      "The document " + std::to_string(stored.document.number) +
-                                          " is being saved at another desk",
-                                      stored.name);
-            }
-        }
+    auto removal = [&] {
         if (connection_.execute("DELETE FROM " + kFiles + " WHERE id = ?", {Value::integer(id)}) == 0)
             throw noFile(id);
+    };
+    if (connection_.dialect() == SqlDialect::Sqlite) {
+        StoredFile stored = file(id);
+        inTransaction(connection_, removal, [&] { beginUnlessSaving(connection_, stored); });
+        return;
+    }
+    inTransaction(connection_, [&] {
+        // A desk saving the document holds its row until its save ends.
+        StoredFile stored = file(id);
+        std::string registerName = fileRegisterName(stored.document.registerName);
+        auto free = connection_.query("SELECT number FROM " + registerName + " WHERE number = ? FOR UPDATE SKIP LOCKED",
+                                      {Value::integer(stored.document.number)});
+        if (!free->next()) {
+            auto held = connection_.query("SELECT count(*) FROM " + registerName + " WHERE number = ?",
+                                          {Value::integer(stored.document.number)});
+            if (held->next() && held->integerAt(0) > 0)
+                throw documentBusy(stored);
+        }
+        removal();
     });
 }
 
-int64_t DocumentFiles::fileCount(const DocumentRef& document) {
-    auto rows = connection_.query(
-        "SELECT count(*) FROM " + kFiles + " WHERE register_name = ? AND document = ? AND sha256 IS NOT NULL",
-        {Value::text(fileRegisterName(document.registerName)), Value::integer(document.number)});
-    rows->next();
-    return rows->integerAt(0);
+std::map<int64_t, int64_t> DocumentFiles::fileCounts(std::string_view registerName,
+                                                     const std::vector<int64_t>& documents) {
+    std::map<int64_t, int64_t> counts;
+    if (documents.empty())
+        return counts;
+    std::vector<Value> parameters{Value::text(fileRegisterName(registerName))};
+    std::string marks;
+    for (int64_t document : documents) {
+        marks += marks.empty() ? "?" : ", ?";
+        parameters.push_back(Value::integer(document));
+    }
+    auto rows = connection_.query("SELECT document, count(*) FROM " + kFiles +
+                                      " WHERE register_name = ? AND sha256 IS NOT NULL AND document IN (" + marks +
+                                      ") GROUP BY document",
+                                  parameters);
+    while (rows->next())
+        counts[rows->integerAt(0)] = rows->integerAt(1);
+    return counts;
 }
 
 void DocumentFiles::setText(int64_t id, const std::string& text, FileTextState state, std::optional<int> pages) {

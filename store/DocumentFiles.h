@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <istream>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,12 +74,14 @@ public:
     /// content that differs is refused as Damaged once every chunk was handed on.
     void read(int64_t id, const std::function<void(std::string_view)>& write);
     void rename(int64_t id, const std::string& name);
-    /// Refused as DocumentBusy while another desk is saving the file's document (on a server; a file database
-    /// makes the removal wait for that save instead).
+    /// Refused as DocumentBusy while another desk is saving the file's document: on a server while it holds the
+    /// document's row, on a file database while it holds the database's write lock (after a wait of a fifth of a
+    /// second that lets another desk's ordinary statement end).
     void remove(int64_t id);
 
-    /// How many files the document holds.
-    int64_t fileCount(const DocumentRef& document);
+    /// How many files each of the register's `documents` holds, read in one query; a document without files is
+    /// absent.
+    std::map<int64_t, int64_t> fileCounts(std::string_view registerName, const std::vector<int64_t>& documents);
     /// Keeps the text read from the file for the search; the file may have been removed meanwhile.
     void setText(int64_t id, const std::string& text, FileTextState state, std::optional<int> pages);
     /// The text kept for the file; empty while not read.

@@ -17,6 +17,19 @@ namespace docreg {
 
 TDM* DM = nullptr;
 
+namespace {
+
+ADOConnection::Wrapper& connectionWrapper() {
+    static ADOConnection::Wrapper wrapper;
+    return wrapper;
+}
+
+} // namespace
+
+void ADOConnection::setWrapper(Wrapper wrapper) {
+    connectionWrapper() = std::move(wrapper);
+}
+
 void ADOConnection::open() {
     close();
     std::unique_ptr<Connection> connection;
@@ -26,7 +39,7 @@ void ADOConnection::open() {
         throw recogniseJetFile(e);
     }
     requireCurrentSchema(*connection, connectionString_);
-    connection_ = std::move(connection);
+    connection_ = connectionWrapper() ? connectionWrapper()(std::move(connection)) : std::move(connection);
     changeLog_ = ChangeLog::forEngine(*connection_);
     rowCounts_ = std::make_unique<RowCounts>(*connection_);
 }
@@ -153,6 +166,7 @@ bool readLiveRefresh() {
 }
 
 void TDM::DataModuleCreate() {
+    fileChanges.follow(nullptr);
     ADOConnection1.close();
     ADOConnection1.setConnectionString(readConnectionString());
     ADOConnection1.open();
@@ -163,6 +177,7 @@ void TDM::DataModuleCreate() {
         dataset->setRowCountSource(ADOConnection1.rowCounts());
     }
     ADOQuery1.setConnection(ADOConnection1.connection());
+    fileChanges.follow(ADOConnection1.changeLog());
     limitToRights(readRights(*ADOConnection1.connection()));
     for (Dataset* dataset : tableDatasets())
         dataset->open();

@@ -6,9 +6,11 @@
 #include "db/Connection.h"
 #include "store/ChangeLog.h"
 #include "store/CommandQuery.h"
+#include "store/FileChanges.h"
 #include "store/RowCounts.h"
 #include "store/ServerRights.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +22,12 @@ namespace docreg {
 /// database's change log and of its registers' row counts on it.
 class ADOConnection {
 public:
+    /// Takes each connection open() makes and gives the one to use in its place, owning the one it took.
+    using Wrapper = std::function<std::unique_ptr<Connection>(std::unique_ptr<Connection>)>;
+    /// From now on every open() hands its connection to `wrapper` (empty: none), so that a test sees what the
+    /// program asks of the database.
+    static void setWrapper(Wrapper wrapper);
+
     void setConnectionString(std::string text) { connectionString_ = std::move(text); }
     const std::string& connectionString() const { return connectionString_; }
     /// Connects; a database of another schema version than this program's is refused (see requireCurrentSchema)
@@ -106,6 +114,9 @@ public:
     DataSource DataSourceVihodMakers{"DataSourceVihodMakers", ADOTableVihodMakers};
 
     CommandQuery ADOQuery1{"ADOQuery1"};
+    /// Which documents' files changed, on the connection's change log from DataModuleCreate on; read when the
+    /// live refresh sees the database change.
+    FileChanges fileChanges;
 
 private:
     void connectComponents();

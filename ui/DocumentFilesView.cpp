@@ -29,7 +29,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -37,9 +36,6 @@ namespace docreg {
 namespace {
 
 enum Column { NameColumn, SizeColumn, PagesColumn, AddedColumn, AddedByColumn, TextColumn };
-const int kPreviewPages = 2;
-const QSize kPreviewBox(220, 300);
-const int kWatchMilliseconds = 1000;
 
 QString sizeText(int64_t bytes) {
     QLocale locale;
@@ -125,14 +121,21 @@ DocumentFilesView::DocumentFilesView(TDM& dm, QWidget* parent)
         });
     });
 
-    watch_ = new QTimer(this);
-    watch_->setInterval(kWatchMilliseconds);
-    connect(watch_, &QTimer::timeout, this, [this] { guard([this] { refreshIfChanged(); }); });
+    fileListening_ = dm_.fileChanges.listen([this](const FileChange& change) {
+        if (!number_ || change.registerName != fileRegisterName(table_) || !change.touches(*number_))
+            return;
+        if (isVisible())
+            guard([this] { refresh(); });
+        else
+            stale_ = true;
+    });
     connect(worker_.get(), &FileWorker::jobDone, this, [this] { updateStatus(); });
     updateButtons();
 }
 
-DocumentFilesView::~DocumentFilesView() = default;
+DocumentFilesView::~DocumentFilesView() {
+    dm_.fileChanges.stopListening(fileListening_);
+}
 
 QString DocumentFilesView::title() const {
     return QStringLiteral("&Файлы");
@@ -152,6 +155,7 @@ DocumentFiles DocumentFilesView::filesOnWindowThread() {
 }
 
 void DocumentFilesView::refresh() {
+    stale_ = false;
     std::optional<int64_t> selected;
     if (auto file = selectedFile())
         selected = file->id;
@@ -160,7 +164,6 @@ void DocumentFilesView::refresh() {
         files_ = filesOnWindowThread().list({table_, *number_});
     QSignalBlocker blocking(list);
     list->clear();
-    shownSignature_.clear();
     for (const StoredFile& file : files_) {
         auto* item = new QTreeWidgetItem(list);
         item->setText(NameColumn, QString::fromStdString(file.name));
@@ -175,28 +178,11 @@ void DocumentFilesView::refresh() {
         item->setData(NameColumn, Qt::UserRole, QVariant::fromValue<qlonglong>(file.id));
         if (selected == file.id)
             item->setSelected(true);
-        shownSignature_ += QStringLiteral("%1 %2 %3\n")
-                               .arg(file.id)
-                               .arg(QString::fromStdString(file.name))
-                               .arg(static_cast<int>(file.textState));
     }
     blocking.unblock();
     updateButtons();
     updateStatus();
     showPreview();
-}
-
-void DocumentFilesView::refreshIfChanged() {
-    if (!number_ || !dm_.ADOConnection1.connected())
-        return;
-    QString signature;
-    for (const StoredFile& file : filesOnWindowThread().list({table_, *number_}))
-        signature += QStringLiteral("%1 %2 %3\n")
-                         .arg(file.id)
-                         .arg(QString::fromStdString(file.name))
-                         .arg(static_cast<int>(file.textState));
-    if (signature != shownSignature_)
-        refresh();
 }
 
 std::optional<StoredFile> DocumentFilesView::selectedFile() const {
@@ -415,12 +401,8 @@ void DocumentFilesView::dropEvent(QDropEvent* event) {
 
 void DocumentFilesView::showEvent(QShowEvent* event) {
     CardTab::showEvent(event);
-    watch_->start();
-}
-
-void DocumentFilesView::hideEvent(QHideEvent* event) {
-    watch_->stop();
-    CardTab::hideEvent(event);
+    if (stale_)
+        guard([this] { refresh(); });
 }
 
 } // namespace docreg

@@ -15,7 +15,6 @@
 
 class QLabel;
 class QPushButton;
-class QTimer;
 class QTreeWidget;
 class QVBoxLayout;
 
@@ -25,8 +24,9 @@ class FileWorker;
 class TDM;
 
 /// Everything that reads or writes a file's content runs on a FileWorker, so the window never waits for a large
-/// file; the list itself is read on the window's thread, from the data module's connection. While shown, the tab
-/// looks at the document's files once a second and shows another desk's change.
+/// file; the list itself is read on the window's thread, from the data module's connection. Told by the data
+/// module's file changes (TDM::fileChanges) that the document's files changed, at this desk or another, the tab
+/// reads its list again, at once while shown, else when shown next.
 class DocumentFilesView : public CardTab {
     Q_OBJECT
 public:
@@ -69,11 +69,9 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     void refresh();
-    void refreshIfChanged();
     std::optional<StoredFile> selectedFile() const;
     void showPreview();
     void updateButtons();
@@ -88,9 +86,10 @@ private:
     std::string table_;
     std::optional<int64_t> number_;
     std::vector<StoredFile> files_;
-    QString shownSignature_;
     QVBoxLayout* previewPages_;
-    QTimer* watch_;
+    int fileListening_;
+    /// The document's files changed while the tab was hidden.
+    bool stale_ = false;
     int adding_ = 0;
     int previewRequest_ = 0;
 };

@@ -11,6 +11,10 @@
 
 namespace docreg {
 
+/// The card's preview: this many first pages, each scaled to fit this box.
+inline constexpr int kPreviewPages = 2;
+inline const QSize kPreviewBox(220, 300);
+
 /// Whether the file is one whose pages the program draws and reads text from, by its name.
 bool hasPages(const QString& fileName);
 

@@ -1,6 +1,7 @@
 // Reading the files' text on the worker, one file and one page at a time.
 #include "ui/FileTextReader.h"
 
+#include "capture/TextRecognition.h"
 #include "store/DocumentFiles.h"
 #include "store/FileExport.h"
 #include "store/FileRefusal.h"
@@ -8,7 +9,7 @@
 #include "ui/ErrorGuard.h"
 #include "ui/FilePages.h"
 #include "ui/FileWorker.h"
-#include "ui/TextRecognition.h"
+#include "ui/PageImages.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,7 +29,7 @@ QString readText(const QString& path, const QString& name, int pages) {
     for (int page = 0; page < pages; ++page) {
         QString text = pageText(path, name, page).trimmed();
         if (text.isEmpty())
-            text = recognisedText(pageImage(path, name, page, kScanDotsPerInch));
+            text = QString::fromStdString(recognisedText(greyPageOf(pageImage(path, name, page, kScanDotsPerInch))));
         texts << text;
     }
     return texts.join(QLatin1Char('\n'));

@@ -3,20 +3,21 @@
 
 #include "db/DatabaseError.h"
 #include "store/ChangeLogSchema.h"
+#include "store/FileSchema.h"
 #include "store/Unit3.h"
 #include "ui/ErrorGuard.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <QWidget>
+#include <QWindow>
 
-#include <algorithm>
+#include <string_view>
 
 namespace docreg {
 
-LiveRefresh::LiveRefresh(TDM& dm, QWidget& window) : dm_(dm), window_(window), timer_(new QTimer(this)) {
+LiveRefresh::LiveRefresh(TDM& dm, bool mergeRegisters)
+    : dm_(dm), mergeRegisters_(mergeRegisters), timer_(new QTimer(this)) {
     timer_->setInterval(kIntervalMs);
     connect(timer_, &QTimer::timeout, this, &LiveRefresh::onTick);
     Connection& connection = *dm_.ADOConnection1.connection();
@@ -26,22 +27,19 @@ LiveRefresh::LiveRefresh(TDM& dm, QWidget& window) : dm_(dm), window_(window), t
         timer_->start();
         return;
     }
-    // Polling is for the desk at work: it stops while the window is not the active one.
-    window_.installEventFilter(this);
-    if (window_.isActiveWindow())
+    // Polling is for the desk at work: it stops while none of the program's windows is the active one.
+    focusWatch_ = connect(qApp, &QGuiApplication::focusWindowChanged, this, &LiveRefresh::onFocusWindow);
+    if (QGuiApplication::focusWindow())
         timer_->start();
 }
 
-bool LiveRefresh::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == &window_ && event->type() == QEvent::ActivationChange) {
-        if (window_.isActiveWindow()) {
-            timer_->start();
-            onTick();
-        } else {
-            timer_->stop();
-        }
+void LiveRefresh::onFocusWindow(QWindow* focused) {
+    if (!focused) {
+        timer_->stop();
+    } else if (!timer_->isActive()) {
+        timer_->start();
+        onTick();
     }
-    return QObject::eventFilter(watched, event);
 }
 
 void LiveRefresh::onNotified() {
@@ -74,13 +72,20 @@ void LiveRefresh::takeNotifications() {
     // Connected again: a new session, on a socket of its own (which may have the old one's number).
     if (lost_ || connection.notificationSocket() != notifier_->socket()) {
         lost_ = false;
+        // What changed while the connection was lost was never notified.
+        filesPending_ = true;
         notifier_->setEnabled(false);
         notifier_->deleteLater();
         notifier_ = new QSocketNotifier(connection.notificationSocket(), QSocketNotifier::Read, this);
         connect(notifier_, &QSocketNotifier::activated, this, &LiveRefresh::onNotified);
     }
-    pending_ = pending_ || std::any_of(notifications.begin(), notifications.end(),
-                                       [](const Notification& n) { return n.channel == kChangeLogChannel; });
+    for (const Notification& notification : notifications) {
+        if (notification.channel != kChangeLogChannel)
+            continue;
+        pending_ = true;
+        // The payload names the changed table; a document's files go under its register's name and the suffix.
+        filesPending_ = filesPending_ || std::string_view(notification.payload).ends_with(kFileLogSuffix);
+    }
 }
 
 void LiveRefresh::onTick() {
@@ -88,8 +93,11 @@ void LiveRefresh::onTick() {
         return onNotified();
     bool read = runStep([&] {
         std::optional<int64_t> version = dm_.ADOConnection1.connection()->dataVersion();
-        if (version != dataVersion_)
+        if (version != dataVersion_) {
             pending_ = true;
+            // The file changes' position was taken at the connection, before the first version was read.
+            filesPending_ = filesPending_ || dataVersion_.has_value();
+        }
         dataVersion_ = version;
     });
     if (read)
@@ -97,23 +105,26 @@ void LiveRefresh::onTick() {
 }
 
 void LiveRefresh::merge() {
+    if (lost_)
+        return;
+    // Which documents' files changed is read whatever the clerk is doing: it touches no row being edited.
+    if (filesPending_ && runStep([&] { dm_.fileChanges.read(); }))
+        filesPending_ = false;
     // One action at a time: a dialog open means an action is under way, and the rows it works on stay still.
-    if (!pending_ || lost_ || QApplication::activeModalWidget())
+    if (!mergeRegisters_ || !pending_ || lost_ || QApplication::activeModalWidget())
         return;
     bool merged = true;
     if (runStep([&] { merged = dm_.mergeOthersChanges(); }))
         pending_ = !merged;
 }
 
-LiveRefresh::~LiveRefresh() {
-    window_.removeEventFilter(this);
-}
+LiveRefresh::~LiveRefresh() = default;
 
 void LiveRefresh::stop() {
     timer_->stop();
     if (notifier_)
         notifier_->setEnabled(false);
-    window_.removeEventFilter(this);
+    disconnect(focusWatch_);
 }
 
 } // namespace docreg

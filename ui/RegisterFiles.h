@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,8 +16,12 @@ namespace docreg {
 
 class DBGrid;
 class FileWorker;
+struct FileChange;
 class TDM;
 
+/// The counts of the rows shown are read in one query when a hover finds none kept for its row, and kept until the
+/// data module's file changes (TDM::fileChanges) or a drop here say that a document's files changed: a hover over a
+/// row already counted reads nothing.
 class RegisterFiles : public QObject {
     Q_OBJECT
 public:
@@ -40,10 +45,19 @@ protected:
 
 private:
     std::optional<int64_t> documentAt(const Grid& grid, const QPoint& position) const;
+    std::optional<int64_t> documentOfRow(const Grid& grid, int row) const;
+    /// The document's count, the counts of the rows shown read first when it is not kept.
+    int64_t fileCountOf(const Grid& grid, int64_t document);
+    /// The documents of the rows the grid shows that are read already.
+    std::vector<int64_t> shownDocuments(const Grid& grid) const;
+    void forget(const FileChange& change);
 
     TDM& dm_;
     std::vector<Grid> grids_;
     std::unique_ptr<FileWorker> worker_;
+    /// Per register ("vhod", "vihod"): the documents counted and their counts, 0 for none.
+    std::map<std::string, std::map<int64_t, int64_t>> counts_;
+    int fileListening_;
 };
 
 } // namespace docreg

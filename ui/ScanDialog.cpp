@@ -3,6 +3,7 @@
 
 #include "ui/ErrorGuard.h"
 #include "ui/FormFont.h"
+#include "ui/PageImages.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -134,8 +135,8 @@ void ScanDialog::findDevices() {
                 busy_ = false;
                 QString remembered = scanSettings()->value(QStringLiteral("device")).toString();
                 for (const ScanDevice& each : found)
-                    device->addItem(each.description + QStringLiteral(" (") + QString::fromStdString(each.name) +
-                                        QLatin1Char(')'),
+                    device->addItem(QString::fromStdString(each.description) + QStringLiteral(" (") +
+                                        QString::fromStdString(each.name) + QLatin1Char(')'),
                                     QString::fromStdString(each.name));
                 device->setCurrentIndex(std::max(0, device->findData(remembered)));
                 updateControls();
@@ -163,13 +164,13 @@ void ScanDialog::scanPage() {
         QImage page;
         std::exception_ptr failure;
         try {
-            page = SaneScanner::scanPage(
+            page = toQImage(SaneScanner::scanPage(
                 settings,
                 [this](int percent) {
                     QMetaObject::invokeMethod(
                         this, [this, percent] { progress->setValue(percent); }, Qt::QueuedConnection);
                 },
-                cancel_);
+                cancel_));
         } catch (...) {
             failure = std::current_exception();
         }

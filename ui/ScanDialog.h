@@ -2,7 +2,7 @@
 // another in the background with progress, and all of them handed on as one PDF.
 #pragma once
 
-#include "ui/SaneScanner.h"
+#include "capture/SaneScanner.h"
 
 #include <QDialog>
 #include <QImage>

@@ -5,6 +5,7 @@
 #include "db/Connection.h"
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,8 @@ class RecordingConnection final : public Connection {
 public:
     /// `inner` must outlive this connection.
     explicit RecordingConnection(Connection& inner) : inner_(inner) {}
+    /// Over a connection of its own.
+    explicit RecordingConnection(std::unique_ptr<Connection> owned) : owned_(std::move(owned)), inner_(*owned_) {}
 
     /// The statements given to execute and query since the last clear, in order.
     const std::vector<std::string>& statements() const { return statements_; }
@@ -42,6 +45,7 @@ public:
     bool listen(const std::string& channel) override { return inner_.listen(channel); }
     int notificationSocket() const override { return inner_.notificationSocket(); }
     std::vector<Notification> takeNotifications() override { return inner_.takeNotifications(); }
+    int64_t reconnections() const override { return inner_.reconnections(); }
     std::vector<std::string> tableNames() override { return inner_.tableNames(); }
     int64_t counterValue(std::string_view table, std::string_view column) override {
         return inner_.counterValue(table, column);
@@ -56,6 +60,7 @@ public:
 private:
     std::unique_ptr<ResultSet> slowed(std::unique_ptr<ResultSet> rows) const;
 
+    std::unique_ptr<Connection> owned_;
     Connection& inner_;
     std::vector<std::string> statements_;
     std::chrono::microseconds rowDelay_{0};

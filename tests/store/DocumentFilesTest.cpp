@@ -15,6 +15,7 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <sstream>
 
 namespace docreg::test {
@@ -99,8 +100,11 @@ TEST_P(DocumentFilesTest, EachSizeAndNameComesBackAsItWasAdded) {
         EXPECT_TRUE(DateTime::parse(listed[i].addedAt)) << listed[i].addedAt;
     }
     EXPECT_THAT(DocumentFiles(*other).list({"VIHOD", kMixed}), ElementsAre()) << "the other register holds none";
-    EXPECT_EQ(files.fileCount(kIncoming), 5);
-    EXPECT_EQ(files.fileCount({"vhod", kSingleOpen}), 0);
+    // Counted for several documents at once, those without files left out, the other register's not counted.
+    EXPECT_THAT(files.fileCounts("vhod", {kMixed, kSingleOpen, kDone}),
+                ElementsAre(std::pair<const int64_t, int64_t>(kMixed, 5)));
+    EXPECT_THAT(files.fileCounts("vihod", {kMixed}), ElementsAre());
+    EXPECT_THAT(files.fileCounts("vhod", {}), ElementsAre());
 }
 
 TEST_P(DocumentFilesTest, RenameAndRemoveChangeOnlyThatFile) {
@@ -272,6 +276,34 @@ TEST_P(DocumentFilesTest, TwoDesksAddingToOneDocumentAtOnce) {
         for (const StoredFile& file : files.list(kIncoming))
             EXPECT_EQ(contentOf(files, file.id).size(), size_t(length));
     }
+}
+
+TEST_P(DocumentFilesTest, ARemovalAtAnotherDeskWhileTheDocumentIsBeingSavedIsRefusedAtOnce) {
+    StoredFile stored = add(kIncoming, "скан.pdf", "скан");
+    auto remover = std::make_unique<ChildProcess>(
+        std::vector<std::string>{DOCREG_FILE_DESK, database.connectionString(), "remove", std::to_string(stored.id)});
+    ASSERT_EQ(answerOf(*remover), "ready");
+    // This desk saves the document: its row changed, the transaction not yet committed.
+    connection->beginTransaction();
+    connection->execute("UPDATE vhod SET tema = 'Правка' WHERE number = ?", {Value::integer(kMixed)});
+    auto asked = std::chrono::steady_clock::now();
+    remover->writeLine("go");
+    EXPECT_EQ(answerOf(*remover), "refused " + std::to_string(static_cast<int>(FileRefusalKind::DocumentBusy)));
+    double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    EXPECT_LT(waited, 2.0) << "refused without waiting for the save to end";
+    connection->commit();
+    EXPECT_EQ(files.list(kIncoming).size(), 1u) << "nothing removed";
+    EXPECT_EQ(count("SELECT count(*) FROM doc_file_chunk"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM vhod WHERE tema = 'Правка'"), 1) << "the save kept";
+
+    // Once the save is over, the other desk removes the file.
+    auto again = std::make_unique<ChildProcess>(
+        std::vector<std::string>{DOCREG_FILE_DESK, database.connectionString(), "remove", std::to_string(stored.id)});
+    ASSERT_EQ(answerOf(*again), "ready");
+    again->writeLine("go");
+    EXPECT_EQ(answerOf(*again), "removed");
+    EXPECT_THAT(files.list(kIncoming), ElementsAre());
+    EXPECT_EQ(count("SELECT count(*) FROM doc_file_chunk"), 0);
 }
 
 TEST_P(DocumentFilesTest, ADeskKilledHalfwayThroughAnAddLeavesNothingOfTheFile) {

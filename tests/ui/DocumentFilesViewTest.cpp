@@ -1,15 +1,20 @@
 // The card's tab "Файлы" through the real window, on each engine: files added by the dialog, by a drop and by a
 // paste, listed with their pages and who added them, the first page shown, opened as a read-only copy, saved,
-// renamed and deleted (asked first); the same file twice said so; another desk's new file shown without a reopen;
-// the main window's row saying that its document has files.
+// renamed and deleted (asked first); the same file twice said so; another desk's new file shown without a reopen,
+// and nothing asked of the database while nothing changes; the main window's row saying that its document has
+// files, a hover over a row already counted asking nothing.
 #include "tests/ui/UiFixture.h"
 
 #include "store/DocumentFiles.h"
+#include "store/Unit3.h"
+#include "tests/common/RecordingConnection.h"
 #include "tests/ui/FilesTab.h"
+#include "tests/ui/MultiPageTiff.h"
 #include "ui/DBGrid.h"
 #include "ui/DocumentFilesView.h"
 #include "ui/DocumentMenu.h"
 #include "ui/FileDialogs.h"
+#include "ui/LiveRefresh.h"
 #include "ui/RegisterFiles.h"
 #include "ui/RegistrationCard.h"
 #include "ui/SaveFileDialog.h"
@@ -146,6 +151,29 @@ TEST_P(DocumentFilesViewTest, AddedFilesAreListedWithTheirPagesAndTheFirstPageIs
     EXPECT_TRUE(view->preview->findChildren<QLabel*>(QStringLiteral("PreviewPage")).isEmpty());
 }
 
+TEST_P(DocumentFilesViewTest, ATiffOfSeveralPagesHasItsPagesCountedAndItsFirstTwoShown) {
+    std::vector<QImage> pages;
+    for (Qt::GlobalColor colour : {Qt::black, Qt::darkGray, Qt::gray, Qt::lightGray}) {
+        QImage page(170, 240, QImage::Format_Grayscale8);
+        page.fill(colour);
+        pages.push_back(page);
+    }
+    QString tiff = folder + QStringLiteral("/факс в четыре страницы.tif");
+    std::ofstream(tiff.toStdString(), std::ios::binary) << multiPageTiff(pages);
+    addByDialog({tiff});
+    EXPECT_TRUE(boxes.errors().empty()) << boxes.errors().front().toStdString();
+    ASSERT_EQ(view->list->topLevelItemCount(), 1);
+    EXPECT_EQ(view->list->topLevelItem(0)->text(2), QStringLiteral("4")) << "pages";
+
+    select(0);
+    ASSERT_TRUE(settled());
+    QList<QLabel*> shown = view->preview->findChildren<QLabel*>(QStringLiteral("PreviewPage"));
+    ASSERT_EQ(shown.size(), 2);
+    // The first two pages, in order: black, then dark grey.
+    EXPECT_EQ(qGray(shown[0]->pixmap().toImage().pixel(10, 10)), qGray(QColor(Qt::black).rgb()));
+    EXPECT_EQ(qGray(shown[1]->pixmap().toImage().pixel(10, 10)), qGray(QColor(Qt::darkGray).rgb()));
+}
+
 TEST_P(DocumentFilesViewTest, TheSameFileTwiceIsSaidSoAndADropAddsFiles) {
     QString png = makePng(folder + QStringLiteral("/скан.png"));
     addByDialog({png});
@@ -224,6 +252,65 @@ TEST_P(DocumentFilesViewTest, AnotherDesksNewFileIsShownWithoutAReopen) {
     EXPECT_EQ(view->list->topLevelItem(0)->text(4), QStringLiteral("boris"));
 }
 
+/// Notes every statement the program's data module runs, from its start on.
+class RecordedStatements {
+public:
+    RecordedStatements() {
+        ADOConnection::setWrapper([this](std::unique_ptr<Connection> opened) -> std::unique_ptr<Connection> {
+            auto made = std::make_unique<RecordingConnection>(std::move(opened));
+            recording = made.get();
+            return made;
+        });
+    }
+    ~RecordedStatements() { ADOConnection::setWrapper({}); }
+
+    RecordingConnection* recording = nullptr;
+};
+
+/// The card's files tab of a program whose statements are noted.
+class QuietFilesTabTest : public DocumentFilesViewTest {
+protected:
+    RecordedStatements recorded;
+};
+
+/// A file another desk adds that the text reader leaves alone, so that it changes nothing after.
+void addAtAnotherDesk(Connection& desk, int64_t document, const std::string& name) {
+    std::istringstream content("скан с другого места: " + name);
+    NewFile file(name, "boris");
+    file.textState = FileTextState::None;
+    DocumentFiles(desk).add({"vhod", document}, file, content);
+}
+
+TEST_P(QuietFilesTabTest, NothingIsAskedWhileNothingChangesAndAnotherDesksFileIsReadOnce) {
+    ASSERT_NE(recorded.recording, nullptr);
+    ASSERT_TRUE(settled());
+    recorded.recording->clear();
+    // More than two of the live refresh's looks.
+    QTest::qWait(2 * LiveRefresh::kIntervalMs + 500);
+    EXPECT_THAT(recorded.recording->statements(), ::testing::ElementsAre());
+
+    addAtAnotherDesk(*seat, kMixed, "с другого места.txt");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->list->topLevelItemCount() == 1; }, 5000));
+    QTest::qWait(LiveRefresh::kIntervalMs + 500);
+    EXPECT_EQ(recorded.recording->countContaining("FROM doc_file WHERE"), 1);
+    // Another document's new file is no reason to read this one's list again.
+    addAtAnotherDesk(*seat, kSingleOpen, "другому документу.txt");
+    QTest::qWait(2 * LiveRefresh::kIntervalMs + 500);
+    EXPECT_EQ(recorded.recording->countContaining("FROM doc_file WHERE"), 1);
+    EXPECT_EQ(view->list->topLevelItemCount(), 1);
+}
+
+TEST_P(QuietFilesTabTest, AFileChangedWhileTheTabIsHiddenShowsWhenItIsShownAgain) {
+    ASSERT_TRUE(settled());
+    card->tabs->setCurrentIndex(0);
+    recorded.recording->clear();
+    addAtAnotherDesk(*seat, kMixed, "пока вкладка скрыта.txt");
+    QTest::qWait(2 * LiveRefresh::kIntervalMs + 500);
+    EXPECT_EQ(recorded.recording->countContaining("FROM doc_file WHERE"), 0) << "not read while hidden";
+    card->tabs->setCurrentWidget(view);
+    EXPECT_EQ(shownNames(view->list), QStringList{QStringLiteral("пока вкладка скрыта.txt")});
+}
+
 /// The main window's incoming register, without the card.
 class RegisterRowFilesTest : public DeskTest {
 protected:
@@ -232,6 +319,7 @@ protected:
         startProgram();
         hint = Form1->findChild<RegisterFiles*>();
         ASSERT_NE(hint, nullptr);
+        ASSERT_NE(recorded.recording, nullptr);
     }
     /// The middle of the subject cell of the document's row in the incoming grid.
     QPoint rowOf(int64_t document) {
@@ -244,6 +332,7 @@ protected:
         return {};
     }
 
+    RecordedStatements recorded;
     RegisterFiles* hint = nullptr;
 };
 
@@ -271,9 +360,29 @@ TEST_P(RegisterRowFilesTest, ARowsToolTipSaysItsDocumentHasFilesAndAFileDroppedO
                 ::testing::HasSubstr("Файлов в документе: 1"));
 }
 
+TEST_P(RegisterRowFilesTest, AHoverOverARowCountedAlreadyAsksNothingUntilItsDocumentsFilesChange) {
+    RegisterFiles::Grid incoming{Form1->DBGrid1, "vhod"};
+    addAtAnotherDesk(*seat, kMixed, "скан.pdf");
+    recorded.recording->clear();
+    EXPECT_THAT(hint->toolTipAt(incoming, rowOf(kMixed)).toStdString(), ::testing::HasSubstr("Файлов в документе: 1"));
+    EXPECT_THAT(hint->toolTipAt(incoming, rowOf(kSingleOpen)).toStdString(),
+                ::testing::Not(::testing::HasSubstr("Файлов")));
+    EXPECT_THAT(hint->toolTipAt(incoming, rowOf(kMixed)).toStdString(), ::testing::HasSubstr("Файлов в документе: 1"));
+    EXPECT_EQ(recorded.recording->countContaining("doc_file"), 1) << "the rows shown counted in one query";
+
+    addAtAnotherDesk(*seat, kMixed, "скан 2.pdf");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return hint->toolTipAt(incoming, rowOf(kMixed)).contains(QStringLiteral("Файлов в документе: 2")); },
+        5000));
+    EXPECT_THAT(hint->toolTipAt(incoming, rowOf(kSingleOpen)).toStdString(),
+                ::testing::Not(::testing::HasSubstr("Файлов")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, RegisterRowFilesTest, ::testing::ValuesIn(testEngines()), engineTestName);
 
 INSTANTIATE_TEST_SUITE_P(Engines, DocumentFilesViewTest, ::testing::ValuesIn(testEngines()), engineTestName);
+
+INSTANTIATE_TEST_SUITE_P(Engines, QuietFilesTabTest, ::testing::ValuesIn(testEngines()), engineTestName);
 
 } // namespace
 } // namespace docreg::test

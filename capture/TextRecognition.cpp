@@ -1,10 +1,13 @@
-// Tesseract fed with a page as 8-bit grey pixels.
-#include "ui/TextRecognition.h"
+// Tesseract fed with a page's 8-bit pixels.
+#include "capture/TextRecognition.h"
+
+#include "db/Text.h"
 
 #include <tesseract/baseapi.h>
 
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 namespace docreg {
 namespace {
@@ -26,16 +29,20 @@ tesseract::TessBaseAPI& recogniser() {
 
 } // namespace
 
-QString recognisedText(const QImage& page) {
+std::string recognisedText(const PageImage& page) {
     if (page.isNull())
         return {};
-    QImage grey = page.convertToFormat(QImage::Format_Grayscale8);
+    if (page.pixels.size() < page.bytesPerLine() * static_cast<size_t>(page.height))
+        throw std::invalid_argument("A page of " + std::to_string(page.width) + "×" + std::to_string(page.height) +
+                                    " pixels holds only " + std::to_string(page.pixels.size()) + " bytes");
     tesseract::TessBaseAPI& api = recogniser();
-    api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, static_cast<int>(grey.bytesPerLine()));
+    api.SetImage(page.pixels.data(), page.width, page.height, page.bytesPerPixel(),
+                 static_cast<int>(page.bytesPerLine()));
     api.SetSourceResolution(300);
     std::unique_ptr<char[]> text(api.GetUTF8Text());
     api.Clear();
-    return text ? QString::fromUtf8(text.get()).trimmed() : QString();
+    // Tesseract ends a page with a blank line.
+    return text ? std::string(trim(text.get())) : std::string();
 }
 
 } // namespace docreg

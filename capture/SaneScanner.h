@@ -2,8 +2,7 @@
 // of them at a chosen resolution, in grey or in colour.
 #pragma once
 
-#include <QImage>
-#include <QString>
+#include "capture/PageImage.h"
 
 #include <atomic>
 #include <functional>
@@ -13,8 +12,8 @@
 namespace docreg {
 
 struct ScanDevice {
-    std::string name;    ///< SANE's name, as the settings remember it ("test:0", "epson2:libusb:001:004")
-    QString description; ///< vendor and model, as the clerk chooses it
+    std::string name;        ///< SANE's name, as the settings remember it ("test:0", "epson2:libusb:001:004")
+    std::string description; ///< vendor and model (UTF-8), as the clerk chooses it
 };
 
 struct ScanSettings {
@@ -29,10 +28,10 @@ class SaneScanner {
 public:
     /// The scanners SANE finds now (local ones only: no scanner on the network is asked).
     static std::vector<ScanDevice> devices();
-    /// Scans one page. `progress` gets the share read so far, 0 to 100; a `cancel` set meanwhile stops the scan,
-    /// which then returns a null image.
-    static QImage scanPage(const ScanSettings& settings, const std::function<void(int)>& progress,
-                           const std::atomic<bool>& cancel);
+    /// Scans one page, in grey or in colour as asked (line art comes as grey). `progress` gets the share read so
+    /// far, 0 to 100; a `cancel` set meanwhile stops the scan, which then returns a null page.
+    static PageImage scanPage(const ScanSettings& settings, const std::function<void(int)>& progress,
+                              const std::atomic<bool>& cancel);
 };
 
 } // namespace docreg

@@ -1,5 +1,5 @@
 // SANE's C interface: the library set up once, a device opened for each page, its options set by name.
-#include "ui/SaneScanner.h"
+#include "capture/SaneScanner.h"
 
 #include <sane/sane.h>
 #include <sane/saneopts.h>
@@ -70,28 +70,23 @@ void setText(SANE_Handle device, const char* option, const char* value) {
     }
 }
 
-QImage imageOf(const SANE_Parameters& parameters, const std::string& data, int lines) {
-    const int width = parameters.pixels_per_line;
-    const int lineBytes = parameters.bytes_per_line;
-    if (parameters.depth == 8 && parameters.format == SANE_FRAME_GRAY) {
-        QImage image(width, lines, QImage::Format_Grayscale8);
+PageImage imageOf(const SANE_Parameters& parameters, const std::string& data, int lines) {
+    PageImage image{parameters.pixels_per_line, lines, parameters.format == SANE_FRAME_RGB, {}};
+    const size_t lineBytes = size_t(parameters.bytes_per_line);
+    if (parameters.depth == 8 && (parameters.format == SANE_FRAME_GRAY || parameters.format == SANE_FRAME_RGB)) {
+        image.pixels.resize(image.bytesPerLine() * size_t(lines));
         for (int y = 0; y < lines; ++y)
-            std::memcpy(image.scanLine(y), data.data() + size_t(y) * size_t(lineBytes), size_t(width));
-        return image;
-    }
-    if (parameters.depth == 8 && parameters.format == SANE_FRAME_RGB) {
-        QImage image(width, lines, QImage::Format_RGB888);
-        for (int y = 0; y < lines; ++y)
-            std::memcpy(image.scanLine(y), data.data() + size_t(y) * size_t(lineBytes), size_t(width) * 3);
+            std::memcpy(image.pixels.data() + size_t(y) * image.bytesPerLine(), data.data() + size_t(y) * lineBytes,
+                        image.bytesPerLine());
         return image;
     }
     if (parameters.depth == 1 && parameters.format == SANE_FRAME_GRAY) {
         // SANE's line art marks black with 1, eight pixels a byte from the high bit: read into grey.
-        QImage image(width, lines, QImage::Format_Grayscale8);
+        image.pixels.resize(image.bytesPerLine() * size_t(lines));
         for (int y = 0; y < lines; ++y) {
-            const auto* line = reinterpret_cast<const unsigned char*>(data.data()) + size_t(y) * size_t(lineBytes);
-            uchar* out = image.scanLine(y);
-            for (int x = 0; x < width; ++x)
+            const auto* line = reinterpret_cast<const unsigned char*>(data.data()) + size_t(y) * lineBytes;
+            unsigned char* out = image.pixels.data() + size_t(y) * image.bytesPerLine();
+            for (int x = 0; x < image.width; ++x)
                 out[x] = (line[x / 8] >> (7 - x % 8)) & 1 ? 0 : 255;
         }
         return image;
@@ -110,13 +105,12 @@ std::vector<ScanDevice> SaneScanner::devices() {
         throw scanError("Не удалось найти сканеры", status);
     std::vector<ScanDevice> found;
     for (const SANE_Device** device = list; device && *device; ++device)
-        found.push_back({(*device)->name, QStringLiteral("%1 %2").arg(QString::fromUtf8((*device)->vendor),
-                                                                      QString::fromUtf8((*device)->model))});
+        found.push_back({(*device)->name, std::string((*device)->vendor) + " " + (*device)->model});
     return found;
 }
 
-QImage SaneScanner::scanPage(const ScanSettings& settings, const std::function<void(int)>& progress,
-                             const std::atomic<bool>& cancel) {
+PageImage SaneScanner::scanPage(const ScanSettings& settings, const std::function<void(int)>& progress,
+                                const std::atomic<bool>& cancel) {
     initialiseSane();
     Device device = openDevice(settings.device);
     setText(device.get(), SANE_NAME_SCAN_MODE,
