@@ -97,28 +97,37 @@ TEST_P(SearchToolTest, ACopyFindsWhatItsSourceFinds) {
 /// A server database whose character type is C, where the server folds no Cyrillic letters.
 class SearchLocaleTest : public PostgresOnlyTest {};
 
-TEST_F(SearchLocaleTest, CreateSaysWhatACLocaleDoesToTheSearch) {
-    TestDatabase database(Engine::Postgres);
-    // Made again under the C locale, with the name the test database drops at its end.
-    std::string own = database.connectionString();
-    size_t name = own.rfind(";Database=");
-    std::string databaseName = own.substr(name + std::string(";Database=").size());
-    auto maintenance = openConnection(own.substr(0, name) + ";Database=postgres");
-    maintenance->execute("DROP DATABASE " + databaseName + " WITH (FORCE)");
-    maintenance->execute("CREATE DATABASE " + databaseName +
-                         " TEMPLATE template0 ENCODING 'UTF8' LC_CTYPE 'C' LC_COLLATE 'C'");
+TEST_F(SearchLocaleTest, CreateAndCopySayWhatACLocaleDoesToTheSearch) {
+    DocumentDatabase source(Engine::Sqlite, DocumentDatabase::Contents::EmptyTables);
+    insertSearchDocuments(*source.connect());
+    // `import` fills a server database as `copy` does, through the same run.
+    const std::vector<std::string> commands[] = {{"create", "--connection"}, {"copy", source.toolArguments().front()}};
+    for (const std::vector<std::string>& command : commands) {
+        SCOPED_TRACE(command.front());
+        TestDatabase database(Engine::Postgres);
+        // Made again under the C locale, with the name the test database drops at its end.
+        std::string own = database.connectionString();
+        size_t name = own.rfind(";Database=");
+        std::string databaseName = own.substr(name + std::string(";Database=").size());
+        auto maintenance = openConnection(own.substr(0, name) + ";Database=postgres");
+        maintenance->execute("DROP DATABASE " + databaseName + " WITH (FORCE)");
+        maintenance->execute("CREATE DATABASE " + databaseName +
+                             " TEMPLATE template0 ENCODING 'UTF8' LC_CTYPE 'C' LC_COLLATE 'C'");
 
-    std::vector<std::string> arguments = {"create", "--connection", own};
-    ProgramRun run = runTool(arguments);
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_THAT(run.output, HasSubstr("docreg-db: warning: The database's character type (LC_CTYPE C) folds no "
-                                      "Cyrillic letters"));
-    EXPECT_THAT(run.output, HasSubstr("createdb -T template0 -E UTF8 --locale=ru_RU.UTF-8"));
+        std::vector<std::string> arguments = command;
+        arguments.push_back(own);
+        ProgramRun run = runTool(arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_THAT(run.output, HasSubstr("docreg-db: warning: The database's character type (LC_CTYPE C) folds no "
+                                          "Cyrillic letters"));
+        EXPECT_THAT(run.output, HasSubstr("createdb -T template0 -E UTF8 --locale=ru_RU.UTF-8"));
 
-    TestDatabase proper(Engine::Postgres);
-    run = runTool({"create", "--connection", proper.connectionString()});
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_THAT(run.output, Not(HasSubstr("warning")));
+        TestDatabase proper(Engine::Postgres);
+        arguments.back() = proper.connectionString();
+        run = runTool(arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_THAT(run.output, Not(HasSubstr("warning")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SearchToolTest, ::testing::ValuesIn(testEngines()), engineTestName);
