@@ -96,6 +96,13 @@ std::string sqliteRefresh(const SearchedRegister& documents, FileText files, con
     return sqliteRemoval(documents, condition) + " " + sqliteAdd(documents, files, condition);
 }
 
+/// FTS5 merges a level's segments once four of them gather there, and a save's share of that work is most of what
+/// the index adds to it; at eight a save costs about a third as much on average, its rare long merges are shorter, and
+/// a search reads a few more segments. Set after the first fill, which merges as usual into few large segments.
+std::string sqliteMergeSetting(const SearchedRegister& documents) {
+    return "INSERT INTO " + documents.index + " (" + documents.index + ", rank) VALUES ('automerge', 8)";
+}
+
 struct SqliteTrigger {
     std::string name;
     std::string statement;
@@ -151,6 +158,7 @@ void appendSqlite(const SearchedRegister& documents, FileText files, std::vector
     for (SqliteTrigger& trigger : sqliteTriggers(documents, files))
         out.push_back(std::move(trigger.statement));
     out.push_back(sqliteAdd(documents, files, ""));
+    out.push_back(sqliteMergeSetting(documents));
 }
 
 /// The documents that hold a whole file, for a condition over the register's row `d`.
@@ -168,6 +176,7 @@ void appendSqliteFileText(const SearchedRegister& documents, std::vector<std::st
         out.push_back(std::move(trigger.statement));
     out.push_back(sqliteRemoval(documents, documentsWithFiles(documents)));
     out.push_back(sqliteAdd(documents, FileText::With, documentsWithFiles(documents)));
+    out.push_back(sqliteMergeSetting(documents));
 }
 
 // PostgreSQL: a table of each document's stems and exact forms, with one GIN index over both.
