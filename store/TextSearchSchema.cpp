@@ -96,9 +96,9 @@ std::string sqliteRefresh(const SearchedRegister& documents, FileText files, con
     return sqliteRemoval(documents, condition) + " " + sqliteAdd(documents, files, condition);
 }
 
-/// FTS5 merges a level's segments once four of them gather there, and a save's share of that work is most of what
-/// the index adds to it; at eight a save costs about a third as much on average, its rare long merges are shorter, and
-/// a search reads a few more segments. Set after the first fill, which merges as usual into few large segments.
+/// FTS5 merges a level's segments once four of them gather there, and a save's share of that work was most of what
+/// the index added to it; at eight a save does far less of it (see the README's figures), and a search reads at most
+/// seven segments of a level instead of three. Set after the first fill, which merges as usual into few segments.
 std::string sqliteMergeSetting(const SearchedRegister& documents) {
     return "INSERT INTO " + documents.index + " (" + documents.index + ", rank) VALUES ('automerge', 8)";
 }

@@ -1,6 +1,6 @@
 // The documents' files in the text search on both engines: a document found by the name or the text of one of its
-// files, the index following every write of a file row (raw SQL and the program's own file store alike), and an
-// upgraded database that indexes the files it held already.
+// files, the index following every write of a file row (raw SQL and the program's own file store alike), an upgraded
+// database that indexes the files it held already, and on a server a file's text stored beside a save of its document.
 #include "workflow/TextSearch.h"
 
 #include "store/DocumentFiles.h"
@@ -12,6 +12,8 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
+#include <future>
 #include <sstream>
 
 namespace docreg::test {
@@ -136,6 +138,30 @@ TEST_P(FileTextSearchTest, AnUpgradeIndexesTheFilesADatabaseHoldsAlready) {
     // Its triggers follow what comes after.
     insertFile(*connection, "vhod", 1, "жалоба.pdf", Value::text("Шум по ночам"));
     EXPECT_THAT(found(*connection, "шумом"), ElementsAre("in 1"));
+}
+
+/// Two desks of a server refreshing one document's entry at once: one saves the subject while the other stores the
+/// text of the document's file.
+class FileTextBesideASaveTest : public PostgresOnlyTest {};
+
+TEST_F(FileTextBesideASaveTest, BothChangesReachTheEntry) {
+    DocumentDatabase database(Engine::Postgres, DocumentDatabase::Contents::EmptyTables);
+    auto saving = database.connect();
+    auto reading = database.connect();
+    insertSearchDocuments(*saving);
+    std::istringstream bytes("%PDF-1.4 a scan");
+    int64_t file = DocumentFiles(*reading).add({"vhod", 2}, NewFile("скан.pdf", "clerk"), bytes).id;
+
+    saving->beginTransaction();
+    saving->execute("UPDATE vhod SET tema = 'Претензия' WHERE number = 2");
+    // The text arrives while the save holds the document's entry; it waits for the save's commit.
+    auto stored = std::async(std::launch::async, [&] {
+        DocumentFiles(*reading).setText(file, "Неустойка за просрочку", FileTextState::Done, 1);
+    });
+    EXPECT_EQ(stored.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    saving->commit();
+    stored.get();
+    EXPECT_THAT(found(*saving, "претензии неустойки"), ElementsAre("in 2"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FileTextSearchTest, ::testing::ValuesIn(testEngines()), engineTestName);
