@@ -48,13 +48,20 @@ BenchDatabase::BenchDatabase(SqlDialect dialect, int documents, TextIndex textIn
         // All the schema has but the text index: its triggers and tables taken away again.
         connection->beginTransaction();
         for (const SearchedRegister& searched : searchedRegisters()) {
-            std::vector<std::string> triggers;
-            auto rows = connection->query("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name GLOB ?",
-                                          {Value::text(searched.index + "_*")});
+            std::vector<std::string> drops;
+            auto rows =
+                dialect == SqlDialect::Sqlite
+                    ? connection->query("SELECT 'DROP TRIGGER ' || name FROM sqlite_master WHERE type = 'trigger' AND "
+                                        "name GLOB ?",
+                                        {Value::text(searched.index + "_*")})
+                    : connection->query("SELECT 'DROP TRIGGER ' || t.tgname || ' ON ' || c.relname FROM pg_trigger t "
+                                        "JOIN pg_class c ON c.oid = t.tgrelid WHERE NOT t.tgisinternal AND "
+                                        "starts_with(t.tgname, ?)",
+                                        {Value::text(searched.index + "_")});
             while (rows->next())
-                triggers.emplace_back(rows->textAt(0));
-            for (const std::string& trigger : triggers)
-                connection->execute("DROP TRIGGER " + trigger);
+                drops.emplace_back(rows->textAt(0));
+            for (const std::string& drop : drops)
+                connection->execute(drop);
             connection->execute("DROP TABLE " + searched.index);
         }
         connection->commit();
@@ -161,6 +168,11 @@ bool BenchDatabase::serverAtHand() {
 
 BenchDatabase& BenchDatabase::postgres() {
     static BenchDatabase instance(SqlDialect::Postgres, kDocuments, TextIndex::With);
+    return instance;
+}
+
+BenchDatabase& BenchDatabase::postgresWithoutTextIndex() {
+    static BenchDatabase instance(SqlDialect::Postgres, kDocuments, TextIndex::Without);
     return instance;
 }
 

@@ -39,6 +39,8 @@ public:
     static bool serverAtHand();
     /// A database of its own on that server, made at first use.
     static BenchDatabase& postgres();
+    /// The same registers in a second database there without the text index, for what the index adds to a save.
+    static BenchDatabase& postgresWithoutTextIndex();
 
     ~BenchDatabase();
     BenchDatabase(const BenchDatabase&) = delete;

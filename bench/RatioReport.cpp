@@ -36,9 +36,10 @@ std::vector<Target> targets() {
         list.push_back({"RemoteChangeAtMillion" + suffix, "RawSqliteRead", 0.03, "under 3% of a raw read"});
         list.push_back({"RegisterAtMillion" + suffix, "SingleInsert" + suffix, 20, "under 20x one INSERT"});
     }
-    for (const char* action : {"SaveAtMillion", "AddAssignmentAtMillion", "MarkDoneAtMillion"})
-        list.push_back({std::string(action) + "/SQLite", std::string(action) + "/SQLiteWithoutTextIndex", 0,
-                        "with the text index against without it"});
+    for (const char* engine : {"SQLite", "PostgreSQL"})
+        for (const char* action : {"SaveAtMillion", "AddAssignmentAtMillion", "MarkDoneAtMillion"})
+            list.push_back({std::string(action) + "/" + engine, std::string(action) + "/" + engine + "WithoutTextIndex",
+                            0, "with the text index against without it"});
     for (const char* suffix : {"", "/rare"}) {
         list.push_back({std::string("TextSearchAtMillion/SQLite") + suffix,
                         std::string("LikeScanAtMillion/SQLite") + suffix, 0.02, "at least 50x faster than LIKE"});

@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
     registerTextSearchBenchmarks("SQLite", &BenchDatabase::sqlite);
     if (BenchDatabase::serverAtHand()) {
         registerSaveBenchmarks("PostgreSQL", &BenchDatabase::postgres);
+        registerSaveBenchmarks("PostgreSQLWithoutTextIndex", &BenchDatabase::postgresWithoutTextIndex);
         registerHistoryBenchmarks("PostgreSQL", &BenchDatabase::postgres);
         registerTextSearchBenchmarks("PostgreSQL", &BenchDatabase::postgres);
         registerOpenBenchmarks("PostgreSQL", &BenchDatabase::postgres);

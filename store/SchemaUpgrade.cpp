@@ -69,7 +69,8 @@ const std::vector<SchemaUpgradeStep>& schemaUpgradeSteps() {
          // A database whose version mark alone is missing has them.
          [](Connection& connection) { return hasColumn(connection, "vhod", "reg_index"); }, cardFieldsStatements},
         {6, "vhod_words, vihod_words: the registers' text index, so that a document is found by the words of its text",
-         hasTextSearch, [](SqlDialect dialect) { return textSearchStatements(dialect, documentSchema()); }},
+         hasTextSearch,
+         [](SqlDialect dialect) { return textSearchStatements(dialect, documentSchema(), FileText::Without); }},
         {7,
          "doc_history: each document's history of changes, with who and when, kept by the database; on a server the "
          "roles clerk, reader and admin",
@@ -89,6 +90,8 @@ const std::vector<SchemaUpgradeStep>& schemaUpgradeSteps() {
                  statements.insert(statements.end(), more.begin(), more.end());
              return statements;
          }},
+        {9, "vhod_words, vihod_words: the documents' files found by their names and text", hasFileTextSearch,
+         fileTextSearchStatements},
     };
     return steps;
 }

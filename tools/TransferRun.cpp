@@ -55,6 +55,7 @@ TransferResult transferToServer(TableSource& source, const std::string& connecti
     auto connection = openDatabase(connectionString);
     TransferResult result;
     changeAllOrNothing([&] { result = transferWithProgress(source, *connection); });
+    warnOfTextSearchLocale(*connection);
     return result;
 }
 

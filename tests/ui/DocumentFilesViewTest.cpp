@@ -28,8 +28,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QMimeData>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -40,19 +38,6 @@
 
 namespace docreg::test {
 namespace {
-
-/// A one-page PDF with a line of text drawn on it.
-QString makePdf(const QString& path, const QString& text) {
-    QPdfWriter writer(path);
-    writer.setResolution(150);
-    QPainter painter(&writer);
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPointSize(28);
-    painter.setFont(font);
-    painter.drawText(QPoint(100, 300), text);
-    painter.end();
-    return path;
-}
 
 QString makePng(const QString& path) {
     QImage image(120, 80, QImage::Format_RGB32);

@@ -1,4 +1,4 @@
-// Reaching the card's files tab from the main window.
+// Reaching the card's files tab from the main window, and the PDF the tests add there.
 #include "tests/ui/FilesTab.h"
 
 #include "tests/ui/UiFixture.h"
@@ -7,6 +7,8 @@
 #include "ui/RegistrationCard.h"
 #include "ui/Unit1.h"
 
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTabWidget>
 #include <QTest>
 
@@ -27,6 +29,18 @@ DocumentFilesView* openFilesTab(RegistrationCard*& card) {
     }
     card->tabs->setCurrentWidget(view);
     return view;
+}
+
+QString makePdf(const QString& path, const QString& text) {
+    QPdfWriter writer(path);
+    writer.setResolution(150);
+    QPainter painter(&writer);
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPointSize(28);
+    painter.setFont(font);
+    painter.drawText(QPoint(100, 300), text);
+    painter.end();
+    return path;
 }
 
 } // namespace docreg::test

@@ -1,11 +1,15 @@
 // The search window through the real main window, with the test's own connection as another desk, on each engine:
 // Ctrl+F opens it, Enter searches, Enter on a hit shows the document on its tab (read again where another desk saved
 // it, the not-done filter switched off and said so where it hid it); a query that cannot be searched says why in the
-// window; the subject's matched words are marked.
+// window; the subject's matched words are marked; a document is found by the text of a PDF added on its card.
 #include "tests/ui/UiFixture.h"
 
 #include "store/Unit3.h"
+#include "tests/ui/FilesTab.h"
+#include "ui/DocumentFilesView.h"
+#include "ui/FileDialogs.h"
 #include "ui/MarkedWordsDelegate.h"
+#include "ui/RegistrationCard.h"
 #include "ui/SearchWindow.h"
 #include "ui/Unit1.h"
 
@@ -13,6 +17,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -156,6 +161,33 @@ TEST_P(SearchWindowTest, TheSubjectsMatchedWordsAreMarkedAndTheOrderSwitches) {
     EXPECT_EQ(rows(window), (std::vector<std::string>{newest[1], newest[0]}));
     window->orderBox->setCurrentIndex(0);
     EXPECT_EQ(rows(window), newest);
+}
+
+TEST_P(SearchWindowTest, FindsADocumentByTheTextOfAPdfAddedOnItsCard) {
+    startProgram();
+    RegistrationCard* card = nullptr;
+    DocumentFilesView* view = openFilesTab(card);
+    ASSERT_NE(view, nullptr);
+    QString pdf = makePdf(QString::fromStdString((database->dir() / "претензия.pdf").string()),
+                          QStringLiteral("Претензия о недопоставке товара"));
+    FileDialogs::setFilesAnswerer([pdf] { return QStringList{pdf}; });
+    QTest::mouseClick(view->addButton, Qt::LeftButton);
+    FileDialogs::setFilesAnswerer({});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->pendingWork() == 0; }, 10000));
+    // The desk reads the PDF's text layer in the background.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return databaseInteger("SELECT count(*) FROM doc_file WHERE text_state = 'done'") == 1; }, 30000));
+    card->close();
+    showActive(Form1);
+
+    SearchWindow* window = openSearch();
+    ASSERT_NE(window, nullptr);
+    search(window, QStringLiteral("недопоставки товаров"));
+    EXPECT_EQ(rows(window), (std::vector<std::string>{"Входящие 1 ООО «Вектор» Первый"}));
+    // Its name is searched too.
+    search(window, QStringLiteral("претензией"));
+    EXPECT_EQ(rows(window), (std::vector<std::string>{"Входящие 1 ООО «Вектор» Первый"}));
+    EXPECT_TRUE(boxes.errors().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SearchWindowTest, ::testing::ValuesIn(testEngines()), engineTestName);

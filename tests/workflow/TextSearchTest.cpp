@@ -160,6 +160,11 @@ TEST_P(TextSearchTest, TheIndexFollowsEveryChangeOfADocumentsText) {
     connection->execute("UPDATE vhod SET tema = ? WHERE number = ?", {Value::text("Заявление"), Value::integer(added)});
     EXPECT_THAT(found(*connection, "жалобы"), ElementsAre());
     EXPECT_THAT(found(*connection, "заявления"), ElementsAre("in " + std::to_string(added)));
+    // A column that held nothing given a text, then set to the text it holds.
+    connection->execute("UPDATE vhod SET descr = ? WHERE number = ?", {Value::text("Срочно"), Value::integer(added)});
+    EXPECT_THAT(found(*connection, "срочно"), ElementsAre("in " + std::to_string(added)));
+    connection->execute("UPDATE vhod SET descr = descr, tema = tema WHERE number = ?", {Value::integer(added)});
+    EXPECT_THAT(found(*connection, "срочно заявление"), ElementsAre("in " + std::to_string(added)));
     connection->execute("DELETE FROM vhod WHERE number = ?", {Value::integer(added)});
     EXPECT_THAT(found(*connection, "заявления"), ElementsAre());
 
