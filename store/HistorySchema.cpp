@@ -2,6 +2,8 @@
 #include "store/HistorySchema.h"
 
 #include "db/SqliteConnection.h"
+#include "db/Text.h"
+#include "store/FileSchema.h"
 
 namespace docreg {
 namespace {
@@ -133,7 +135,9 @@ std::vector<std::string> historyTableStatements(SqlDialect dialect) {
 std::vector<std::string> historyTriggerStatements(SqlDialect dialect, const std::vector<TableDef>& tables) {
     std::vector<std::string> out;
     for (const TableDef& table : tables)
-        if (dialect == SqlDialect::Sqlite)
+        if (!table.keepsHistory)
+            continue;
+        else if (dialect == SqlDialect::Sqlite)
             appendSqliteTriggers(table, out);
         else
             appendPostgresTriggers(table, out);
@@ -146,12 +150,61 @@ std::vector<std::string> historyTriggerDropStatements(SqlDialect dialect, const 
         std::string name = "doc_history_" + table.name;
         if (dialect == SqlDialect::Sqlite) {
             for (const char* event : {"INSERT", "UPDATE", "DELETE"})
-                out.push_back("DROP TRIGGER " + name + "_" + event);
+                out.push_back("DROP TRIGGER IF EXISTS " + name + "_" + event);
         } else {
-            out.push_back("DROP FUNCTION " + name + "() CASCADE");
+            out.push_back("DROP FUNCTION IF EXISTS " + name + "() CASCADE");
         }
     }
     return out;
+}
+
+std::string fileHistoryTable(std::string_view registerName) {
+    return foldCase(registerName) + kFileLogSuffix;
+}
+
+bool isFileHistoryTable(std::string_view table) {
+    return table.ends_with(kFileLogSuffix);
+}
+
+std::vector<std::string> fileHistoryTriggerStatements(SqlDialect dialect) {
+    const std::string files = kFileTable;
+    const std::string name = "doc_history_" + files;
+    // One entry of the file's name: the new one of a file added, both of a rename, the last one of a file removed.
+    auto entry = [&](char kind, const char* oldName, const char* newName) {
+        const char* row = kind == 'D' ? "OLD" : "NEW";
+        std::string who = dialect == SqlDialect::Sqlite ? std::string(", ") + SqliteConnection::kDeskUserFunction + "()"
+                                                        : std::string();
+        return "INSERT INTO " + kHistory + kEntryColumns + (dialect == SqlDialect::Sqlite ? ", changed_by" : "") +
+               ") VALUES (" + row + ".register_name || '" + kFileLogSuffix + "', " + row + ".document, " + row +
+               ".id, '" + kind + "', 'name', " + oldName + ", " + newName + who + ");";
+    };
+    if (dialect == SqlDialect::Sqlite)
+        return {"CREATE TRIGGER " + name + "_INSERT AFTER INSERT ON " + files + " BEGIN " +
+                    entry('I', "NULL", "NEW.name") + " END",
+                "CREATE TRIGGER " + name + "_UPDATE AFTER UPDATE OF name ON " + files +
+                    " WHEN OLD.name IS NOT NEW.name BEGIN " + entry('U', "OLD.name", "NEW.name") + " END",
+                "CREATE TRIGGER " + name + "_DELETE AFTER DELETE ON " + files + " BEGIN " +
+                    entry('D', "OLD.name", "NULL") + " END"};
+    // The owner's rights write the history, as for the other tables.
+    return {"CREATE FUNCTION " + name +
+                "() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER SET search_path FROM CURRENT AS $$BEGIN"
+                " IF TG_OP = 'INSERT' THEN " +
+                entry('I', "NULL", "NEW.name") + " ELSIF TG_OP = 'UPDATE' THEN " + entry('U', "OLD.name", "NEW.name") +
+                " ELSE " + entry('D', "OLD.name", "NULL") + " END IF; RETURN NULL; END$$",
+            "CREATE TRIGGER " + name + " AFTER INSERT OR DELETE ON " + files + " FOR EACH ROW EXECUTE FUNCTION " +
+                name + "()",
+            "CREATE TRIGGER " + name + "_rename AFTER UPDATE OF name ON " + files +
+                " FOR EACH ROW WHEN (OLD.name IS DISTINCT FROM NEW.name) EXECUTE FUNCTION " + name + "()"};
+}
+
+bool hasFileHistory(Connection& connection) {
+    std::string trigger = "doc_history_" + std::string(kFileTable);
+    std::string sql = connection.dialect() == SqlDialect::Sqlite
+                          ? "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?"
+                          : "SELECT count(*) FROM pg_trigger WHERE tgname = ?";
+    auto rows = connection.query(
+        sql, {Value::text(connection.dialect() == SqlDialect::Sqlite ? trigger + "_INSERT" : trigger)});
+    return rows->next() && rows->integerAt(0) > 0;
 }
 
 bool hasHistory(Connection& connection) {

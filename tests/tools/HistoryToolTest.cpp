@@ -1,14 +1,17 @@
 // docreg-db history, vacuum's keeping of the history, and grant and revoke, on each engine: a document's changes
-// newest first in the user's words, a period's as CSV, the history trimmed only when asked and only by an
-// administrator, the roles given by the tool and held by the server.
+// newest first in the user's words, its files' among them, a period's as CSV, the history trimmed only when asked
+// and only by an administrator, the roles given by the tool and held by the server.
 #include "db/ConnectionFactory.h"
 #include "db/DateTime.h"
 #include "reports/DateFormat.h"
+#include "store/DocumentFiles.h"
 #include "tests/common/DocumentDatabase.h"
 #include "tests/common/ProgramRun.h"
 #include "tests/common/SeedData.h"
 
 #include <gmock/gmock.h>
+
+#include <sstream>
 
 namespace docreg::test {
 namespace {
@@ -60,6 +63,27 @@ TEST_P(HistoryToolTest, ADocumentsHistoryIsPrintedNewestFirstInTheUsersWordsWith
     run = tool({"history", "--register", "outgoing", std::to_string(kMixed)});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_THAT(run.output, Not(HasSubstr("Правка"))) << "the outgoing document of that number is another";
+}
+
+TEST_P(HistoryToolTest, ADocumentsFilesAddedRenamedAndRemovedArePrintedByName) {
+    DocumentFiles files(*connection);
+    std::istringstream content("%PDF-1.4 скан");
+    int64_t id = files.add({"vihod", kMixed}, {"скан.pdf", user}, content).id;
+    files.rename(id, "скан ответа.pdf");
+    files.remove(id);
+    ProgramRun run = tool({"history", "--register", "outgoing", std::to_string(kMixed)});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    size_t removed = run.output.find("Файл удалён: скан ответа.pdf");
+    size_t renamed = run.output.find("Файл переименован: скан.pdf → скан ответа.pdf");
+    size_t added = run.output.find("Файл добавлен: скан.pdf");
+    ASSERT_NE(removed, std::string::npos) << run.output;
+    ASSERT_NE(renamed, std::string::npos) << run.output;
+    ASSERT_NE(added, std::string::npos) << run.output;
+    EXPECT_LT(removed, renamed);
+    EXPECT_LT(renamed, added);
+    run = tool({"history", std::to_string(kMixed)});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_THAT(run.output, Not(HasSubstr("Файл"))) << "the incoming document of that number has none";
 }
 
 TEST_P(HistoryToolTest, APeriodsChangesOfOneUserGoIntoACsvFile) {
