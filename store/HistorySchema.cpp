@@ -11,6 +11,16 @@ namespace {
 const std::string kHistory = kHistoryTable;
 const std::string kEntryColumns = " (table_name, document, row_key, change_kind, field, old_value, new_value";
 
+/// The start of an entry's INSERT, its columns up to who wrote it: on a file the desk's name follows the entry's
+/// values (see writerValue), on a server the column's default names the server's user.
+std::string entryInsert(SqlDialect dialect) {
+    return "INSERT INTO " + kHistory + kEntryColumns + (dialect == SqlDialect::Sqlite ? ", changed_by)" : ")");
+}
+
+std::string writerValue(SqlDialect dialect) {
+    return dialect == SqlDialect::Sqlite ? std::string(", ") + SqliteConnection::kDeskUserFunction + "()" : "";
+}
+
 /// The columns whose changes are recorded: the key is the entry's row_key, and what the database keeps itself
 /// follows from what is recorded.
 std::vector<const ColumnDef*> recordedColumns(const TableDef& table) {
@@ -67,11 +77,8 @@ std::string changedFields(SqlDialect dialect, const TableDef& table, char kind) 
     std::string which = both ? (dialect == SqlDialect::Sqlite ? "o IS NOT n" : "o IS DISTINCT FROM n")
                              : "f IS NULL OR " + std::string(kind == 'I' ? "n" : "o") + " IS NOT NULL";
     std::string keyRow = kind == 'D' ? "OLD" : "NEW";
-    std::string who =
-        dialect == SqlDialect::Sqlite ? std::string(", ") + SqliteConnection::kDeskUserFunction + "()" : "";
-    return "INSERT INTO " + kHistory + kEntryColumns + (dialect == SqlDialect::Sqlite ? ", changed_by" : "") +
-           ") SELECT " + quoted(table.name) + ", " + documentOf(table, keyRow) + ", " + keyRow + ".number, '" + kind +
-           "', f, o, n" + who + " FROM " + source + " WHERE " + which + ";";
+    return entryInsert(dialect) + " SELECT " + quoted(table.name) + ", " + documentOf(table, keyRow) + ", " + keyRow +
+           ".number, '" + kind + "', f, o, n" + writerValue(dialect) + " FROM " + source + " WHERE " + which + ";";
 }
 
 void appendSqliteTriggers(const TableDef& table, std::vector<std::string>& out) {
@@ -134,13 +141,14 @@ std::vector<std::string> historyTableStatements(SqlDialect dialect) {
 
 std::vector<std::string> historyTriggerStatements(SqlDialect dialect, const std::vector<TableDef>& tables) {
     std::vector<std::string> out;
-    for (const TableDef& table : tables)
+    for (const TableDef& table : tables) {
         if (!table.keepsHistory)
             continue;
-        else if (dialect == SqlDialect::Sqlite)
+        if (dialect == SqlDialect::Sqlite)
             appendSqliteTriggers(table, out);
         else
             appendPostgresTriggers(table, out);
+    }
     return out;
 }
 
@@ -172,11 +180,9 @@ std::vector<std::string> fileHistoryTriggerStatements(SqlDialect dialect) {
     // One entry of the file's name: the new one of a file added, both of a rename, the last one of a file removed.
     auto entry = [&](char kind, const char* oldName, const char* newName) {
         const char* row = kind == 'D' ? "OLD" : "NEW";
-        std::string who = dialect == SqlDialect::Sqlite ? std::string(", ") + SqliteConnection::kDeskUserFunction + "()"
-                                                        : std::string();
-        return "INSERT INTO " + kHistory + kEntryColumns + (dialect == SqlDialect::Sqlite ? ", changed_by" : "") +
-               ") VALUES (" + row + ".register_name || '" + kFileLogSuffix + "', " + row + ".document, " + row +
-               ".id, '" + kind + "', 'name', " + oldName + ", " + newName + who + ");";
+        return entryInsert(dialect) + " VALUES (" + row + ".register_name || '" + kFileLogSuffix + "', " + row +
+               ".document, " + row + ".id, '" + kind + "', 'name', " + oldName + ", " + newName + writerValue(dialect) +
+               ");";
     };
     if (dialect == SqlDialect::Sqlite)
         return {"CREATE TRIGGER " + name + "_INSERT AFTER INSERT ON " + files + " BEGIN " +
