@@ -301,6 +301,9 @@ TEST_P(HistoryTest, TwoDesksWritingAtOnceAreEachRecordedUnderTheirOwnName) {
 
 TEST_P(HistoryTest, TheHistorySurvivesACopyToTheOtherEngineAndBack) {
     desk->execute("UPDATE vhod SET IsDo = ? WHERE number = ?", {Value::integer(1), Value::integer(document)});
+    // The copy's own loading of the files records nothing more.
+    std::istringstream scan("%PDF-1.4 скан");
+    DocumentFiles(*desk).add({"vhod", document}, {"скан.pdf", "anna"}, scan);
     std::vector<std::string> original = rowsAsText(*desk, kHistoryTable);
     for (Engine engine : testEngines()) {
         SCOPED_TRACE(engineName(engine));
