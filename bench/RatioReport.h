@@ -25,6 +25,7 @@ private:
     std::map<std::string, double> seconds_;
     std::map<std::string, double> medians_;
     std::map<std::string, double> peaks_; ///< peak resident memory in MB, by benchmark
+    std::map<std::string, double> costs_; ///< seconds a benchmark's rounds find one thing adds, by benchmark
 };
 
 } // namespace docreg
