@@ -19,6 +19,16 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
+/// Where each of `lines` begins in `output`, in their order; a failure for each one missing.
+std::vector<size_t> positionsIn(const std::string& output, const std::vector<std::string>& lines) {
+    std::vector<size_t> positions;
+    for (const std::string& line : lines) {
+        positions.push_back(output.find(line));
+        EXPECT_NE(positions.back(), std::string::npos) << line << " in\n" << output;
+    }
+    return positions;
+}
+
 class HistoryToolTest : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override {
@@ -46,13 +56,11 @@ TEST_P(HistoryToolTest, ADocumentsHistoryIsPrintedNewestFirstInTheUsersWordsWith
                         {Value::integer(1), Value::integer(kMixed)});
     ProgramRun run = tool({"history", std::to_string(kMixed)});
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    size_t subject = run.output.find("Тема: «Первый» → «Правка»");
-    size_t done = run.output.find("Выполнено: нет → да");
-    size_t registered = run.output.find("Документ зарегистрирован");
-    ASSERT_NE(subject, std::string::npos) << run.output;
-    ASSERT_NE(done, std::string::npos) << run.output;
-    ASSERT_NE(registered, std::string::npos) << run.output;
-    EXPECT_LT(subject, registered) << "newest first";
+    std::vector<size_t> at =
+        positionsIn(run.output, {"Тема: «Первый» → «Правка»", "Выполнено: нет → да", "Документ зарегистрирован"});
+    ASSERT_FALSE(HasFailure());
+    size_t subject = at[0];
+    EXPECT_LT(subject, at[2]) << "newest first";
     EXPECT_THAT(run.output, HasSubstr("Поручение дано: Иванов И. П."));
     std::string today = DateFormat::russian().text(DateTime::today());
     std::string line =
@@ -73,14 +81,12 @@ TEST_P(HistoryToolTest, ADocumentsFilesAddedRenamedAndRemovedArePrintedByName) {
     files.remove(id);
     ProgramRun run = tool({"history", "--register", "outgoing", std::to_string(kMixed)});
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    size_t removed = run.output.find("Файл удалён: скан ответа.pdf");
-    size_t renamed = run.output.find("Файл переименован: скан.pdf → скан ответа.pdf");
-    size_t added = run.output.find("Файл добавлен: скан.pdf");
-    ASSERT_NE(removed, std::string::npos) << run.output;
-    ASSERT_NE(renamed, std::string::npos) << run.output;
-    ASSERT_NE(added, std::string::npos) << run.output;
-    EXPECT_LT(removed, renamed);
-    EXPECT_LT(renamed, added);
+    std::vector<size_t> at =
+        positionsIn(run.output, {"Файл удалён: скан ответа.pdf", "Файл переименован: скан.pdf → скан ответа.pdf",
+                                 "Файл добавлен: скан.pdf"});
+    ASSERT_FALSE(HasFailure());
+    EXPECT_LT(at[0], at[1]) << "newest first";
+    EXPECT_LT(at[1], at[2]);
     run = tool({"history", std::to_string(kMixed)});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_THAT(run.output, Not(HasSubstr("Файл"))) << "the incoming document of that number has none";
