@@ -157,9 +157,12 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
         if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
             for (const auto& [counter, value] : run.counters)
                 medianCounters_[name][counter] = value.value;
+        if (run.run_type != Run::RT_Iteration && run.aggregate_name != "median")
+            continue;
         if (auto peak = run.counters.find("peak_MB"); peak != run.counters.end())
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
-                peaks_[name] = peak->second.value;
+            peaks_[name] = peak->second.value;
+        if (auto cost = run.counters.find("cost_ms"); cost != run.counters.end())
+            costs_[name] = cost->second.value / 1000;
     }
     ConsoleReporter::ReportRuns(runs);
 }
@@ -211,6 +214,17 @@ void RatioReporter::printRatios(std::ostream& out) const {
         std::string verdict = std::string(target.what) + (ratio < target.limit ? ": met" : ": MISSED");
         std::snprintf(line, sizeof line, "%-34s %10s  %-22s %8.4fx  %s\n", target.benchmark.c_str(),
                       readable(time).c_str(), target.baselineName.c_str(), ratio, verdict.c_str());
+        out << line;
+    }
+    // The history's cost measured within each round of saves with and without it.
+    for (const char* engine : {"SQLite", "PostgreSQL"}) {
+        auto cost = costs_.find(std::string("SaveHistoryCost/") + engine);
+        if (cost == costs_.end())
+            continue;
+        std::string verdict =
+            std::string("recording the history adds at most 0.3 ms") + (cost->second <= 0.0003 ? ": met" : ": MISSED");
+        std::snprintf(line, sizeof line, "%-34s %10s  %-22s %+8.3fms  %s\n", cost->first.c_str(), "",
+                      "(rounds without it)", cost->second * 1000, verdict.c_str());
         out << line;
     }
     for (const MemoryTarget& target : memoryTargets()) {

@@ -27,6 +27,7 @@ private:
     std::map<std::string, double> peaks_; ///< peak resident memory in MB, by benchmark
     /// The median of each counter over a benchmark's repetitions, by benchmark and counter.
     std::map<std::string, std::map<std::string, double>> medianCounters_;
+    std::map<std::string, double> costs_; ///< seconds a benchmark's rounds find one thing adds, by benchmark
 };
 
 } // namespace docreg

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <vector>
 
 namespace docreg {
@@ -55,26 +56,110 @@ void SingleUpdate(benchmark::State& state, BenchDatabase& (*database)()) {
 }
 
 /// Edit one document's subject and move off: the UPDATE and the register's after-post refresh.
+void saveNext(Dataset& vhod, Documents& documents) {
+    vhod.moveTo(documents.next());
+    vhod.edit();
+    vhod.fieldByName("tema").setString(documents.newText("Сохранение"));
+    vhod.post();
+}
+
 void SaveAtMillion(benchmark::State& state, BenchDatabase& (*database)()) {
     Dataset& vhod = freshRegister(database().module());
     static Documents documents;
-    for (auto _ : state) {
-        vhod.moveTo(documents.next());
-        vhod.edit();
-        vhod.fieldByName("tema").setString(documents.newText("Сохранение"));
-        vhod.post();
-    }
+    for (auto _ : state)
+        saveNext(vhod, documents);
+}
+
+/// Removes the history's triggers of the documents' tables, or makes them again.
+void setHistory(Connection& owner, bool on) {
+    for (const std::string& statement : on ? historyTriggerStatements(owner.dialect(), documentSchema())
+                                           : historyTriggerDropStatements(owner.dialect(), documentSchema()))
+        owner.execute(statement);
 }
 
 /// The same save on the database without its history's triggers, for what recording the history costs; they are
 /// made again after the benchmark.
 void SaveAtMillionNoHistory(benchmark::State& state, BenchDatabase& (*database)()) {
     auto owner = database().connect();
-    for (const std::string& statement : historyTriggerDropStatements(owner->dialect(), documentSchema()))
-        owner->execute(statement);
+    setHistory(*owner, false);
     SaveAtMillion(state, database);
-    for (const std::string& statement : historyTriggerStatements(owner->dialect(), documentSchema()))
-        owner->execute(statement);
+    setHistory(*owner, true);
+}
+
+constexpr int kCostRounds = 12;
+constexpr int kActionsPerBlock = 60;
+
+/// The value below which `share` of `values` lie.
+double quantile(std::vector<double> values, double share) {
+    std::sort(values.begin(), values.end());
+    return values[static_cast<size_t>(share * static_cast<double>(values.size() - 1) + 0.5)];
+}
+
+/// What the history adds to `action`, steady on a busy machine: rounds of blocks of the action with the history's
+/// triggers, without, without again and with again, back to back on the same database, so that a drift of the
+/// machine's load cancels within a round. A round's cost is its mean action with the history less its mean without;
+/// the counters are the rounds' median cost and its quartiles, and the median actions with and without, in ms.
+/// With `block`, each block of actions is one transaction of that connection, its one commit shared by them all.
+void historyCost(benchmark::State& state, Connection& owner, const std::function<void()>& action,
+                 Connection* block = nullptr) {
+    auto meanMs = [&] {
+        auto start = std::chrono::steady_clock::now();
+        if (block)
+            block->beginTransaction();
+        for (int i = 0; i < kActionsPerBlock; ++i)
+            action();
+        if (block)
+            block->commit();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+               kActionsPerBlock;
+    };
+    // The first action after a change of the triggers prepares its statements again, outside the blocks.
+    auto toggle = [&](bool on) {
+        setHistory(owner, on);
+        action();
+    };
+    std::vector<double> costs, with, without;
+    for (auto _ : state) {
+        for (int round = 0; round < kCostRounds; ++round) {
+            double first = meanMs();
+            toggle(false);
+            double second = meanMs();
+            double third = meanMs();
+            toggle(true);
+            double fourth = meanMs();
+            with.push_back((first + fourth) / 2);
+            without.push_back((second + third) / 2);
+            costs.push_back(with.back() - without.back());
+        }
+    }
+    state.counters["cost_ms"] = quantile(costs, 0.5);
+    state.counters["cost_q1_ms"] = quantile(costs, 0.25);
+    state.counters["cost_q3_ms"] = quantile(costs, 0.75);
+    state.counters["with_ms"] = quantile(with, 0.5);
+    state.counters["without_ms"] = quantile(without, 0.5);
+}
+
+/// The history's cost on SaveAtMillion's save.
+void SaveHistoryCost(benchmark::State& state, BenchDatabase& (*database)()) {
+    Dataset& vhod = freshRegister(database().module());
+    auto owner = database().connect();
+    static Documents documents;
+    historyCost(state, *owner, [&] { saveNext(vhod, documents); });
+}
+
+/// The triggers' own cost on SingleUpdate's statement, without the program's and without the wait for the disk:
+/// each block's UPDATEs share one commit, whose wait on a busy disk varies by more than the triggers take.
+void UpdateHistoryCost(benchmark::State& state, BenchDatabase& (*database)()) {
+    auto connection = database().connect();
+    auto owner = database().connect();
+    static Documents documents;
+    historyCost(
+        state, *owner,
+        [&] {
+            connection->execute("UPDATE vhod SET tema = ? WHERE number = ?",
+                                {Value::text(documents.newText("Правка")), Value::integer(documents.next() + 1)});
+        },
+        connection.get());
 }
 
 void AddAssignmentAtMillion(benchmark::State& state, BenchDatabase& (*database)()) {
@@ -231,6 +316,12 @@ void registerSaveBenchmarks(const std::string& engine, BenchDatabase& (*database
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->MinTime(1);
+    // Each runs its rounds once: their figures are the counters.
+    for (const auto& [name, body] : {std::pair<const char*, Body>{"SaveHistoryCost", SaveHistoryCost},
+                                     std::pair<const char*, Body>{"UpdateHistoryCost", UpdateHistoryCost}})
+        benchmark::RegisterBenchmark((std::string(name) + "/" + engine).c_str(), body, database)
+            ->Unit(benchmark::kSecond)
+            ->Iterations(1);
 }
 
 } // namespace docreg

@@ -1,6 +1,6 @@
 // The save benchmarks on one engine: one UPDATE as the floor, a save, an added assignment, a done mark, and
 // another desk's change followed by this desk's reopen, at a million documents; one INSERT as the floor of a new
-// document registered with its index and duplicate check.
+// document registered with its index and duplicate check; what the history adds to a save and to one UPDATE.
 #pragma once
 
 #include "bench/BenchDatabase.h"

@@ -2,6 +2,7 @@
 #include "reports/HistoryReport.h"
 
 #include "db/Text.h"
+#include "store/HistorySchema.h"
 #include "store/Schema.h"
 
 #include <cstdio>
@@ -50,6 +51,16 @@ std::string quotedName(const std::string& text) {
     return "«" + text + "»";
 }
 
+/// A file added, renamed or removed, by its name.
+std::string fileChange(const HistoryEntry& entry) {
+    auto name = [](const std::optional<std::string>& text) { return text ? *text : kNone; };
+    if (entry.kind == 'I')
+        return "Файл добавлен: " + name(entry.newValue);
+    if (entry.kind == 'D')
+        return "Файл удалён: " + name(entry.oldValue);
+    return "Файл переименован: " + name(entry.oldValue) + kArrow + name(entry.newValue);
+}
+
 } // namespace
 
 HistoryWording::HistoryWording(Connection& connection, DateFormat dates)
@@ -95,6 +106,8 @@ std::vector<std::string> HistoryWording::describe(const std::vector<HistoryEntry
     // Each assignment's executor, as the newest entry that names one says.
     std::map<std::pair<std::string, int64_t>, std::string> executors;
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+        if (isFileHistoryTable(entry->table))
+            continue;
         const LookupColumnDef* executor = executorLookup(tableOfSchema(entry->table));
         if (!executor || entry->field != executor->keyColumn)
             continue;
@@ -104,6 +117,10 @@ std::vector<std::string> HistoryWording::describe(const std::vector<HistoryEntry
     }
     std::vector<std::string> lines;
     for (const HistoryEntry& entry : entries) {
+        if (isFileHistoryTable(entry.table)) {
+            lines.push_back(fileChange(entry));
+            continue;
+        }
         const TableDef& table = tableOfSchema(entry.table);
         std::string line;
         if (table.fieldsFromDatabase) {
@@ -159,7 +176,8 @@ Report documentHistoryReport(Connection& connection, const std::string& register
     std::vector<HistoryEntry> entries = readDocumentHistory(connection, registerTable, document);
     // That an assignment given or taken belongs to this document goes without saying.
     std::erase_if(entries, [](const HistoryEntry& entry) {
-        return entry.kind != 'U' && entry.field == tableOfSchema(entry.table).ownerColumn;
+        return entry.kind != 'U' && !isFileHistoryTable(entry.table) &&
+               entry.field == tableOfSchema(entry.table).ownerColumn;
     });
     HistoryWording wording(connection, dates);
     std::vector<std::string> lines = wording.describe(entries);

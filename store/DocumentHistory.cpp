@@ -1,5 +1,5 @@
-// The history read back: a document's entries with its assignments' and the renames of what it refers to, or a
-// period's entries.
+// The history read back: a document's entries with its assignments' and files', and the renames of what it refers
+// to, or a period's entries.
 #include "store/DocumentHistory.h"
 
 #include "db/DatabaseError.h"
@@ -61,11 +61,11 @@ std::vector<HistoryEntry> readDocumentHistory(Connection& connection, const std:
     for (const TableDef& table : documentSchema())
         if (table.ownerTable == registerTable)
             tables.push_back(&table);
-    std::vector<Value> parameters = {Value::integer(document)};
+    std::vector<Value> parameters = {Value::integer(document), Value::text(fileHistoryTable(registerTable))};
     for (const TableDef* table : tables)
         parameters.push_back(Value::text(table->name));
     std::vector<HistoryEntry> entries;
-    readEntries(connection, kSelect + " WHERE document = ? AND table_name IN (" + placeholders(tables.size()) + ")",
+    readEntries(connection, kSelect + " WHERE document = ? AND table_name IN (" + placeholders(tables.size() + 1) + ")",
                 parameters, entries);
 
     // The reference entries the document's values have named, by the list's name column.

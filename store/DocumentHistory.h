@@ -1,5 +1,5 @@
-// Reading the history the database keeps: one document's, with its assignments and the renames of the reference
-// entries it uses, or a period's; and trimming its oldest entries.
+// Reading the history the database keeps: one document's, with its assignments, its files and the renames of the
+// reference entries it uses, or a period's; and trimming its oldest entries.
 #pragma once
 
 #include "db/Connection.h"
@@ -26,7 +26,7 @@ struct HistoryEntry {
 };
 
 /// The history of document `document` of the register `registerTable` ("vhod", "vihod"), newest first: its own
-/// entries, its assignments', and the renames of the reference entries its entries name. An error when the
+/// entries, its assignments', its files', and the renames of the reference entries its entries name. An error when the
 /// database keeps no history.
 std::vector<HistoryEntry> readDocumentHistory(Connection& connection, const std::string& registerTable,
                                               int64_t document);

@@ -2,12 +2,24 @@
 #include "store/HistorySchema.h"
 
 #include "db/SqliteConnection.h"
+#include "db/Text.h"
+#include "store/FileSchema.h"
 
 namespace docreg {
 namespace {
 
 const std::string kHistory = kHistoryTable;
 const std::string kEntryColumns = " (table_name, document, row_key, change_kind, field, old_value, new_value";
+
+/// The start of an entry's INSERT, its columns up to who wrote it: on a file the desk's name follows the entry's
+/// values (see writerValue), on a server the column's default names the server's user.
+std::string entryInsert(SqlDialect dialect) {
+    return "INSERT INTO " + kHistory + kEntryColumns + (dialect == SqlDialect::Sqlite ? ", changed_by)" : ")");
+}
+
+std::string writerValue(SqlDialect dialect) {
+    return dialect == SqlDialect::Sqlite ? std::string(", ") + SqliteConnection::kDeskUserFunction + "()" : "";
+}
 
 /// The columns whose changes are recorded: the key is the entry's row_key, and what the database keeps itself
 /// follows from what is recorded.
@@ -65,11 +77,8 @@ std::string changedFields(SqlDialect dialect, const TableDef& table, char kind) 
     std::string which = both ? (dialect == SqlDialect::Sqlite ? "o IS NOT n" : "o IS DISTINCT FROM n")
                              : "f IS NULL OR " + std::string(kind == 'I' ? "n" : "o") + " IS NOT NULL";
     std::string keyRow = kind == 'D' ? "OLD" : "NEW";
-    std::string who =
-        dialect == SqlDialect::Sqlite ? std::string(", ") + SqliteConnection::kDeskUserFunction + "()" : "";
-    return "INSERT INTO " + kHistory + kEntryColumns + (dialect == SqlDialect::Sqlite ? ", changed_by" : "") +
-           ") SELECT " + quoted(table.name) + ", " + documentOf(table, keyRow) + ", " + keyRow + ".number, '" + kind +
-           "', f, o, n" + who + " FROM " + source + " WHERE " + which + ";";
+    return entryInsert(dialect) + " SELECT " + quoted(table.name) + ", " + documentOf(table, keyRow) + ", " + keyRow +
+           ".number, '" + kind + "', f, o, n" + writerValue(dialect) + " FROM " + source + " WHERE " + which + ";";
 }
 
 void appendSqliteTriggers(const TableDef& table, std::vector<std::string>& out) {
@@ -132,11 +141,14 @@ std::vector<std::string> historyTableStatements(SqlDialect dialect) {
 
 std::vector<std::string> historyTriggerStatements(SqlDialect dialect, const std::vector<TableDef>& tables) {
     std::vector<std::string> out;
-    for (const TableDef& table : tables)
+    for (const TableDef& table : tables) {
+        if (!table.keepsHistory)
+            continue;
         if (dialect == SqlDialect::Sqlite)
             appendSqliteTriggers(table, out);
         else
             appendPostgresTriggers(table, out);
+    }
     return out;
 }
 
@@ -146,12 +158,59 @@ std::vector<std::string> historyTriggerDropStatements(SqlDialect dialect, const 
         std::string name = "doc_history_" + table.name;
         if (dialect == SqlDialect::Sqlite) {
             for (const char* event : {"INSERT", "UPDATE", "DELETE"})
-                out.push_back("DROP TRIGGER " + name + "_" + event);
+                out.push_back("DROP TRIGGER IF EXISTS " + name + "_" + event);
         } else {
-            out.push_back("DROP FUNCTION " + name + "() CASCADE");
+            out.push_back("DROP FUNCTION IF EXISTS " + name + "() CASCADE");
         }
     }
     return out;
+}
+
+std::string fileHistoryTable(std::string_view registerName) {
+    return foldCase(registerName) + kFileLogSuffix;
+}
+
+bool isFileHistoryTable(std::string_view table) {
+    return table.ends_with(kFileLogSuffix);
+}
+
+std::vector<std::string> fileHistoryTriggerStatements(SqlDialect dialect) {
+    const std::string files = kFileTable;
+    const std::string name = "doc_history_" + files;
+    // One entry of the file's name: the new one of a file added, both of a rename, the last one of a file removed.
+    auto entry = [&](char kind, const char* oldName, const char* newName) {
+        const char* row = kind == 'D' ? "OLD" : "NEW";
+        return entryInsert(dialect) + " VALUES (" + row + ".register_name || '" + kFileLogSuffix + "', " + row +
+               ".document, " + row + ".id, '" + kind + "', 'name', " + oldName + ", " + newName + writerValue(dialect) +
+               ");";
+    };
+    if (dialect == SqlDialect::Sqlite)
+        return {"CREATE TRIGGER " + name + "_INSERT AFTER INSERT ON " + files + " BEGIN " +
+                    entry('I', "NULL", "NEW.name") + " END",
+                "CREATE TRIGGER " + name + "_UPDATE AFTER UPDATE OF name ON " + files +
+                    " WHEN OLD.name IS NOT NEW.name BEGIN " + entry('U', "OLD.name", "NEW.name") + " END",
+                "CREATE TRIGGER " + name + "_DELETE AFTER DELETE ON " + files + " BEGIN " +
+                    entry('D', "OLD.name", "NULL") + " END"};
+    // The owner's rights write the history, as for the other tables.
+    return {"CREATE FUNCTION " + name +
+                "() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER SET search_path FROM CURRENT AS $$BEGIN"
+                " IF TG_OP = 'INSERT' THEN " +
+                entry('I', "NULL", "NEW.name") + " ELSIF TG_OP = 'UPDATE' THEN " + entry('U', "OLD.name", "NEW.name") +
+                " ELSE " + entry('D', "OLD.name", "NULL") + " END IF; RETURN NULL; END$$",
+            "CREATE TRIGGER " + name + " AFTER INSERT OR DELETE ON " + files + " FOR EACH ROW EXECUTE FUNCTION " +
+                name + "()",
+            "CREATE TRIGGER " + name + "_rename AFTER UPDATE OF name ON " + files +
+                " FOR EACH ROW WHEN (OLD.name IS DISTINCT FROM NEW.name) EXECUTE FUNCTION " + name + "()"};
+}
+
+bool hasFileHistory(Connection& connection) {
+    std::string trigger = "doc_history_" + std::string(kFileTable);
+    std::string sql = connection.dialect() == SqlDialect::Sqlite
+                          ? "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?"
+                          : "SELECT count(*) FROM pg_trigger WHERE tgname = ?";
+    auto rows = connection.query(
+        sql, {Value::text(connection.dialect() == SqlDialect::Sqlite ? trigger + "_INSERT" : trigger)});
+    return rows->next() && rows->integerAt(0) > 0;
 }
 
 bool hasHistory(Connection& connection) {

@@ -1,11 +1,13 @@
-// Each document's history, kept by the database itself: triggers on every table of the schema write one entry per
-// field an insert, change or delete touched, with who and when, whatever wrote it.
+// Each document's history, kept by the database itself: triggers on the documents, their assignments, their files
+// and the reference lists write one entry per field an insert, change or delete touched, with who and when,
+// whatever wrote it.
 #pragma once
 
 #include "db/Connection.h"
 #include "store/Schema.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace docreg {
@@ -21,13 +23,28 @@ inline constexpr const char* kHistoryTable = "doc_history";
 /// The history's table and its indexes, which a copy fills before the triggers exist.
 std::vector<std::string> historyTableStatements(SqlDialect dialect);
 
-/// The triggers that record the changes of `tables` (which exist already): every column the program writes,
-/// whatever columns the table description holds, so a column or table added there is recorded with no more work.
+/// The triggers that record the changes of those of `tables` that keep a history (which exist already): every
+/// column the program writes, whatever columns the table description holds, so a column or table added there is
+/// recorded with no more work.
 std::vector<std::string> historyTriggerStatements(SqlDialect dialect, const std::vector<TableDef>& tables);
 
-/// The statements that remove those triggers again: before a step that adds columns to a table of a database that
-/// keeps its history, followed by historyTriggerStatements, so that the new columns are recorded too.
+/// The statements that remove the history's triggers of `tables` where they have them: before a step that adds
+/// columns to a table of a database that keeps its history, followed by historyTriggerStatements, so that the new
+/// columns are recorded too; or from a table that no longer keeps one.
 std::vector<std::string> historyTriggerDropStatements(SqlDialect dialect, const std::vector<TableDef>& tables);
+
+/// The history names the entries of a document's files after its register with the change log's suffix
+/// ("vhod_files"): the entry's document is the register's document, its row_key the file's id, its field "name".
+std::string fileHistoryTable(std::string_view registerName);
+bool isFileHistoryTable(std::string_view table);
+
+/// The triggers on the file table (which must exist) that record a file added, renamed or removed, one entry each,
+/// with the file's name. What the program itself writes of a file (its content's checksum, its text for the
+/// search) is not recorded.
+std::vector<std::string> fileHistoryTriggerStatements(SqlDialect dialect);
+
+/// Whether the file table has those triggers.
+bool hasFileHistory(Connection& connection);
 
 /// Whether the database keeps the history.
 bool hasHistory(Connection& connection);

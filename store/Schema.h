@@ -68,6 +68,9 @@ struct TableDef {
     /// For a register: the columns an index holds beside the key, for what a register reads of every row (its
     /// done mark). Far smaller than the table, it lets the rows be counted and read without reading the table.
     std::vector<std::string> keyIndexColumns = {};
+    /// Whether the history records the table's changes: the documents, their assignments and the reference lists,
+    /// not the numbering's rules and counters, whose every move would otherwise stand beside each registration.
+    bool keepsHistory = true;
 };
 
 /// The name of the table's index of the key with keyIndexColumns ("vhod_number_IsDo"); empty when it has none.

@@ -167,6 +167,8 @@ void createSchema(Connection& connection, const std::vector<TableDef>& tables,
                 connection.execute(statement);
             for (const std::string& statement : fileRuleStatements(connection.dialect(), tables))
                 connection.execute(statement);
+            for (const std::string& statement : fileHistoryTriggerStatements(connection.dialect()))
+                connection.execute(statement);
             for (const std::string& statement : textSearchStatements(connection.dialect(), tables))
                 connection.execute(statement);
             writeSchemaVersion(connection, kSchemaVersion);

@@ -92,6 +92,20 @@ const std::vector<SchemaUpgradeStep>& schemaUpgradeSteps() {
          }},
         {9, "vhod_words, vihod_words: the documents' files found by their names and text", hasFileTextSearch,
          fileTextSearchStatements},
+        {10,
+         "doc_history: the documents' files added, renamed and removed; the numbering's rules and counters no longer "
+         "recorded",
+         hasFileHistory,
+         [](SqlDialect dialect) {
+             std::vector<TableDef> unrecorded;
+             for (const TableDef& table : documentSchema())
+                 if (!table.keepsHistory)
+                     unrecorded.push_back(table);
+             std::vector<std::string> statements = historyTriggerDropStatements(dialect, unrecorded);
+             std::vector<std::string> files = fileHistoryTriggerStatements(dialect);
+             statements.insert(statements.end(), files.begin(), files.end());
+             return statements;
+         }},
     };
     return steps;
 }

@@ -12,8 +12,9 @@ namespace docreg {
 /// The schema generations so far: 1 the nine tables; 2 the assignments' done dates; 3 the change log; 4 the
 /// registers' index of numbers and done marks with their row counts; 5 the registration card's fields, its reference
 /// lists and the registers' numbering rules; 6 the registers' text index; 7 each document's history; 8 the
-/// documents' files; 9 the files' names and text in the text index.
-inline constexpr int kSchemaVersion = 9;
+/// documents' files; 9 the files' names and text in the text index; 10 the files' changes in the history, and the
+/// numbering no longer in it.
+inline constexpr int kSchemaVersion = 10;
 
 /// The server's table of the version: one row, one column `version`.
 inline constexpr const char* kSchemaVersionTable = "schema_version";

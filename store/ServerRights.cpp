@@ -2,6 +2,7 @@
 #include "store/ServerRights.h"
 
 #include "db/DatabaseError.h"
+#include "store/NumberingSchema.h"
 
 #include <functional>
 
@@ -69,9 +70,11 @@ DeskRights readRights(Connection& connection) {
         return {};
     auto rows = connection.query("SELECT has_table_privilege('vhod', 'UPDATE')::integer,"
                                  " has_table_privilege('makers', 'INSERT')::integer,"
-                                 " has_table_privilege('makers', 'UPDATE')::integer");
+                                 " has_table_privilege('makers', 'UPDATE')::integer,"
+                                 " has_table_privilege(?, 'UPDATE')::integer",
+                                 {Value::text(kNumberingTable)});
     rows->next();
-    return {rows->integerAt(0) != 0, rows->integerAt(1) != 0, rows->integerAt(2) != 0};
+    return {rows->integerAt(0) != 0, rows->integerAt(1) != 0, rows->integerAt(2) != 0, rows->integerAt(3) != 0};
 }
 
 } // namespace docreg

@@ -18,6 +18,7 @@ struct DeskRights {
     bool changeDocuments = true;  ///< register, edit and delete documents and their assignments
     bool addReferences = true;    ///< add reference list entries
     bool changeReferences = true; ///< rename and delete them
+    bool changeNumbering = true;  ///< set the registers' numbering rules
 };
 DeskRights readRights(Connection& connection);
 

@@ -36,9 +36,10 @@ std::optional<std::string> isoDateOption(const std::string& name, const std::str
 CommandRunner addHistoryCommand(CLI::App& tool) {
     auto options = std::make_shared<HistoryOptions>();
     CLI::App* command = tool.add_subcommand(
-        "history", "Show the history of changes the database keeps: with N, the changes of document N of the "
-                   "register, its assignments' and the renames of the reference entries it uses, newest first; "
-                   "without it, every change within --from and --to, of --user, oldest first.");
+        "history",
+        "Show the history of changes the database keeps: with N, the changes of document N of the "
+        "register, its assignments' and files', and the renames of the reference entries it uses, newest first; "
+        "without it, every change within --from and --to, of --user, oldest first.");
     command->add_option("N", options->document, "The document's registration number");
     options->database.declare(*command, "FILE", "The SQLite database file");
     command->add_option("--register", options->registerName, "The register of document N: incoming or outgoing")

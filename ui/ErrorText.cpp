@@ -6,6 +6,7 @@
 #include "store/FileRefusal.h"
 #include "store/HistorySchema.h"
 #include "store/JetFileAdvice.h"
+#include "store/NumberingSchema.h"
 #include "store/Schema.h"
 #include "store/SchemaVersion.h"
 
@@ -56,6 +57,9 @@ std::string permissionDeniedText(const DatabaseError& error) {
             right = table.fieldsFromDatabase ? "изменять записи этого справочника" : "изменять документы и поручения";
     if (equalsIgnoreCase(error.table(), kHistoryTable))
         right = "изменять историю изменений";
+    // The next number the window sets is the counter's.
+    if (equalsIgnoreCase(error.table(), kNumberingTable) || equalsIgnoreCase(error.table(), kNumberingCounterTable))
+        right = "изменять правила нумерации";
     return "Сервер отказал: у вашей роли нет права " + right + " (" + error.what() +
            "). Введённое осталось в форме: отмените правку или попросите администратора дать вам эту роль.";
 }

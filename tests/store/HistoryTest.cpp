@@ -1,18 +1,24 @@
-// The history the database keeps: what its triggers record for each kind of change on every table, with who and
-// when, read back on both engines; two desks writing at once; an upgraded database; the history carried by a copy.
+// The history the database keeps: what its triggers record for each kind of change on every table and of the
+// documents' files, with who and when, read back on both engines; nothing of the numbering's counter; two desks
+// writing at once; an upgraded database; the history carried by a copy.
 #include "store/DocumentHistory.h"
 
 #include "db/ConnectionTableSource.h"
 #include "db/SqliteConnection.h"
+#include "store/DocumentFiles.h"
 #include "store/DocumentTransfer.h"
 #include "store/HistorySchema.h"
+#include "store/NumberingRules.h"
 #include "store/SchemaUpgrade.h"
 #include "tests/common/DocumentDatabase.h"
 #include "tests/common/OlderSchema.h"
 
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <thread>
 
 namespace docreg::test {
@@ -148,6 +154,92 @@ TEST_P(HistoryTest, EachChangeOfEveryTableIsRecordedFieldByFieldWithWhoAndWhen) 
     }
 }
 
+TEST_P(HistoryTest, AFileAddedRenamedAndRemovedIsOneEntryEachAndWhatTheProgramWritesOfItNone) {
+    std::string doc = std::to_string(document);
+    DocumentFiles files(*desk);
+    int64_t scan = 0;
+    auto add = [&](const std::string& name, const std::string& content) {
+        std::istringstream bytes(content);
+        return files.add({"vhod", document}, {name, "anna"}, bytes).id;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"added", [&] { scan = add("скан.pdf", "%PDF-1.4 скан"); }, {"vhod_files " + doc + " I name: - -> скан.pdf"}},
+        {"renamed",
+         [&] { files.rename(scan, "скан письма.pdf"); },
+         {"vhod_files " + doc + " U name: скан.pdf -> скан письма.pdf"}},
+        // The text read for the search, and a name set as it was, are no clerk's change.
+        {"its text read",
+         [&] {
+             desk->execute("UPDATE doc_file SET content_text = ?, text_state = 'done' WHERE id = ?",
+                           {Value::text("текст скана"), Value::integer(scan)});
+         },
+         {}},
+        {"given the same name", [&] { desk->execute("UPDATE doc_file SET name = name"); }, {}},
+        {"removed", [&] { files.remove(scan); }, {"vhod_files " + doc + " D name: скан письма.pdf -> -"}},
+        // Typed by hand, to the outgoing document of the same number.
+        {"added by SQL to the other register",
+         [&] {
+             desk->execute("INSERT INTO doc_file (register_name, document, name, size, sha256, added_at, added_by)"
+                           " VALUES ('vihod', ?, 'ответ.docx', 0, ?, '2026-01-26 10:00:00', 'anna')",
+                           {Value::integer(document), Value::text(std::string(64, 'a'))});
+         },
+         {"vihod_files " + doc + " I name: - -> ответ.docx"}},
+        // The document's files go with it.
+        {"the document deleted",
+         [&] {
+             add("опись.xlsx", "PK опись");
+             desk->execute("DELETE FROM vhod WHERE number = ?", {Value::integer(document)});
+         },
+         {"vhod_files " + doc + " I name: - -> опись.xlsx", "vhod_files " + doc + " D name: опись.xlsx -> -"}},
+    };
+    std::regex localTime(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d[+-]\d\d:\d\d)");
+    std::string who = expectedUser(*desk, "anna");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int64_t before = newestSeq(*desk);
+        c.change();
+        std::vector<HistoryEntry> entries = entriesAfter(*desk, before);
+        std::vector<std::string> fileTexts;
+        for (const HistoryEntry& entry : entries)
+            if (isFileHistoryTable(entry.table)) {
+                fileTexts.push_back(entryText(entry));
+                EXPECT_EQ(entry.who, who);
+                EXPECT_TRUE(std::regex_match(entry.when, localTime)) << entry.when;
+            }
+        EXPECT_THAT(fileTexts, ElementsAreArray(c.expected));
+    }
+    // The incoming document's history holds its own files' entries, not those of the outgoing one.
+    std::vector<std::string> texts = textsOf(readDocumentHistory(*desk, "vhod", document));
+    EXPECT_EQ(
+        std::count_if(texts.begin(), texts.end(), [](const std::string& t) { return t.starts_with("vhod_files"); }), 5);
+    EXPECT_THAT(textsOf(readDocumentHistory(*desk, "vihod", document)),
+                ElementsAre("vihod_files " + doc + " I name: - -> ответ.docx"));
+}
+
+TEST_P(HistoryTest, ANumberedInsertRecordsTheDocumentsInsertAndNothingOfTheNumbering) {
+    int64_t before = newestSeq(*desk);
+    writeNumberingRule(*desk, "vhod", {"Вх-{N}", false, 41}, 2026);
+    EXPECT_EQ(newestSeq(*desk), before) << "the rules are the administrator's, not a document's";
+    int64_t numbered = insertRow(*desk, "vhod", "tema, date_priem", {Value::text("Письмо"), Value::text("2026-03-02")});
+    std::vector<HistoryEntry> entries = entriesAfter(*desk, before);
+    std::set<std::string> tables;
+    bool indexRecorded = false;
+    for (const HistoryEntry& entry : entries) {
+        tables.insert(entry.table);
+        EXPECT_EQ(entry.document, numbered) << entryText(entry);
+        indexRecorded = indexRecorded || (entry.field == "reg_index" && entry.newValue == "Вх-41");
+    }
+    EXPECT_EQ(tables, std::set<std::string>{"vhod"});
+    EXPECT_TRUE(indexRecorded) << "the index the document got is its own field";
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entryText(entries.front()), "vhod " + std::to_string(numbered) + " I -: - -> -");
+}
+
 TEST_P(HistoryTest, ADocumentsHistoryHoldsItsAssignmentsAndTheRenamesOfWhatItUsesNewestFirst) {
     desk->execute("UPDATE vhod SET tema = ? WHERE number = ?", {Value::text("Второй"), Value::integer(document)});
     desk->execute("UPDATE source SET name = ? WHERE number = 1", {Value::text("АО Север")});
@@ -209,6 +301,9 @@ TEST_P(HistoryTest, TwoDesksWritingAtOnceAreEachRecordedUnderTheirOwnName) {
 
 TEST_P(HistoryTest, TheHistorySurvivesACopyToTheOtherEngineAndBack) {
     desk->execute("UPDATE vhod SET IsDo = ? WHERE number = ?", {Value::integer(1), Value::integer(document)});
+    // The copy's own loading of the files records nothing more.
+    std::istringstream scan("%PDF-1.4 скан");
+    DocumentFiles(*desk).add({"vhod", document}, {"скан.pdf", "anna"}, scan);
     std::vector<std::string> original = rowsAsText(*desk, kHistoryTable);
     for (Engine engine : testEngines()) {
         SCOPED_TRACE(engineName(engine));

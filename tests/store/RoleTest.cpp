@@ -149,16 +149,39 @@ TEST_F(RoleTest, TheHistoryNamesTheServersUserAndEachDesksRightsAreReadFromTheSe
 
     struct Expected {
         size_t user;
-        bool changeDocuments, addReferences, changeReferences;
+        bool changeDocuments, addReferences, changeReferences, changeNumbering;
     };
-    for (Expected e :
-         {Expected{0, true, true, false}, Expected{1, false, false, false}, Expected{2, true, true, true}}) {
+    for (Expected e : {Expected{0, true, true, false, false}, Expected{1, false, false, false, false},
+                       Expected{2, true, true, true, true}}) {
         SCOPED_TRACE(users[e.user]);
         DeskRights rights = readRights(*connectAs(users[e.user]));
         EXPECT_EQ(rights.changeDocuments, e.changeDocuments);
         EXPECT_EQ(rights.addReferences, e.addReferences);
         EXPECT_EQ(rights.changeReferences, e.changeReferences);
+        EXPECT_EQ(rights.changeNumbering, e.changeNumbering);
     }
+}
+
+TEST_F(RoleTest, AClerksFileChangesAreRecordedUnderTheClerkAndOnlyAnAdministratorMayCorrectThem) {
+    if (IsSkipped())
+        return;
+    auto clerk = connectAs(users[0]);
+    clerk->execute("INSERT INTO doc_file (register_name, document, name, size, sha256, added_at, added_by)"
+                   " VALUES ('vhod', 1, 'скан.pdf', 0, ?, '2026-01-26 10:00:00', ?)",
+                   {Value::text(std::string(64, 'a')), Value::text(users[0])});
+    clerk->execute("UPDATE doc_file SET name = 'скан письма.pdf' WHERE name = 'скан.pdf'");
+    clerk->execute("DELETE FROM doc_file WHERE name = 'скан письма.pdf'");
+    EXPECT_EQ(firstColumn(*owner, "SELECT change_kind || ' ' || coalesce(old_value, '-') || ' ' || coalesce(new_value,"
+                                  " '-') || ' ' || changed_by FROM doc_history WHERE table_name = 'vhod_files'"
+                                  " ORDER BY seq"),
+              (std::vector<std::string>{"I - скан.pdf " + users[0], "U скан.pdf скан письма.pdf " + users[0],
+                                        "D скан письма.pdf - " + users[0]}));
+    expectRights({
+        {"UPDATE doc_history SET new_value = 'другое.pdf' WHERE table_name = 'vhod_files'", false, false, true},
+        {"DELETE FROM doc_history WHERE table_name = 'vhod_files'", false, false, true},
+        {"DROP TRIGGER doc_history_doc_file_rename ON doc_file", false, false, false},
+        {"ALTER TABLE doc_file DISABLE TRIGGER doc_history_doc_file", false, false, false},
+    });
 }
 
 TEST_F(RoleTest, AGrantReplacesTheUsersRoleAndARevokeTakesEveryOne) {

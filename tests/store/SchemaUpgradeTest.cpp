@@ -1,5 +1,5 @@
 // The assignments' done date on every engine: the trigger that keeps it, and the upgrade that brings a database of
-// each earlier generation up to the current schema version, all or nothing.
+// each earlier generation up to the current schema version, all or nothing, its history's triggers as a new one's.
 #include "store/SchemaUpgrade.h"
 #include "db/DateTime.h"
 #include "store/ChangeLogSchema.h"
@@ -235,6 +235,75 @@ TEST_P(OlderGenerationTest, EachComesUpToTheCurrentSchemaKeepingItsRows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, OlderGenerationTest, ::testing::ValuesIn(testEngines()), engineTestName);
+
+/// The history's triggers and, on a server, their functions' bodies, by name.
+std::vector<std::string> historyTriggers(Connection& connection) {
+    if (connection.dialect() == SqlDialect::Sqlite)
+        return firstColumn(connection, "SELECT name || ': ' || sql FROM sqlite_master WHERE type = 'trigger' AND"
+                                       " name LIKE 'doc_history%' ORDER BY name");
+    std::vector<std::string> triggers =
+        firstColumn(connection, "SELECT pg_get_triggerdef(oid) FROM pg_trigger WHERE tgname LIKE 'doc_history%'"
+                                " ORDER BY tgname");
+    for (const std::string& function : firstColumn(connection, "SELECT proname || ': ' || prosrc FROM pg_proc"
+                                                               " WHERE proname LIKE 'doc_history%' ORDER BY proname"))
+        triggers.push_back(function);
+    return triggers;
+}
+
+/// A database of schema version 8 as it was made then: the history's triggers on the numbering's tables too.
+std::unique_ptr<Connection> createVersion8WithNumberingHistory(const TestDatabase& database) {
+    auto connection = createOlderDatabase(database, 8);
+    std::vector<TableDef> numbering;
+    for (const TableDef& table : documentSchema())
+        if (!table.keepsHistory) {
+            numbering.push_back(table);
+            numbering.back().keepsHistory = true;
+        }
+    EXPECT_EQ(numbering.size(), 2u);
+    for (const std::string& statement : historyTriggerStatements(connection->dialect(), numbering))
+        connection->execute(statement);
+    writeSchemaVersion(*connection, 8);
+    return connection;
+}
+
+class HistoryTriggerUpgradeTest : public ::testing::TestWithParam<Engine> {};
+
+TEST_P(HistoryTriggerUpgradeTest, FromAnyVersionTheHistorysTriggersEndAsInANewDatabase) {
+    DocumentDatabase fresh(GetParam(), DocumentDatabase::Contents::EmptyTables);
+    std::vector<std::string> made = historyTriggers(*fresh.connect());
+    ASSERT_FALSE(made.empty());
+
+    TestDatabase first(GetParam());
+    auto fromFirst = createOlderDatabase(first, 1);
+    upgradeSchema(*fromFirst);
+    EXPECT_EQ(historyTriggers(*fromFirst), made);
+
+    TestDatabase eighth(GetParam());
+    auto fromEighth = createVersion8WithNumberingHistory(eighth);
+    ASSERT_NE(historyTriggers(*fromEighth), made) << "the numbering's triggers are there to be taken away";
+    EXPECT_EQ(upgradeSchema(*fromEighth).added, stepsAfter(8));
+    EXPECT_EQ(historyTriggers(*fromEighth), made);
+    EXPECT_TRUE(hasFileHistory(*fromEighth));
+}
+
+TEST_P(HistoryTriggerUpgradeTest, AFailingFileTriggerLeavesTheNumberingsTriggersAsTheyWere) {
+    TestDatabase database(GetParam());
+    auto connection = createVersion8WithNumberingHistory(database);
+    std::vector<std::string> before = historyTriggers(*connection);
+    // Something of the name of the last of the step's triggers is in the way.
+    if (GetParam() == Engine::Sqlite)
+        connection->execute("CREATE TRIGGER doc_history_doc_file_DELETE AFTER DELETE ON doc_file BEGIN SELECT 1; END");
+    else
+        connection->execute("CREATE TRIGGER doc_history_doc_file_rename AFTER UPDATE ON doc_file"
+                            " FOR EACH ROW EXECUTE FUNCTION doc_file_log()");
+    std::vector<std::string> inTheWay = historyTriggers(*connection);
+    EXPECT_THAT(errorMessage([&] { upgradeSchema(*connection); }), HasSubstr("already exists"));
+    EXPECT_EQ(historyTriggers(*connection), inTheWay);
+    EXPECT_EQ(inTheWay.size(), before.size() + 1);
+    EXPECT_EQ(readSchemaVersion(*connection), 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, HistoryTriggerUpgradeTest, ::testing::ValuesIn(testEngines()), engineTestName);
 
 } // namespace
 } // namespace docreg::test

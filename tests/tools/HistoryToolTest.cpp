@@ -1,20 +1,33 @@
 // docreg-db history, vacuum's keeping of the history, and grant and revoke, on each engine: a document's changes
-// newest first in the user's words, a period's as CSV, the history trimmed only when asked and only by an
-// administrator, the roles given by the tool and held by the server.
+// newest first in the user's words, its files' among them, a period's as CSV, the history trimmed only when asked
+// and only by an administrator, the roles given by the tool and held by the server.
 #include "db/ConnectionFactory.h"
 #include "db/DateTime.h"
 #include "reports/DateFormat.h"
+#include "store/DocumentFiles.h"
 #include "tests/common/DocumentDatabase.h"
 #include "tests/common/ProgramRun.h"
 #include "tests/common/SeedData.h"
 
 #include <gmock/gmock.h>
 
+#include <sstream>
+
 namespace docreg::test {
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
+
+/// Where each of `lines` begins in `output`, in their order; a failure for each one missing.
+std::vector<size_t> positionsIn(const std::string& output, const std::vector<std::string>& lines) {
+    std::vector<size_t> positions;
+    for (const std::string& line : lines) {
+        positions.push_back(output.find(line));
+        EXPECT_NE(positions.back(), std::string::npos) << line << " in\n" << output;
+    }
+    return positions;
+}
 
 class HistoryToolTest : public ::testing::TestWithParam<Engine> {
 protected:
@@ -43,13 +56,11 @@ TEST_P(HistoryToolTest, ADocumentsHistoryIsPrintedNewestFirstInTheUsersWordsWith
                         {Value::integer(1), Value::integer(kMixed)});
     ProgramRun run = tool({"history", std::to_string(kMixed)});
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    size_t subject = run.output.find("Тема: «Первый» → «Правка»");
-    size_t done = run.output.find("Выполнено: нет → да");
-    size_t registered = run.output.find("Документ зарегистрирован");
-    ASSERT_NE(subject, std::string::npos) << run.output;
-    ASSERT_NE(done, std::string::npos) << run.output;
-    ASSERT_NE(registered, std::string::npos) << run.output;
-    EXPECT_LT(subject, registered) << "newest first";
+    std::vector<size_t> at =
+        positionsIn(run.output, {"Тема: «Первый» → «Правка»", "Выполнено: нет → да", "Документ зарегистрирован"});
+    ASSERT_FALSE(HasFailure());
+    size_t subject = at[0];
+    EXPECT_LT(subject, at[2]) << "newest first";
     EXPECT_THAT(run.output, HasSubstr("Поручение дано: Иванов И. П."));
     std::string today = DateFormat::russian().text(DateTime::today());
     std::string line =
@@ -60,6 +71,25 @@ TEST_P(HistoryToolTest, ADocumentsHistoryIsPrintedNewestFirstInTheUsersWordsWith
     run = tool({"history", "--register", "outgoing", std::to_string(kMixed)});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_THAT(run.output, Not(HasSubstr("Правка"))) << "the outgoing document of that number is another";
+}
+
+TEST_P(HistoryToolTest, ADocumentsFilesAddedRenamedAndRemovedArePrintedByName) {
+    DocumentFiles files(*connection);
+    std::istringstream content("%PDF-1.4 скан");
+    int64_t id = files.add({"vihod", kMixed}, {"скан.pdf", user}, content).id;
+    files.rename(id, "скан ответа.pdf");
+    files.remove(id);
+    ProgramRun run = tool({"history", "--register", "outgoing", std::to_string(kMixed)});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::vector<size_t> at =
+        positionsIn(run.output, {"Файл удалён: скан ответа.pdf", "Файл переименован: скан.pdf → скан ответа.pdf",
+                                 "Файл добавлен: скан.pdf"});
+    ASSERT_FALSE(HasFailure());
+    EXPECT_LT(at[0], at[1]) << "newest first";
+    EXPECT_LT(at[1], at[2]);
+    run = tool({"history", std::to_string(kMixed)});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_THAT(run.output, Not(HasSubstr("Файл"))) << "the incoming document of that number has none";
 }
 
 TEST_P(HistoryToolTest, APeriodsChangesOfOneUserGoIntoACsvFile) {

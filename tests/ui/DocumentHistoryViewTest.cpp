@@ -1,8 +1,9 @@
-// The card's tab "История" through the real window: changes made on the card and by another desk, read back newest
-// first in the user's words with who and when, on each engine.
+// The card's tab "История" through the real window: changes made on the card and by another desk, its files' among
+// them, read back newest first in the user's words with who and when, on each engine.
 #include "tests/ui/UiFixture.h"
 
 #include "db/DateTime.h"
+#include "store/DocumentFiles.h"
 #include "store/Unit3.h"
 #include "ui/DBEdit.h"
 #include "ui/DBNavigator.h"
@@ -17,6 +18,8 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+
+#include <sstream>
 
 namespace docreg::test {
 namespace {
@@ -88,6 +91,30 @@ TEST_P(DocumentHistoryViewTest, ShowsTheCardsAndAnotherDesksChangesNewestFirstWi
     }
     // The oldest line is the registration.
     EXPECT_EQ(rowOf(view, view->changes->rowCount() - 1)[2], QStringLiteral("Документ зарегистрирован"));
+}
+
+TEST_P(DocumentHistoryViewTest, ShowsADocumentsFilesAddedRenamedAndRemovedByName) {
+    ASSERT_TRUE(card->documentNumber());
+    DocumentRef shown{"vhod", *card->documentNumber()};
+    DocumentFiles files(*seat);
+    std::istringstream scan("%PDF-1.4 скан"), inventory("PK опись");
+    int64_t id = files.add(shown, {"скан.pdf", "boris"}, scan).id;
+    files.add(shown, {"опись.xlsx", "boris"}, inventory);
+    files.rename(id, "скан письма.pdf");
+    files.remove(id);
+    // The text read from a file is the program's, not a change of the document.
+    seat->execute("UPDATE doc_file SET content_text = 'опись', text_state = 'done'");
+
+    DocumentHistoryView* view = showHistory();
+    ASSERT_NE(view, nullptr);
+    ASSERT_GE(view->changes->rowCount(), 4);
+    EXPECT_EQ(rowOf(view, 0)[2], QStringLiteral("Файл удалён: скан письма.pdf"));
+    EXPECT_EQ(rowOf(view, 1)[2], QStringLiteral("Файл переименован: скан.pdf → скан письма.pdf"));
+    EXPECT_EQ(rowOf(view, 2)[2], QStringLiteral("Файл добавлен: опись.xlsx"));
+    EXPECT_EQ(rowOf(view, 3)[2], QStringLiteral("Файл добавлен: скан.pdf"));
+    std::string who = databaseText(engine() == Engine::Sqlite ? "SELECT desk_user()" : "SELECT session_user::text");
+    EXPECT_EQ(rowOf(view, 0)[1].toStdString(), who);
+    EXPECT_TRUE(boxes.errors().empty());
 }
 
 TEST_P(DocumentHistoryViewTest, FollowsTheCardToAnotherDocumentAndShowsNothingForANewOne) {

@@ -1,5 +1,5 @@
-// The windows as a reader and as a clerk on a server: what the role may not do is disabled, saying why, and a
-// statement the server refuses anyway shows in the error box what right is missing, the typing kept.
+// The windows as a reader, a clerk and an administrator on a server: what the role may not do is disabled, saying
+// why, and a statement the server refuses anyway shows in the error box what right is missing, the typing kept.
 #include "tests/ui/UiFixture.h"
 
 #include "store/ServerRights.h"
@@ -7,11 +7,18 @@
 #include "ui/DBEdit.h"
 #include "ui/DBGrid.h"
 #include "ui/DBNavigator.h"
+#include "ui/DocumentMenu.h"
+#include "ui/NumberingForm.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <fstream>
@@ -52,6 +59,16 @@ protected:
         EXPECT_TRUE(widget->toolTip().contains(role)) << what << ": " << widget->toolTip().toStdString();
     }
 
+    /// "Нумерация…" disabled, its tool tip naming the role and who sets the rules, shown by its menu.
+    void expectNumberingLocked(const QString& role) {
+        QAction* numbering = Form1->documentMenu->numberingAction;
+        EXPECT_FALSE(numbering->isEnabled());
+        EXPECT_TRUE(numbering->toolTip().contains(role)) << numbering->toolTip().toStdString();
+        EXPECT_TRUE(numbering->toolTip().contains(QStringLiteral("правила нумерации меняет только администратор")))
+            << numbering->toolTip().toStdString();
+        EXPECT_TRUE(Form1->documentMenu->menu->toolTipsVisible());
+    }
+
     std::string user;
 };
 
@@ -70,6 +87,7 @@ TEST_F(RoleWindowTest, AReaderSeesEverythingAndCanChangeNothing) {
     QModelIndex cell = Form1->DBGrid1->model()->index(0, columnOf(Form1->DBGrid1, "tema"));
     EXPECT_FALSE(Form1->DBGrid1->model()->flags(cell) & Qt::ItemIsEditable);
     EXPECT_GT(Form1->DBGrid1->model()->rowCount(), 0) << "the register is read all the same";
+    expectNumberingLocked(reader);
     EXPECT_TRUE(boxes.errors().empty());
 }
 
@@ -84,6 +102,32 @@ TEST_F(RoleWindowTest, AClerkEditsDocumentsAndOnlyAddsReferenceEntries) {
     expectLimited(entries->button(DBNavigator::Edit), clerk, "editing an entry");
     expectLimited(entries->button(DBNavigator::Delete), clerk, "deleting one");
     EXPECT_TRUE(entries->button(DBNavigator::Insert)->isEnabled()) << "adding one stays";
+    expectNumberingLocked(clerk);
+}
+
+TEST_F(RoleWindowTest, AnAdministratorSetsTheNumberingAndAClerkRefusedIsToldTheRightToSetIt) {
+    startAs(Role::Admin);
+    QAction* numbering = Form1->documentMenu->numberingAction;
+    ASSERT_TRUE(numbering->isEnabled());
+    // The administrator makes the desk's user a clerk while the window is open.
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        NumberingForm* form = Form1->documentMenu->numbering;
+        grantRole(*seat, user, Role::Clerk);
+        form->rules[0].templateBox->setText(QStringLiteral("Вх-{N}"));
+        ran = true;
+        QTest::mouseClick(form->saveButton, Qt::LeftButton);
+        ASSERT_EQ(boxes.errors().size(), 1u);
+        EXPECT_TRUE(boxes.errors()[0].startsWith(
+            QStringLiteral("Сервер отказал: у вашей роли нет права изменять правила нумерации")))
+            << boxes.errors()[0].toStdString();
+        EXPECT_TRUE(form->isVisible()) << "the window stays open with what was typed";
+        EXPECT_EQ(form->rules[0].templateBox->text(), QStringLiteral("Вх-{N}"));
+        form->reject();
+    });
+    numbering->trigger();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(databaseText("SELECT count(*) FROM numbering WHERE template = 'Вх-{N}'"), "0");
 }
 
 TEST_F(RoleWindowTest, ARefusalByTheServerSaysWhatRightIsMissingAndKeepsTheTyping) {

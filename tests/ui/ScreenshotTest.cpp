@@ -2,6 +2,7 @@
 #include "tests/ui/UiFixture.h"
 
 #include "db/ConnectionFactory.h"
+#include "store/DocumentFiles.h"
 #include "ui/CardListsForm.h"
 #include "ui/DocumentHistoryView.h"
 #include "ui/DocumentMenu.h"
@@ -26,6 +27,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+
+#include <sstream>
 
 namespace docreg::test {
 namespace {
@@ -105,6 +108,9 @@ TEST_F(ScreenshotTest, TheCardsHistoryTab) {
     desk->execute("UPDATE VhodMakers SET IsDo = 1 WHERE id_vhod = 1");
     desk->execute("UPDATE source SET name = 'ИП Смирнова Елена Викторовна' WHERE number = "
                   "(SELECT id_source FROM vhod WHERE number = 1)");
+    std::istringstream scan("%PDF-1.4 скан");
+    DocumentFiles files(*desk);
+    files.rename(files.add({"vhod", 1}, {"скан.pdf", "anna"}, scan).id, "скан письма.pdf");
     DocumentMenu& document = *Form1->documentMenu;
     document.cardAction->trigger();
     for (int i = 0; i < document.card->tabs->count(); ++i)
