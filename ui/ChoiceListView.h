@@ -8,7 +8,7 @@
 namespace docreg {
 
 /// Where a row is, which row is at a point and how far the list scrolls follow from the row count and the one row
-/// height, so that a list of four million choices opens as quickly as one of ten: Qt's list and table views keep
+/// height, so that a list of four million choices opens as quickly as a short one: Qt's list and table views keep
 /// an entry per row (a list view's layout, a table's row header), made and filled when the list first shows.
 class ChoiceListView : public QAbstractItemView {
     Q_OBJECT
@@ -17,7 +17,6 @@ public:
 
     /// The height of every row (the model's size hint of its first item, as the drop-down learns it).
     void setRowHeight(int height);
-    int rowHeight() const { return rowHeight_; }
 
     QRect visualRect(const QModelIndex& index) const override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
