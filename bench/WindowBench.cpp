@@ -14,7 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QHeaderView>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -24,21 +23,50 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace docreg {
 namespace {
 
-/// Lets the window finish what the action left for it, up to the repainted grids: the events posted (layouts),
-/// then a paint of the incoming tab's documents and assignments grids with their row headers, done at once
-/// rather than when the platform's next frame asks for it. The rows not read yet that the window reads in slices
-/// while it is idle are left out: that reading is not part of the action, and the window answers the clerk in
-/// between.
-void settle() {
-    QCoreApplication::sendPostedEvents();
-    for (DBGrid* grid : {Form1->DBGrid1, Form1->DBGrid3}) {
-        grid->viewport()->repaint();
-        grid->verticalHeader()->viewport()->repaint();
+/// The incoming tab's documents and assignments grids, whose repaint ends each action timed.
+std::vector<DBGrid*> timedGrids() {
+    return {Form1->DBGrid1, Form1->DBGrid3};
+}
+
+/// Counts the paints of the timed grids' cells, so that a benchmark can tell that its action repainted them.
+class GridPaints : public QObject {
+public:
+    GridPaints() {
+        for (DBGrid* grid : timedGrids())
+            grid->viewport()->installEventFilter(this);
     }
+    int count(QObject* viewport) const { return counts_.contains(viewport) ? counts_.at(viewport) : 0; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++counts_[watched];
+        return false;
+    }
+
+private:
+    std::map<QObject*, int> counts_;
+};
+
+/// Lets the window finish what the action left for it, up to the repainted grids: the events posted, among them
+/// the window's request to paint what the action changed, which paints it at once rather than when the
+/// platform's next frame asks for it. The rows not read yet that the window reads in slices while it is idle are
+/// left out: that reading is not part of the action, and the window answers the clerk in between. Returns whether
+/// both grids were painted.
+bool settleGrids(const GridPaints& paints) {
+    std::vector<int> before;
+    for (DBGrid* grid : timedGrids())
+        before.push_back(paints.count(grid->viewport()));
+    QCoreApplication::sendPostedEvents();
+    bool painted = true;
+    for (size_t i = 0; i < before.size(); ++i)
+        painted = painted && paints.count(timedGrids()[i]->viewport()) > before[i];
+    return painted;
 }
 
 /// Outside the time measured: the event loop runs as it does between the clerk's actions, twice, so that a layout
@@ -64,6 +92,7 @@ public:
         DBGrid* grid = Form1->DBGrid1;
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 1)).center());
         letTheWindowRun();
+        paints_ = std::make_unique<GridPaints>();
     }
 
     Dataset& incoming() { return DM->ADOTableVhod; }
@@ -74,8 +103,12 @@ public:
         letTheWindowRun();
     }
 
+    /// See settleGrids(); returns whether both grids were repainted.
+    bool settle() { return settleGrids(*paints_); }
+
 private:
     std::unique_ptr<Program> program_;
+    std::unique_ptr<GridPaints> paints_;
 };
 
 /// A different document on each call, spread over the register, and a text no earlier call gave, so that every
@@ -99,6 +132,7 @@ void WindowSave(benchmark::State& state, int documents) {
     Desk desk(database);
     static std::map<int, Documents> perSize;
     Documents& pick = perSize.try_emplace(documents, documents).first->second;
+    bool repainted = true;
     for (auto _ : state) {
         state.PauseTiming();
         desk.moveTo(pick.next());
@@ -106,8 +140,10 @@ void WindowSave(benchmark::State& state, int documents) {
         desk.incoming().edit();
         desk.incoming().fieldByName("tema").setString(pick.newText());
         Form1->DBNavigator1->click(DBNavigator::Post);
-        settle();
+        repainted = desk.settle() && repainted;
     }
+    if (!repainted)
+        state.SkipWithError("the action did not repaint both grids");
 }
 
 /// A register action on a different document of the million each time.
@@ -115,13 +151,16 @@ void WindowAction(benchmark::State& state, void (*action)()) {
     Desk desk(BenchDatabase::sqlite());
     static std::map<void (*)(), Documents> perAction;
     Documents& pick = perAction.try_emplace(action, kDocuments).first->second;
+    bool repainted = true;
     for (auto _ : state) {
         state.PauseTiming();
         desk.moveTo(pick.next());
         state.ResumeTiming();
         action();
-        settle();
+        repainted = desk.settle() && repainted;
     }
+    if (!repainted)
+        state.SkipWithError("the action did not repaint both grids");
 }
 
 /// "Выполнено" on the current document's assignment.
@@ -139,13 +178,14 @@ void addAssignment() {
 void WindowCtrlEnd(benchmark::State& state, int documents) {
     BenchDatabase& database = BenchDatabase::sqliteOfSize(documents);
     bool reached = true;
+    bool repainted = true;
     for (auto _ : state) {
         state.PauseTiming();
         {
             Desk desk(database);
             state.ResumeTiming();
             QTest::keyClick(Form1->DBGrid1, Qt::Key_End, Qt::ControlModifier);
-            settle();
+            repainted = desk.settle() && repainted;
             state.PauseTiming();
             reached = reached && desk.incoming().currentIndex() == desk.incoming().recordCount() - 1;
         }
@@ -153,12 +193,15 @@ void WindowCtrlEnd(benchmark::State& state, int documents) {
     }
     if (!reached)
         state.SkipWithError("Ctrl+End did not reach the last document");
+    else if (!repainted)
+        state.SkipWithError("the action did not repaint both grids");
 }
 
 /// A new document in the incoming grid of a program just started: Insert, its subject, saved with the
 /// navigator's post button, the register reopened and repainted.
 void WindowInsertAfterStart(benchmark::State& state, int documents) {
     BenchDatabase& database = BenchDatabase::sqliteOfSize(documents);
+    bool repainted = true;
     for (auto _ : state) {
         state.PauseTiming();
         {
@@ -167,11 +210,13 @@ void WindowInsertAfterStart(benchmark::State& state, int documents) {
             QTest::keyClick(Form1->DBGrid1, Qt::Key_Insert);
             desk.incoming().fieldByName("tema").setString("Новый документ");
             Form1->DBNavigator1->click(DBNavigator::Post);
-            settle();
+            repainted = desk.settle() && repainted;
             state.PauseTiming();
         }
         state.ResumeTiming();
     }
+    if (!repainted)
+        state.SkipWithError("the action did not repaint both grids");
 }
 
 } // namespace

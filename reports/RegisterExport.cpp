@@ -84,17 +84,19 @@ public:
         ++rowsInPage_;
         ResultSet& result = *page_;
         lastNumber_ = result.integerAt(Number);
-        row = {integerCell(result, Number),
-               dateCell(result, ControlDate),
-               dateCell(result, Date),
-               textCell(result, Subject),
-               textCell(result, Medium),
-               textCell(result, DocumentType),
-               textCell(result, Sender),
-               textCell(result, Place),
-               relatedIsNumber_ ? integerCell(result, Related) : textCell(result, Related)};
+        // Each cell moved into its place: a list of cells assigned to the row would copy every text once more.
+        row.resize(Related + 1 + cardKinds_.size());
+        row[Number] = integerCell(result, Number);
+        row[ControlDate] = dateCell(result, ControlDate);
+        row[Date] = dateCell(result, Date);
+        row[Subject] = textCell(result, Subject);
+        row[Medium] = textCell(result, Medium);
+        row[DocumentType] = textCell(result, DocumentType);
+        row[Sender] = textCell(result, Sender);
+        row[Place] = textCell(result, Place);
+        row[Related] = relatedIsNumber_ ? integerCell(result, Related) : textCell(result, Related);
         for (size_t i = 0; i < cardKinds_.size(); ++i)
-            row.push_back(cellOf(result, FirstCardColumn + static_cast<int>(i), cardKinds_[i]));
+            row[Related + 1 + i] = cellOf(result, FirstCardColumn + static_cast<int>(i), cardKinds_[i]);
         return true;
     }
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 namespace docreg {
 namespace {
@@ -13,6 +14,7 @@ namespace {
 constexpr char kSeparator = ';';
 constexpr const char* kLineEnd = "\r\n";
 constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
+constexpr size_t kWriteBuffer = 1 << 20;
 
 bool needsQuotes(std::string_view text) {
     for (char c : text)
@@ -69,7 +71,12 @@ int64_t writeCsv(Report& report, std::ostream& out) {
 
 int64_t writeCsvFile(Report& report, const std::filesystem::path& file) {
     OutputFile output(file);
-    std::ofstream out(output.temporary(), std::ios::binary);
+    // A register of a million rows goes out in pieces of a megabyte, not of the stream's default few kilobytes,
+    // each a call of the system.
+    std::vector<char> buffer(kWriteBuffer);
+    std::ofstream out;
+    out.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    out.open(output.temporary(), std::ios::binary);
     if (!out)
         failWriting(file, std::strerror(errno));
     int64_t rows = writeCsv(report, out);

@@ -4,6 +4,7 @@
 #include "ui/DatasetItemDelegate.h"
 #include "ui/ErrorGuard.h"
 #include "ui/MessageBox.h"
+#include "ui/RowIndicatorHeader.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -40,6 +41,7 @@ DBGrid::DBGrid(QWidget* parent)
         if (clickedCell_.isValid() && clickedCell_ == currentIndex())
             QTableView::edit(clickedCell_, AllEditTriggers, nullptr);
     });
+    setVerticalHeader(new RowIndicatorHeader(this));
     setModel(model_);
     setItemDelegate(new DatasetItemDelegate(*model_, this));
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -49,7 +51,6 @@ DBGrid::DBGrid(QWidget* parent)
     setTabKeyNavigation(true);
 
     QHeaderView* rows = verticalHeader();
-    rows->setSectionResizeMode(QHeaderView::Fixed);
     rows->setDefaultSectionSize(fontMetrics().height() + kRowPadding);
     rows->setMinimumSectionSize(fontMetrics().height() + kRowPadding);
     rows->setFixedWidth(kIndicatorWidth);

@@ -2,28 +2,18 @@
 #include "ui/LookupComboBox.h"
 
 #include "dataset/FieldDef.h"
+#include "ui/ChoiceListView.h"
 #include "ui/LookupListModel.h"
 
 #include <QCoreApplication>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QTableView>
 
 namespace docreg {
 
 LookupComboBox::LookupComboBox(QWidget* parent) : QComboBox(parent) {
-    // A one-column table rather than a list view: a list view lays out every item when it first shows (a pass
-    // over a million items with calls of the model for each), a table's rows of one fixed height are only counted.
-    auto* list = new QTableView(this);
-    list->horizontalHeader()->hide();
-    list->horizontalHeader()->setStretchLastSection(true);
-    list->verticalHeader()->hide();
-    list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    list->setShowGrid(false);
-    list->setWordWrap(false);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Qt's list and table views keep an entry per row, made when the list first shows; this one does not.
+    auto* list = new ChoiceListView(this);
     setView(list);
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
@@ -59,16 +49,15 @@ bool LookupComboBox::eventFilter(QObject* watched, QEvent* event) {
 
 void LookupComboBox::setChoices(LookupChoices choices, const FieldDef& shownDef) {
     auto* model = new LookupListModel(std::move(choices), shownDef, this);
-    // Every item is as the first: the view learns the size from it alone, before it has the rows, so that no
-    // row is resized.
-    if (model->rowCount() > 0) {
-        QSize item = view()->sizeHintForIndex(model->index(0, 0));
-        model->setItemSize(item);
-        static_cast<QTableView*>(view())->verticalHeader()->setDefaultSectionSize(item.height());
-    }
     // The combo box deletes the model it had, which is its child.
     setModel(model);
     choices_ = model;
+    // Every item is as the first: the list learns the rows' height from it alone.
+    if (model->rowCount() > 0) {
+        QSize item = view()->sizeHintForIndex(model->index(0, 0));
+        model->setItemSize(item);
+        static_cast<ChoiceListView*>(view())->setRowHeight(item.height());
+    }
     setCurrentIndex(-1);
 }
 

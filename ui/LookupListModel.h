@@ -9,7 +9,7 @@
 
 namespace docreg {
 
-/// A list view with uniform item sizes reads only the rows it shows, so a list of a million costs a screenful.
+/// The drop-down's list (ChoiceListView) reads only the rows it shows, so a list of a million costs a screenful.
 class LookupListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -19,8 +19,7 @@ public:
     const LookupChoices& choices() const { return choices_; }
     /// Keeps the choices that match the typed text (see LookupChoices::narrow); the list is laid out anew.
     void narrow(const QString& typed);
-    /// The size every item has, given without reading the item: the list view asks for the last one's to lay out
-    /// a list of uniform items.
+    /// The size every item has, given without reading the item, whichever item the combo box asks about.
     void setItemSize(QSize size) { itemSize_ = size; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -447,6 +447,41 @@ TEST_F(LongRegisterGridTest, ASaveKeepsTheColumnsAndTheHeaderAndShowsTheFirstRow
     EXPECT_EQ(grid->columnWidth(tema), 233) << "the clerk's width outlasts a reset too";
 }
 
+TEST_F(LongRegisterGridTest, TheRowHeaderIsANarrowColumnBesideTheRowsThatMarksTheCurrentOne) {
+    const QHeaderView* rows = grid->verticalHeader();
+    auto expectBesideTheRows = [&](int current) {
+        SCOPED_TRACE(current);
+        EXPECT_EQ(grid->currentIndex().row(), current);
+        EXPECT_EQ(rows->width(), rows->minimumWidth());
+        EXPECT_EQ(rows->geometry().right() + 1, grid->viewport()->geometry().left());
+        EXPECT_EQ(rows->geometry().top(), grid->viewport()->geometry().top());
+        for (int row : {current - 1, current, current + 1}) {
+            if (row < 0 || row >= kDocuments)
+                continue;
+            EXPECT_EQ(rows->sectionViewportPosition(row), grid->rowViewportPosition(row)) << row;
+            EXPECT_EQ(rows->sectionSize(row), grid->rowHeight(row)) << row;
+        }
+        EXPECT_TRUE(grid->viewport()->rect().contains(grid->visualRect(grid->currentIndex())));
+        EXPECT_FALSE(grid->model()->headerData(current, Qt::Vertical, Qt::DecorationRole).isNull());
+        EXPECT_TRUE(grid->model()->headerData(current + 1, Qt::Vertical, Qt::DecorationRole).isNull());
+    };
+    expectBesideTheRows(0);
+
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    expectBesideTheRows(kDocuments - 1);
+
+    const int tema = columnOf(grid, "tema");
+    const int row = 150;
+    grid->scrollTo(grid->model()->index(row, tema));
+    clickCell(grid, row, tema);
+    expectBesideTheRows(row);
+    typeIntoCell(grid, row, tema, QStringLiteral("Сохранён снова"));
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCoreApplication::processEvents();
+    expectBesideTheRows(0);
+}
+
 TEST(DBGridDates, ShowAndReadTheUsersShortDateFormat) {
     struct Case {
         QLocale locale;

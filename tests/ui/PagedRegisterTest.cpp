@@ -1,5 +1,6 @@
 // A register of many documents in the real window: the number drop-down opens on a screenful of choices and
-// narrows as the user types, Ctrl+End reaches the last document, and a long read shows its progress.
+// narrows as the user types, moves by keys and takes a clicked choice, Ctrl+End reaches the last document, and a long
+// read shows its progress.
 #include "tests/ui/UiFixture.h"
 
 #include "store/Unit3.h"
@@ -98,6 +99,56 @@ TEST_F(PagedRegisterTest, TheNumberDropDownShowsAScreenfulAndNarrowsToTheTypedDi
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCoreApplication::processEvents();
     EXPECT_EQ(DM->ADOTableVihod.fieldByName("id_vhod").asInteger(), 1234);
+}
+
+TEST_F(PagedRegisterTest, TheNumberDropDownMovesByKeysKeepingItsChoiceInSightAndTakesAClickedOne) {
+    Form1->PageControl1->setCurrentWidget(Form1->TabSheet2);
+    DBGrid* grid = Form1->DBGrid4;
+    clickCell(grid, 0, columnOf(grid, "Number2_isx"));
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto* combo = qobject_cast<LookupComboBox*>(QApplication::focusWidget());
+    ASSERT_NE(combo, nullptr);
+    combo->showPopup();
+    QAbstractItemView* list = combo->view();
+    ASSERT_TRUE(list->isVisible());
+    const QAbstractItemModel* choices = list->model();
+    auto row = [&] { return list->currentIndex().row(); };
+    auto expectInSight = [&](int expected) {
+        EXPECT_EQ(row(), expected);
+        QRect shown = list->visualRect(list->currentIndex());
+        EXPECT_TRUE(list->viewport()->rect().contains(shown)) << expected;
+        EXPECT_EQ(list->indexAt(shown.center()), list->currentIndex()) << expected;
+        EXPECT_EQ(choices->data(list->currentIndex()).toString(), QString::number(expected + 1));
+    };
+    expectInSight(1); // incoming 2, which the outgoing document answers
+
+    const int rowHeight = list->visualRect(list->currentIndex()).height();
+    EXPECT_GE(rowHeight, combo->fontMetrics().height());
+    const int page = list->viewport()->height() / rowHeight;
+    ASSERT_EQ(page, combo->maxVisibleItems()) << "the list is as high as the rows it shows at once";
+    const struct {
+        Qt::Key key;
+        int row;
+    } moves[] = {{Qt::Key_Down, 2},
+                 {Qt::Key_PageDown, 2 + page},
+                 {Qt::Key_End, kDocuments - 1},
+                 {Qt::Key_Down, kDocuments - 1},
+                 {Qt::Key_PageUp, kDocuments - 1 - page},
+                 {Qt::Key_Home, 0},
+                 {Qt::Key_Up, 0}};
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.key);
+        QTest::keyClick(list, move.key);
+        expectInSight(move.row);
+    }
+
+    // The third row in sight, clicked, is the choice taken.
+    QTest::keyClick(list, Qt::Key_End);
+    const int clicked = row() - 2;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(choices->index(clicked, 0)).center());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(DM->ADOTableVihod.fieldByName("id_vhod").asInteger(), clicked + 1);
 }
 
 TEST_F(PagedRegisterTest, ANameDropDownNarrowsToTheNamesThatHoldTheTypedText) {
