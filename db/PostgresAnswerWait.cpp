@@ -10,19 +10,26 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <future>
+#include <memory>
 #include <thread>
 
 namespace docreg {
 
-void requestCancel(PGconn* connection) {
+bool requestCancel(PGconn* connection, int boundMs) {
     PGcancel* cancel = PQgetCancel(connection);
     if (!cancel)
-        return;
-    std::thread([cancel] {
+        return false;
+    // The thread owns the request and its promise: it may outlive the wait for it.
+    auto taken = std::make_shared<std::promise<void>>();
+    std::future<void> done = taken->get_future();
+    std::thread([cancel, taken] {
         char error[256];
         PQcancel(cancel, error, sizeof error);
         PQfreeCancel(cancel);
+        taken->set_value();
     }).detach();
+    return done.wait_for(std::chrono::milliseconds(boundMs)) == std::future_status::ready;
 }
 
 void PostgresAnswerWait::await(PGconn* connection) {
@@ -54,8 +61,12 @@ void PostgresAnswerWait::await(PGconn* connection) {
         if (ready == 0) {
             if (!cancelRequested_ && !watch.keepWaiting()) {
                 watch.end();
-                requestCancel(connection);
                 cancelRequested_ = true;
+                if (!requestCancel(connection, kCancelAnswerMs)) {
+                    stopped_ = true;
+                    throw DatabaseError::waitCancelled(false, "The wait for the server was cancelled; the server did "
+                                                              "not take the cancel");
+                }
                 cancelDeadline = Clock::now() + milliseconds(kCancelAnswerMs);
             }
             continue;

@@ -31,9 +31,11 @@ public:
     bool cancelRequested() const { return cancelRequested_; }
     /// The server left an answer unsent past the bound or a cancel unanswered.
     bool stoppedAnswering() const { return stopped_; }
+    /// The server is taken for gone: the connection is made again at the next call.
+    void giveUp() { stopped_ = true; }
     void reconnected() { stopped_ = false; }
 
-    /// How long a cancelled statement's server has to confirm that it ended.
+    /// How long a server has to take a cancel request, and then to confirm that the statement ended.
     static constexpr int kCancelAnswerMs = 300;
 
 private:
@@ -44,7 +46,8 @@ private:
 };
 
 /// Asks the server to cancel the connection's running statement, from a thread of its own: libpq's request waits
-/// until the server closes its socket, which a stopped server never does, and no caller may wait on that.
-void requestCancel(pg_conn* connection);
+/// until the server closes its socket, which a stopped server never does. True when the server took the request
+/// within `boundMs`; otherwise it may still reach a later statement, so the caller must give the connection up.
+bool requestCancel(pg_conn* connection, int boundMs);
 
 } // namespace docreg

@@ -121,8 +121,11 @@ void PostgresRowStream::bufferRest() {
 void PostgresRowStream::stopReceiving() {
     if (!receiving_)
         return;
-    if (!insideTransaction_)
-        requestCancel(connection_);
+    if (!insideTransaction_ && !requestCancel(connection_, PostgresAnswerWait::kCancelAnswerMs)) {
+        answers_.giveUp();
+        endReceiving();
+        return;
+    }
     try {
         while (receive()) {
         }

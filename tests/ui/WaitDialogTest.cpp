@@ -16,6 +16,7 @@
 #include <QToolButton>
 
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <thread>
 
@@ -102,6 +103,8 @@ TEST_P(WaitDialogTest, ASaveWaitingForAnotherDeskShowsTheDialogAfterHalfASecondA
     EXPECT_EQ(watch.label, WaitProgressDialog::waitText(lockWaitCause()));
     ASSERT_TRUE(watch.cancelledAt);
     EXPECT_LT(secondsBetween(*watch.cancelledAt, end), 0.5) << "«Отмена» ends the wait at once";
+    std::printf("the dialog showed %.3f s into the save; the save ended %.3f s after «Отмена»\n",
+                secondsBetween(start, *watch.shownAt), secondsBetween(*watch.cancelledAt, end));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the dialog goes with the wait";
 
     ASSERT_EQ(boxes.errors().size(), 1u);

@@ -1,8 +1,10 @@
-// Waits on a server told to the wait observer: a connect to a port that never answers, a row lock held at another
-// seat, a stopped server at a statement, at a reconnect and in the middle of a streamed read. Each ends within its
-// bound, or at once when the observer cancels, and the desk goes on once the server answers again.
+// Waits told to the wait observer: another connection's lock on a SQLite file; on a server, a connect to a port that
+// never answers, a row lock held at another seat, a stopped server at a statement, at a reconnect and in the middle
+// of a streamed read. Each ends within its bound, or at once when the observer cancels, and the desk goes on once the
+// lock is let go or the server answers again.
 #include "db/ConnectionFactory.h"
 #include "db/DatabaseError.h"
+#include "db/SqliteConnection.h"
 #include "tests/common/ErrorMessage.h"
 #include "tests/common/PrivateCluster.h"
 #include "tests/common/TestDatabase.h"
@@ -15,7 +17,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <set>
+#include <thread>
 
 namespace docreg::test {
 namespace {
@@ -70,6 +74,50 @@ private:
     int port_ = 0;
 };
 
+TEST(FileLockWaitTest, AWriteWaitsForAnotherConnectionsLockUntilItsBoundOrUntilTheObserverCancels) {
+    TestDatabase database(Engine::Sqlite);
+    auto other = database.connect();
+    other->execute("CREATE TABLE item (number INTEGER PRIMARY KEY, amount INTEGER)");
+    other->execute("INSERT INTO item (amount) VALUES (1)");
+    RecordingObserver observer;
+    auto desk = openConnection(database.connectionString(), SessionLimits::interactive(), &observer);
+    other->beginTransaction();
+
+    auto start = Clock::now();
+    DatabaseError bounded = thrownError([&] { desk->execute("UPDATE item SET amount = 2"); });
+    double seconds = secondsSince(start);
+    EXPECT_THAT(bounded.what(), ::testing::HasSubstr("database is locked"));
+    EXPECT_GE(seconds, SqliteConnection::kBusyTimeoutMs / 1000.0 - 0.05);
+    EXPECT_LT(seconds, SqliteConnection::kBusyTimeoutMs / 1000.0 + 1.0);
+    EXPECT_EQ(observer.causes, std::set<WaitCause>{WaitCause::FileLock});
+    EXPECT_GT(observer.ticks, 100) << "asked at every short sleep";
+    EXPECT_EQ(observer.ended, 1);
+
+    observer.cancelAfter = milliseconds(300);
+    start = Clock::now();
+    DatabaseError cancelled = thrownError([&] { desk->execute("UPDATE item SET amount = 3"); });
+    seconds = secondsSince(start);
+    EXPECT_EQ(cancelled.kind(), DatabaseErrorKind::Cancelled);
+    EXPECT_EQ(cancelled.saveReachedDatabase(), std::optional<bool>(false));
+    EXPECT_GE(seconds, 0.3);
+    EXPECT_LT(seconds, 0.5);
+    EXPECT_EQ(observer.ended, 2);
+
+    // Let go within the wait: the write takes the lock soon after, and succeeds.
+    observer.cancelAfter = milliseconds::zero();
+    std::thread release([&] {
+        std::this_thread::sleep_for(milliseconds(200));
+        other->rollback();
+    });
+    start = Clock::now();
+    EXPECT_EQ(desk->execute("UPDATE item SET amount = 4"), 1);
+    seconds = secondsSince(start);
+    release.join();
+    EXPECT_GE(seconds, 0.2);
+    EXPECT_LT(seconds, 0.35) << "taken within a short sleep of the release";
+    EXPECT_EQ(integerOf(*other, "SELECT amount FROM item"), 4);
+}
+
 TEST(SilentServerTest, AConnectToAPortThatNeverAnswersEndsWithinItsBoundOrAtOnceWhenCancelled) {
     SilentPort port;
     RecordingObserver patient;
@@ -80,6 +128,7 @@ TEST(SilentServerTest, AConnectToAPortThatNeverAnswersEndsWithinItsBoundOrAtOnce
     EXPECT_THAT(bounded.what(), ::testing::HasSubstr("did not take the connection within 2 seconds"));
     EXPECT_GE(seconds, 1.9);
     EXPECT_LT(seconds, 3.0);
+    std::printf("the connect to a silent port ended after %.2f s\n", seconds);
     EXPECT_EQ(patient.causes, std::set<WaitCause>{WaitCause::Connect});
     EXPECT_GT(patient.ticks, 20) << "asked about every tick, not once at the end";
     EXPECT_EQ(patient.ended, 1);
@@ -92,6 +141,7 @@ TEST(SilentServerTest, AConnectToAPortThatNeverAnswersEndsWithinItsBoundOrAtOnce
     EXPECT_EQ(cancelled.kind(), DatabaseErrorKind::Cancelled);
     EXPECT_GE(seconds, 0.5);
     EXPECT_LT(seconds, 0.8);
+    std::printf("the connect cancelled at 0.5 s ended after %.3f s\n", seconds);
     EXPECT_EQ(cancelling.ended, 1);
 }
 
@@ -168,6 +218,7 @@ TEST_F(StoppedServerTest, AStatementOnAStoppedServerIsCancelledAtOnceAndTheDeskC
     EXPECT_EQ(error.kind(), DatabaseErrorKind::Cancelled);
     EXPECT_EQ(error.saveReachedDatabase(), std::nullopt) << "a stopped server confirms nothing";
     EXPECT_LT(seconds, 0.6 + 0.3 + 0.3);
+    std::printf("the statement on the stopped server cancelled at 0.6 s ended after %.3f s\n", seconds);
 
     cluster->resume();
     EXPECT_EQ(integerOf(*desk, "SELECT count(*) FROM item"), 1);
@@ -224,6 +275,8 @@ TEST_F(StoppedServerTest, AStreamedReadWhoseServerStopsMidStreamEndsWithinTheAns
     EXPECT_LT(read, 1000000) << "the server stopped before it had sent every row";
     EXPECT_GE(seconds, bound - 0.5);
     EXPECT_LT(seconds, bound + 2.0);
+    std::printf("%lld rows read, then the stream ended %.2f s after the server stopped\n", static_cast<long long>(read),
+                seconds);
     // Left after the loss, the stream waits for nothing more.
     start = Clock::now();
     rows.reset();
