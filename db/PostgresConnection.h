@@ -93,10 +93,10 @@ private:
     pg_conn* connection_ = nullptr;
     PostgresRowStream* receivingStream_ = nullptr;
     PostgresBulkInsert* loading_ = nullptr; ///< the load in COPY on this connection, until it ends
-    PostgresAnswerWait answers_;
-    int connectBoundMs_ = 0;
-    bool transactionOpen_ = false;      ///< BEGIN sent, COMMIT or ROLLBACK not yet
-    std::vector<std::string> channels_; ///< listened to, again after every reconnection
+    PostgresAnswerWait answers_;            ///< the answer bound and the wait observer, shared with a receiving stream
+    int connectBoundMs_ = 0;                ///< how long a connect may take: the string's "Timeout"
+    bool transactionOpen_ = false;          ///< BEGIN sent, COMMIT or ROLLBACK not yet
+    std::vector<std::string> channels_;     ///< listened to, again after every reconnection
     int64_t reconnections_ = 0;
 };
 
