@@ -203,8 +203,9 @@ TEST(BackupTool, DesksKeepSavingWhileABackupRuns) {
     std::cout << beside.size() << " saves while the backup ran: the longest " << beside.back() << " ms, the median "
               << beside[beside.size() / 2] << " ms; without a backup the longest " << alone.back() << " ms, the median "
               << alone[alone.size() / 2] << " ms\n";
-    // Far below the 5 s a save waits for the lock before it fails: the backup never holds the lock for long. Its last
-    // step, a copy of the whole file between two memories, takes several times longer under the sanitizers.
+    // Far below the 5 s a save waits for the lock before it fails: the backup never holds the lock for long. Where the
+    // desks keep starting its steps afresh, it reads the file whole under the read lock, for as long as the system
+    // takes to read it, which a loaded machine stretches (the sanitizers slow the desks' own saves).
     EXPECT_LT(beside.back(), kSanitized ? 4000.0 : 2000.0);
 }
 
