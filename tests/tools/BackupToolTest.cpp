@@ -173,17 +173,6 @@ std::vector<double> savesDuring(const std::filesystem::path& database, const std
     return all;
 }
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define DOCREG_TEST_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(DOCREG_TEST_SANITIZED)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
 TEST(BackupTool, DesksKeepSavingWhileABackupRuns) {
     TempDir dir;
     std::filesystem::path source = largeDatabase(dir.path(), 400000);
@@ -206,7 +195,7 @@ TEST(BackupTool, DesksKeepSavingWhileABackupRuns) {
     // Far below the 5 s a save waits for the lock before it fails: the backup never holds the lock for long. Where the
     // desks keep starting its steps afresh, it reads the file whole under the read lock, for as long as the system
     // takes to read it, which a loaded machine stretches (the sanitizers slow the desks' own saves).
-    EXPECT_LT(beside.back(), kSanitized ? 4000.0 : 2000.0);
+    EXPECT_LT(beside.back(), 1500.0);
 }
 
 } // namespace
