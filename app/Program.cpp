@@ -10,6 +10,7 @@
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit4.h"
+#include "ui/WaitProgressDialog.h"
 
 #include <QApplication>
 
@@ -24,6 +25,8 @@ Program::Program() {
     SpravForm = spravForm_.get();
     readProgress_ = std::make_unique<ReadProgressDialog>();
     dm_->setReadProgress(readProgress_.get());
+    waitProgress_ = std::make_unique<WaitProgressDialog>();
+    dm_->ADOConnection1.setWaitObserver(waitProgress_.get());
     DM = dm_.get();
     guard([this] { dm_->DataModuleCreate(); });
     limitActionsToRights(*form1_, *dm_);

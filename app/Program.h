@@ -11,6 +11,7 @@ class TDM;
 class TForm1;
 class TSelectDateForm;
 class TSpravForm;
+class WaitProgressDialog;
 
 /// Makes the data module DM, then Form1 and SpravForm over it, connects DM and opens its datasets, then makes
 /// SelectDateForm, and sets the four globals. A failure to open the database is shown in the error box and start-up
@@ -32,6 +33,7 @@ private:
     // Destroyed in the reverse order: the windows' controls let go of the data sources before the module goes,
     // and the module stops telling its read progress before the dialog goes.
     std::unique_ptr<ReadProgressDialog> readProgress_;
+    std::unique_ptr<WaitProgressDialog> waitProgress_;
     std::unique_ptr<TDM> dm_;
     std::unique_ptr<TForm1> form1_;
     std::unique_ptr<TSpravForm> spravForm_;

@@ -657,8 +657,33 @@ void Dataset::postInsert() {
     // The new row goes after every row: after those not read yet too, as a tail row (see TableReader::tailRows).
     Statement insert = buffer_.insert(fields_);
     Connection& connection = *reader_.connection();
-    connection.execute(insert.sql, insert.parameters);
-    size_t row = reader_.appendInserted(connection.lastInsertId(tableName()));
+    std::optional<int64_t> key;
+    std::optional<DatabaseError> answerLost;
+    // An earlier insert of this row whose outcome is unknown may be in the database by now: never twice.
+    if (auto after = buffer_.unansweredInsertAfter())
+        key = buffer_.insertedAfter(connection, fields_, *after);
+    if (!key) {
+        const int64_t lastKey = reader_.highestKnownKey();
+        try {
+            connection.execute(insert.sql, insert.parameters);
+            key = connection.lastInsertId(tableName());
+        } catch (const DatabaseError& error) {
+            bool outcomeUnknown = error.kind() == DatabaseErrorKind::ConnectionLost ||
+                                  (error.kind() == DatabaseErrorKind::Cancelled && !error.saveReachedDatabase());
+            if (!outcomeUnknown)
+                throw;
+            buffer_.markUnansweredInsert(lastKey);
+            if (error.kind() != DatabaseErrorKind::ConnectionLost)
+                throw;
+            // The answer is lost, not necessarily the row: a row newer than any this dataset knows, holding exactly
+            // what was sent, tells, read once connected again.
+            key = buffer_.insertedAfter(connection, fields_, lastKey);
+            if (!key)
+                throw DatabaseError::connectionLostDuringSave(false, error.what());
+            answerLost = DatabaseError::connectionLostDuringSave(true, error.what());
+        }
+    }
+    size_t row = reader_.appendInserted(*key);
     state_ = DatasetState::Browse;
     int position = buffer_.insertPosition();
     buffer_.clear();
@@ -669,6 +694,9 @@ void Dataset::postInsert() {
     notifyListeners(DatasetEvent::StateChanged);
     notifyListeners(DatasetEvent::DataReset);
     notifyListeners(DatasetEvent::Scrolled);
+    // Saved, and the clerk is told the connection was lost meanwhile.
+    if (answerLost)
+        throw *answerLost;
 }
 
 void Dataset::cancel() {

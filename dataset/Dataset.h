@@ -168,7 +168,9 @@ public:
     void insert();
     /// Saves the row being edited or inserted. An edit whose answer a lost connection took is read back: when the
     /// row holds what was typed, it is saved and the ConnectionLost error says so (saveReachedDatabase); otherwise
-    /// the edit stays as typed. An edit that finds the row holding what was typed already is saved.
+    /// the edit stays as typed. An edit that finds the row holding what was typed already is saved. A new row whose
+    /// answer was lost is looked for the same way, among the rows newer than the last before its INSERT, and is
+    /// never inserted twice: until its outcome is known, a save looks for it before it inserts.
     void post();
     void cancel();
     void deleteRecord();

@@ -20,6 +20,7 @@ void EditBuffer::startInsert(size_t fieldCount, int position) {
     original_ = values_;
     changed_.assign(fieldCount, false);
     insertPosition_ = position;
+    unansweredInsertAfter_.reset();
 }
 
 void EditBuffer::preset(int field, const Value& value) {
@@ -32,6 +33,7 @@ void EditBuffer::clear() {
     original_.clear();
     changed_.clear();
     refused_ = false;
+    unansweredInsertAfter_.reset();
 }
 
 bool EditBuffer::modified() const {
@@ -94,7 +96,7 @@ std::vector<std::pair<size_t, Value>> EditBuffer::changedColumns(const DatasetFi
     return changed;
 }
 
-Statement EditBuffer::insert(const DatasetFields& fields) const {
+std::vector<std::optional<Value>> EditBuffer::insertedValues(const DatasetFields& fields) const {
     // The counter is the database's to give; a column neither set nor preset takes its default.
     std::vector<std::optional<Value>> values;
     values.reserve(fields.dataFields().size());
@@ -102,8 +104,29 @@ Statement EditBuffer::insert(const DatasetFields& fields) const {
         bool left = fields.def(field).kind == FieldKind::Counter || (!changed_[field] && values_[field].isNull());
         values.push_back(left ? std::nullopt : std::optional<Value>(values_[field]));
     }
-    return fields.statements().insert(values);
+    return values;
 }
+
+Statement EditBuffer::insert(const DatasetFields& fields) const {
+    return fields.statements().insert(insertedValues(fields));
+}
+
+namespace {
+
+/// The current row of `rows`, a value per data field, as the buffer holds values.
+std::vector<Value> rowValues(const ResultSet& rows, const DatasetFields& fields) {
+    std::vector<Value> stored;
+    for (size_t column = 0; column < fields.dataFields().size(); ++column) {
+        int index = static_cast<int>(column);
+        stored.push_back(rows.isNull(index) ? Value()
+                         : storedAsInteger(fields.def(fields.dataFields()[column]).kind)
+                             ? Value::integer(rows.integerAt(index))
+                             : Value::text(std::string(rows.textAt(index))));
+    }
+    return stored;
+}
+
+} // namespace
 
 std::optional<std::vector<Value>> EditBuffer::storedRow(Connection& connection, const DatasetFields& fields,
                                                         int64_t key) const {
@@ -111,15 +134,25 @@ std::optional<std::vector<Value>> EditBuffer::storedRow(Connection& connection, 
     auto rows = connection.query(select.sql, select.parameters);
     if (!rows->next())
         return std::nullopt;
-    std::vector<Value> stored;
-    for (size_t column = 0; column < fields.dataFields().size(); ++column) {
-        int index = static_cast<int>(column);
-        stored.push_back(rows->isNull(index) ? Value()
-                         : storedAsInteger(fields.def(fields.dataFields()[column]).kind)
-                             ? Value::integer(rows->integerAt(index))
-                             : Value::text(std::string(rows->textAt(index))));
+    return rowValues(*rows, fields);
+}
+
+std::optional<int64_t> EditBuffer::insertedAfter(Connection& connection, const DatasetFields& fields,
+                                                 int64_t lastKey) const {
+    const std::vector<std::optional<Value>> inserted = insertedValues(fields);
+    const auto& dataFields = fields.dataFields();
+    const size_t keyColumn = std::find(dataFields.begin(), dataFields.end(), fields.key()) - dataFields.begin();
+    Statement newer = fields.statements().selectFrom(lastKey);
+    auto rows = connection.query(newer.sql, newer.parameters);
+    while (rows->next()) {
+        std::vector<Value> stored = rowValues(*rows, fields);
+        bool same = true;
+        for (size_t column = 0; column < inserted.size() && same; ++column)
+            same = !inserted[column] || *inserted[column] == stored[column];
+        if (same)
+            return stored[keyColumn].asInteger();
     }
-    return stored;
+    return std::nullopt;
 }
 
 DatabaseError EditBuffer::refusedUpdate(Connection& connection, const DatasetFields& fields, int64_t key) const {

@@ -58,11 +58,23 @@ public:
     /// Whether the row with `key` holds now what was typed in every field this edit changed: the update is in the
     /// database, whether or not its answer came back. Reads the row as it is now.
     bool storedAsTyped(Connection& connection, const DatasetFields& fields, int64_t key) const;
+    /// The key of a row newer than `lastKey` that holds every value the INSERT of this new row writes: the insert
+    /// is in the database, whether or not its answer came back; nothing when no such row exists.
+    std::optional<int64_t> insertedAfter(Connection& connection, const DatasetFields& fields, int64_t lastKey) const;
+    /// An INSERT of this new row whose outcome is unknown, sent when the table's last key was `lastKey`: before it
+    /// is sent again, the database is searched for it (insertedAfter), so that the row is never inserted twice.
+    void markUnansweredInsert(int64_t lastKey) {
+        if (!unansweredInsertAfter_)
+            unansweredInsertAfter_ = lastKey;
+    }
+    std::optional<int64_t> unansweredInsertAfter() const { return unansweredInsertAfter_; }
 
 private:
     /// The row with `key` as the database holds it now, a value per data field; nothing when it is gone.
     std::optional<std::vector<Value>> storedRow(Connection& connection, const DatasetFields& fields, int64_t key) const;
 
+    /// What the INSERT writes, by data column: nothing for the counter and for columns left to their defaults.
+    std::vector<std::optional<Value>> insertedValues(const DatasetFields& fields) const;
     /// The buffer's data fields, in column order.
     std::vector<Value> columns(const DatasetFields& fields, const std::vector<Value>& values) const;
 
@@ -71,6 +83,7 @@ private:
     std::vector<bool> changed_;
     bool refused_ = false;
     int insertPosition_ = 0;
+    std::optional<int64_t> unansweredInsertAfter_;
 };
 
 } // namespace docreg

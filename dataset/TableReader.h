@@ -12,6 +12,7 @@
 #include "dataset/StatementWriter.h"
 #include "db/Value.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -63,6 +64,8 @@ public:
     size_t unreadRows() const { return unread_; }
     /// The key the rows not read yet follow.
     int64_t lastReadKey() const { return lastReadKey_; }
+    /// No row this reader holds or counted at its open has a higher key; rows above it are newer.
+    int64_t highestKnownKey() const { return std::max(lastReadKey_, lastKeyAtOpen_); }
     /// Rows read beyond those not read yet: the last page (see readLastPage) and the rows inserted meanwhile, the
     /// last rows of the snapshot. The rows not read yet go in before them as they are read; none once all are.
     size_t tailRows() const { return tail_; }

@@ -13,16 +13,17 @@
 namespace docreg {
 namespace {
 
-std::unique_ptr<Connection> openByProvider(const ConnectionString& settings, const SessionLimits& limits) {
+std::unique_ptr<Connection> openByProvider(const ConnectionString& settings, const SessionLimits& limits,
+                                           WaitObserver* observer) {
     std::string provider = settings.value("Provider").value_or("Microsoft.Jet.OLEDB.4.0");
     if (equalsIgnoreCase(provider, "Microsoft.Jet.OLEDB.4.0") || equalsIgnoreCase(provider, "SQLite")) {
         std::string file = settings.firstValue({"Data Source"});
         if (file.empty())
             throw DatabaseError("The connection string names no database file (\"Data Source\").");
-        return std::make_unique<SqliteConnection>(file);
+        return std::make_unique<SqliteConnection>(file, observer);
     }
     if (equalsIgnoreCase(provider, "PostgreSQL"))
-        return std::make_unique<PostgresConnection>(settings, limits);
+        return std::make_unique<PostgresConnection>(settings, limits, observer);
     throw DatabaseError("Provider '" + provider +
                         "' is not supported. Use \"Microsoft.Jet.OLEDB.4.0\" or \"SQLite\" for a database file, "
                         "\"PostgreSQL\" for a database server.");
@@ -58,9 +59,10 @@ std::string hidePasswords(std::string message, const std::string& connectionStri
     return out;
 }
 
-std::unique_ptr<Connection> openConnection(const std::string& connectionString, const SessionLimits& limits) {
+std::unique_ptr<Connection> openConnection(const std::string& connectionString, const SessionLimits& limits,
+                                           WaitObserver* observer) {
     try {
-        return openByProvider(ConnectionString::parse(connectionString), limits);
+        return openByProvider(ConnectionString::parse(connectionString), limits, observer);
     } catch (const DatabaseError& e) {
         throw e.withMessage(hidePasswords(e.what(), connectionString));
     }

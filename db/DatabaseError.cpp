@@ -68,6 +68,13 @@ DatabaseError DatabaseError::connectionLostDuringSave(bool reached, const std::s
     return error;
 }
 
+DatabaseError DatabaseError::waitCancelled(bool statementEnded, const std::string& message) {
+    DatabaseError error(DatabaseErrorKind::Cancelled, message);
+    if (statementEnded)
+        error.saveReached_ = false;
+    return error;
+}
+
 DatabaseError DatabaseError::interruptedSave(std::string path, const std::string& message) {
     DatabaseError error(DatabaseErrorKind::InterruptedSave, message);
     error.path_ = std::move(path);

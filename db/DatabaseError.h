@@ -26,6 +26,7 @@ enum class DatabaseErrorKind {
                          ///< connects again
     DiskFailure,         ///< the disk or file system under a database file failed to read or write it
     InterruptedSave,     ///< a save cut short left its journal, and the folder cannot be written to finish it
+    Cancelled,           ///< the user stopped waiting for the server or for another seat's lock
 };
 
 /// Why a file is not a database.
@@ -58,6 +59,9 @@ public:
     /// A save whose answer the lost connection took, read back once connected again: `reached` tells whether the
     /// database holds it.
     static DatabaseError connectionLostDuringSave(bool reached, const std::string& message);
+    /// A wait the user stopped. `statementEnded`: the engine confirmed the statement ended without effect, so that
+    /// a save under way did not reach the database; otherwise (a server that answers nothing) nobody knows yet.
+    static DatabaseError waitCancelled(bool statementEnded, const std::string& message);
     /// `path`: the database file, absolute, whose journal waits in a folder that cannot be written.
     static DatabaseError interruptedSave(std::string path, const std::string& message);
     /// `recorded`: the database's version, 0 where it records none; `upgradeCommand`: the docreg-db command that
@@ -88,7 +92,8 @@ public:
     const std::string& upgradeCommand() const { return upgradeCommand_; }
 
     /// ConnectionLost: whether the save under way reached the database, as read back after connecting again;
-    /// nothing where no save was under way or it could not be read back.
+    /// nothing where no save was under way or it could not be read back. Cancelled: false where the engine
+    /// confirmed the cancelled statement had no effect.
     std::optional<bool> saveReachedDatabase() const { return saveReached_; }
 
     /// The same error, kind and data, with another message: passwords hidden, or what else failed added.

@@ -3,16 +3,13 @@
 
 #include "db/DatabaseError.h"
 #include "db/PostgresBulkInsert.h"
+#include "db/PostgresConnect.h"
 #include "db/PostgresParameters.h"
 #include "db/PostgresResults.h"
 #include "db/PostgresRowStream.h"
 #include "db/PostgresStatement.h"
 #include "db/Text.h"
 
-#include <poll.h>
-
-#include <cerrno>
-#include <chrono>
 #include <cstdlib>
 
 namespace docreg {
@@ -20,22 +17,6 @@ namespace {
 
 std::string trimmed(const char* message) {
     return std::string(trim(message ? message : ""));
-}
-
-/// The failure of the last call as its kind: a lock waited out, a statement past its bound, a lost connection, or
-/// what statementError makes of the server's answer.
-DatabaseError failure(PGconn* connection, const PGresult* result) {
-    std::string message = serverMessage(connection, result);
-    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-    std::string_view code = state ? state : "";
-    // Class 08 is a connection exception; 57P01 to 57P03 a server shutting down, crashed or still starting.
-    if (PQstatus(connection) == CONNECTION_BAD || code.starts_with("08") || code.starts_with("57P"))
-        return DatabaseError::ofKind(DatabaseErrorKind::ConnectionLost, message);
-    if (code == "55P03")
-        return DatabaseError::ofKind(DatabaseErrorKind::LockWait, message);
-    if (code == "57014")
-        return DatabaseError::ofKind(DatabaseErrorKind::StatementTimeout, message);
-    return statementError(connection, result);
 }
 
 /// A whole result, in text form.
@@ -120,26 +101,62 @@ std::string serverMessage(PGconn* connection, const PGresult* result) {
     return message;
 }
 
-PostgresConnection::PostgresConnection(const ConnectionString& settings, const SessionLimits& limits) {
+namespace {
+
+/// The answer bound of a session whose statements are bounded: their bound and the grace after it.
+std::optional<int> answerLimitMs(const SessionLimits& limits) {
+    if (limits.statementSeconds <= 0)
+        return std::nullopt;
+    return (limits.statementSeconds + kAnswerGraceSeconds) * 1000;
+}
+
+} // namespace
+
+PostgresConnection::PostgresConnection(const ConnectionString& settings, const SessionLimits& limits,
+                                       WaitObserver* observer)
+    : answers_(answerLimitMs(sessionLimits(settings, limits))) {
+    answers_.setObserver(observer);
     auto parameters = libpqParameters(settings, limits);
-    if (int statementSeconds = sessionLimits(settings, limits).statementSeconds; statementSeconds > 0)
-        answerLimitMs_ = (statementSeconds + kAnswerGraceSeconds) * 1000;
     std::vector<const char*> keywords, values;
     for (const auto& [keyword, value] : parameters) {
         keywords.push_back(keyword.c_str());
         values.push_back(value.c_str());
+        if (keyword == "connect_timeout")
+            connectBoundMs_ = std::atoi(value.c_str()) * 1000;
     }
     keywords.push_back(nullptr);
     values.push_back(nullptr);
     // expand_dbname 0: a database name is only ever a name, never a further connection string.
-    connection_ = PQconnectdbParams(keywords.data(), values.data(), 0);
-    if (PQstatus(connection_) != CONNECTION_OK) {
-        std::string message = connection_ ? trimmed(PQerrorMessage(connection_)) : "out of memory";
+    connection_ = PQconnectStartParams(keywords.data(), values.data(), 0);
+    std::optional<std::string> refused;
+    try {
+        refused = awaitConnection(connection_, PQconnectPoll, connectBoundMs_, observer);
+    } catch (...) {
+        PQfinish(connection_);
+        throw;
+    }
+    if (refused) {
         PQfinish(connection_);
         connection_ = nullptr;
-        throw DatabaseError(message);
+        throw DatabaseError(*refused);
     }
     PQsetNoticeProcessor(connection_, ignoreNotice, nullptr);
+}
+
+DatabaseError PostgresConnection::failure(const PGresult* result) const {
+    std::string message = serverMessage(connection_, result);
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    std::string_view code = state ? state : "";
+    // Class 08 is a connection exception; 57P01 to 57P03 a server shutting down, crashed or still starting.
+    if (PQstatus(connection_) != CONNECTION_OK || code.starts_with("08") || code.starts_with("57P"))
+        return DatabaseError::ofKind(DatabaseErrorKind::ConnectionLost, message);
+    if (code == "55P03")
+        return DatabaseError::ofKind(DatabaseErrorKind::LockWait, message);
+    // The server's words for a statement cancelled are the same for its bound and for a cancel asked for.
+    if (code == "57014")
+        return answers_.cancelRequested() ? DatabaseError::waitCancelled(true, message)
+                                          : DatabaseError::ofKind(DatabaseErrorKind::StatementTimeout, message);
+    return statementError(connection_, result);
 }
 
 PostgresConnection::~PostgresConnection() {
@@ -164,7 +181,8 @@ void PostgresConnection::freeConnection() {
 }
 
 bool PostgresConnection::lost() const {
-    return stoppedAnswering_ || PQstatus(connection_) == CONNECTION_BAD;
+    // A connect cut short by its bound or a cancel leaves the connection halfway, neither bad nor made.
+    return answers_.stoppedAnswering() || PQstatus(connection_) != CONNECTION_OK;
 }
 
 void PostgresConnection::reconnectIfLost() {
@@ -174,10 +192,14 @@ void PostgresConnection::reconnectIfLost() {
         throw DatabaseError::ofKind(DatabaseErrorKind::ConnectionLost,
                                     "The connection to the server was lost during a transaction; it must be rolled "
                                     "back before the connection is made again");
-    PQreset(connection_);
-    if (PQstatus(connection_) != CONNECTION_OK)
-        throw DatabaseError::ofKind(DatabaseErrorKind::ConnectionLost, trimmed(PQerrorMessage(connection_)));
-    stoppedAnswering_ = false;
+    std::optional<std::string> refused;
+    if (!PQresetStart(connection_))
+        refused = trimmed(PQerrorMessage(connection_));
+    else
+        refused = awaitConnection(connection_, PQresetPoll, connectBoundMs_, answers_.observer());
+    if (refused)
+        throw DatabaseError::ofKind(DatabaseErrorKind::ConnectionLost, *refused);
+    answers_.reconnected();
     ++reconnections_;
     for (const std::string& channel : channels_)
         run("LISTEN " + channel, {});
@@ -188,11 +210,12 @@ std::unique_ptr<pg_result, void (*)(pg_result*)> PostgresConnection::run(std::st
     PostgresStatement statement(sql, parameters);
     if (!PQsendQueryParams(connection_, statement.text(), statement.parameterCount(), nullptr, statement.values(),
                            statement.lengths(), statement.formats(), 0))
-        throw failure(connection_, nullptr);
+        throw failure(nullptr);
+    answers_.statementSent();
     // As PQexecParams: the last result, unless one before it failed.
     PostgresResult answer = ownResult(nullptr);
     for (;;) {
-        awaitAnswer();
+        answers_.await(connection_);
         PostgresResult result = ownResult(PQgetResult(connection_));
         if (!result)
             break;
@@ -201,33 +224,8 @@ std::unique_ptr<pg_result, void (*)(pg_result*)> PostgresConnection::run(std::st
     }
     ExecStatusType status = answer ? PQresultStatus(answer.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        throw failure(connection_, answer.get());
+        throw failure(answer.get());
     return answer;
-}
-
-void PostgresConnection::awaitAnswer() {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(answerLimitMs_.value_or(0));
-    while (PQisBusy(connection_)) {
-        int waitMs = -1;
-        if (answerLimitMs_) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            waitMs = static_cast<int>(std::max<decltype(left)>(left, 0));
-        }
-        pollfd socket{PQsocket(connection_), POLLIN, 0};
-        int ready = ::poll(&socket, 1, waitMs);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready == 0) {
-            stoppedAnswering_ = true;
-            throw DatabaseError::ofKind(DatabaseErrorKind::ConnectionLost, "The server gave no answer within " +
-                                                                               std::to_string(*answerLimitMs_ / 1000) +
-                                                                               " seconds");
-        }
-        // A broken connection shows in the result PQgetResult gives next.
-        if (ready < 0 || !PQconsumeInput(connection_))
-            return;
-    }
 }
 
 int64_t PostgresConnection::execute(std::string_view sql, const std::vector<Value>& parameters) {
@@ -243,7 +241,7 @@ std::unique_ptr<ResultSet> PostgresConnection::query(std::string_view sql, const
 
 std::unique_ptr<ResultSet> PostgresConnection::stream(std::string_view sql, const std::vector<Value>& parameters) {
     freeConnection();
-    return std::make_unique<PostgresRowStream>(connection_, std::string(sql), parameters, &receivingStream_);
+    return std::make_unique<PostgresRowStream>(connection_, std::string(sql), parameters, &receivingStream_, answers_);
 }
 
 int64_t PostgresConnection::lastInsertId(std::string_view table) {
@@ -380,7 +378,7 @@ std::vector<Notification> PostgresConnection::takeNotifications() {
     if (!receivingStream_)
         reconnectIfLost();
     if (!PQconsumeInput(connection_))
-        throw failure(connection_, nullptr);
+        throw failure(nullptr);
     std::vector<Notification> notifications;
     while (PGnotify* notify = PQnotifies(connection_)) {
         notifications.push_back({notify->relname, notify->extra ? notify->extra : ""});

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "db/DatabaseError.h"
+#include "db/PostgresAnswerWait.h"
 #include "db/SessionLimits.h"
 
 #include <memory>
@@ -27,12 +29,16 @@ class PostgresRowStream;
 /// A broken connection, or a server that gives no answer within the statement bound and kAnswerGraceSeconds,
 /// fails the call as ConnectionLost; the next call connects again (and listens again on its channels) before it
 /// runs, except that a transaction open when the connection broke is never carried over: calls fail as
-/// ConnectionLost until it has been rolled back.
+/// ConnectionLost until it has been rolled back. Connecting, again or at first, never blocks longer than a tick of the
+/// wait observer, and takes at most the string's "Timeout" (15 s without one). The observer hears every wait on the
+/// server: a cancel it asks for ends the statement on the server (Cancelled, the statement without effect) or, when
+/// the server does not confirm it at once, ends the connection (Cancelled, the outcome unknown).
 class PostgresConnection final : public Connection {
 public:
     /// Connects with the keys of a "Provider=PostgreSQL" connection string (see libpqParameters), bounded by
     /// `limits` where the string sets none.
-    explicit PostgresConnection(const ConnectionString& settings, const SessionLimits& limits = {});
+    explicit PostgresConnection(const ConnectionString& settings, const SessionLimits& limits = {},
+                                WaitObserver* observer = nullptr);
     ~PostgresConnection() override;
 
     PostgresConnection(const PostgresConnection&) = delete;
@@ -70,10 +76,10 @@ public:
     int64_t reconnections() const override { return reconnections_; }
 
 private:
-    /// Sends the statement and waits for its answer, at most answerLimitMs_.
+    /// Sends the statement and waits for its answer, at most the answer bound.
     std::unique_ptr<pg_result, void (*)(pg_result*)> run(std::string_view sql, const std::vector<Value>& parameters);
-    /// Until the answer has arrived in full; ConnectionLost once the answer limit has passed.
-    void awaitAnswer();
+    /// The failure of the last call as its kind (see the class comment).
+    DatabaseError failure(const pg_result* result) const;
     /// Before a call: connects again when the connection was lost, unless a transaction was lost with it.
     void reconnectIfLost();
     bool lost() const;
@@ -87,8 +93,8 @@ private:
     pg_conn* connection_ = nullptr;
     PostgresRowStream* receivingStream_ = nullptr;
     PostgresBulkInsert* loading_ = nullptr; ///< the load in COPY on this connection, until it ends
-    std::optional<int> answerLimitMs_;      ///< none: wait as long as the statement runs
-    bool stoppedAnswering_ = false;         ///< the server let the answer limit pass
+    PostgresAnswerWait answers_;            ///< the answer bound and the wait observer, shared with a receiving stream
+    int connectBoundMs_ = 0;                ///< how long a connect may take: the string's "Timeout"
     bool transactionOpen_ = false;          ///< BEGIN sent, COMMIT or ROLLBACK not yet
     std::vector<std::string> channels_;     ///< listened to, again after every reconnection
     int64_t reconnections_ = 0;

@@ -7,8 +7,9 @@
 namespace docreg {
 
 PostgresRowStream::PostgresRowStream(PGconn* connection, std::string sql, std::vector<Value> parameters,
-                                     PostgresRowStream** registration)
-    : connection_(connection), sql_(std::move(sql)), parameters_(std::move(parameters)), registration_(registration) {
+                                     PostgresRowStream** registration, PostgresAnswerWait& answers)
+    : connection_(connection), sql_(std::move(sql)), parameters_(std::move(parameters)), registration_(registration),
+      answers_(answers) {
     PGTransactionStatusType status = PQtransactionStatus(connection_);
     insideTransaction_ = status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
     send(true);
@@ -45,6 +46,7 @@ void PostgresRowStream::send(bool binary) {
         throw DatabaseError(serverMessage(connection_, nullptr));
     // Without single-row mode the rows would come as one result: still right, only not streamed.
     PQsetSingleRowMode(connection_);
+    answers_.statementSent();
     binary_ = binary;
     receiving_ = true;
     *registration_ = this;
@@ -53,6 +55,13 @@ void PostgresRowStream::send(bool binary) {
 PostgresResult PostgresRowStream::receive() {
     if (!receiving_)
         return ownResult(nullptr);
+    try {
+        answers_.await(connection_);
+    } catch (const DatabaseError&) {
+        // The connection counts as lost now: what the server might still send is never read.
+        endReceiving();
+        throw;
+    }
     PGresult* result = PQgetResult(connection_);
     if (!result)
         endReceiving();
@@ -112,14 +121,17 @@ void PostgresRowStream::bufferRest() {
 void PostgresRowStream::stopReceiving() {
     if (!receiving_)
         return;
-    if (!insideTransaction_) {
-        if (PGcancel* cancel = PQgetCancel(connection_)) {
-            char error[256];
-            PQcancel(cancel, error, sizeof error);
-            PQfreeCancel(cancel);
-        }
+    if (!insideTransaction_ && !requestCancel(connection_, PostgresAnswerWait::kCancelAnswerMs)) {
+        answers_.giveUp();
+        endReceiving();
+        return;
     }
-    while (receive()) {
+    try {
+        while (receive()) {
+        }
+    } catch (const DatabaseError&) {
+        // The server stopped answering (the stream has ended): the connection counts as lost, and its next call
+        // connects again and says so; a stream being left has no caller to tell.
     }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "db/PostgresAnswerWait.h"
 #include "db/PostgresResults.h"
 
 #include <deque>
@@ -14,13 +15,16 @@ namespace docreg {
 /// never parsed from text); otherwise the statement is sent again for text, so it must have no side effects.
 /// While the stream receives, the connection can run nothing else: before any other statement the connection
 /// calls bufferRest(), which takes the remaining rows into memory. A stream left before its end stops the
-/// server (outside a transaction, which a cancel would abort) or reads the rest and drops it.
+/// server (outside a transaction, which a cancel would abort) or reads the rest and drops it. Each result is awaited
+/// as the connection awaits its answers (`answers`): a server that stops answering mid-stream fails the read as
+/// ConnectionLost within the same bound, and the stream then receives nothing more.
 class PostgresRowStream final : public ResultSet {
 public:
     /// Sends the statement; an error the server reports at once is thrown here. `registration` is where the
     /// connection keeps its receiving stream: it points to this stream until the last row has been received.
+    /// `answers` is the connection's and outlives the stream.
     PostgresRowStream(PGconn* connection, std::string sql, std::vector<Value> parameters,
-                      PostgresRowStream** registration);
+                      PostgresRowStream** registration, PostgresAnswerWait& answers);
     ~PostgresRowStream() override;
     PostgresRowStream(const PostgresRowStream&) = delete;
     PostgresRowStream& operator=(const PostgresRowStream&) = delete;
@@ -52,6 +56,7 @@ private:
     std::string sql_;
     std::vector<Value> parameters_;
     PostgresRowStream** registration_;
+    PostgresAnswerWait& answers_;
     bool insideTransaction_ = false;
     bool receiving_ = false;
     bool binary_ = true;

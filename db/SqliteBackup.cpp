@@ -11,6 +11,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -42,17 +44,17 @@ void syncFile(const std::filesystem::path& file) {
         throw DatabaseError("'" + file.string() + "' cannot be written to the disk: " + std::strerror(errno));
 }
 
-/// Copies `from` into `to` in steps of `pace`, the last one whole once writers have started the copy afresh too often.
-void copyInSteps(sqlite3* from, sqlite3* to, const std::filesystem::path& source, const SqliteBackupPace& pace) {
+/// Copies `from` into `to` in steps of `pace`; false, with `to` left unfinished, once writers have started the copy
+/// afresh more than pace.freshStarts times.
+bool copyInSteps(sqlite3* from, sqlite3* to, const std::filesystem::path& source, const SqliteBackupPace& pace) {
     sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
     if (!backup)
         throw DatabaseError("'" + source.string() + "' cannot be copied: " + sqlite3_errmsg(to));
     int result = SQLITE_OK;
     int starts = 0;
     int lastRemaining = -1;
-    while (result == SQLITE_OK || result == SQLITE_BUSY || result == SQLITE_LOCKED) {
-        bool lastStep = starts > pace.freshStarts;
-        result = sqlite3_backup_step(backup, lastStep ? -1 : pace.pagesPerStep);
+    while ((result == SQLITE_OK || result == SQLITE_BUSY || result == SQLITE_LOCKED) && starts <= pace.freshStarts) {
+        result = sqlite3_backup_step(backup, pace.pagesPerStep);
         int remaining = sqlite3_backup_remaining(backup);
         // More left than before the step: a writer changed the file and the copy began again.
         if (lastRemaining >= 0 && remaining > lastRemaining - pace.pagesPerStep && result != SQLITE_DONE)
@@ -62,8 +64,67 @@ void copyInSteps(sqlite3* from, sqlite3* to, const std::filesystem::path& source
             std::this_thread::sleep_for(pace.pause);
     }
     sqlite3_backup_finish(backup);
-    if (result != SQLITE_DONE)
-        throw DatabaseError("'" + source.string() + "' cannot be copied: " + sqlite3_errstr(result));
+    if (result == SQLITE_DONE)
+        return true;
+    if (result == SQLITE_OK || result == SQLITE_BUSY || result == SQLITE_LOCKED)
+        return false;
+    throw DatabaseError("'" + source.string() + "' cannot be copied: " + sqlite3_errstr(result));
+}
+
+void runOn(sqlite3* db, const char* sql, const std::filesystem::path& file) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw DatabaseError("'" + file.string() + "' cannot be copied: " + sqlite3_errmsg(db));
+}
+
+/// The file's bytes, read while `from` holds the file's read lock: no writer commits meanwhile, so they are the
+/// database as one moment saw it. The lock is held only while they are read from the system's cache, far shorter
+/// than a copy page by page (and not slowed by the sanitizers).
+std::string readUnderReadLock(sqlite3* from, const std::filesystem::path& source) {
+    std::string bytes;
+    // The memory is taken (and touched) before the lock: a fresh page costs the system more than reading into it.
+    std::error_code sizeUnknown;
+    if (auto size = std::filesystem::file_size(source, sizeUnknown); !sizeUnknown)
+        bytes.resize(static_cast<size_t>(size));
+    runOn(from, "BEGIN", source);
+    try {
+        // The first read takes the lock, and rolls back a save cut short before it.
+        runOn(from, "SELECT count(*) FROM sqlite_master", source);
+        int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat status {};
+        bool read = in >= 0 && ::fstat(in, &status) == 0;
+        if (read)
+            bytes.resize(static_cast<size_t>(status.st_size));
+        for (size_t done = 0; read && done < bytes.size();) {
+            ssize_t got = ::pread(in, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+            read = got > 0;
+            done += read ? static_cast<size_t>(got) : 0;
+        }
+        int error = errno;
+        if (in >= 0)
+            ::close(in);
+        if (!read)
+            throw DatabaseError("'" + source.string() + "' cannot be read: " + std::strerror(error));
+    } catch (...) {
+        sqlite3_exec(from, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    runOn(from, "COMMIT", source);
+    return bytes;
+}
+
+void writeFile(const std::filesystem::path& target, const std::string& bytes) {
+    int out = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    bool written = out >= 0;
+    for (size_t done = 0; written && done < bytes.size();) {
+        ssize_t put = ::write(out, bytes.data() + done, bytes.size() - done);
+        written = put > 0;
+        done += written ? static_cast<size_t>(put) : 0;
+    }
+    int error = errno;
+    if (out >= 0)
+        ::close(out);
+    if (!written)
+        throw DatabaseError("'" + target.string() + "' cannot be written: " + std::strerror(error));
 }
 
 } // namespace
@@ -76,7 +137,16 @@ void backupSqliteFile(const std::filesystem::path& source, const std::filesystem
     // First into memory, so that a step is a copy between two memories; the file is written once the source is let
     // go.
     Database memory = open(":memory:", SQLITE_OPEN_READWRITE);
-    copyInSteps(from.get(), memory.get(), source, pace);
+    if (!copyInSteps(from.get(), memory.get(), source, pace)) {
+        // Writers never left the steps time to finish: the file's bytes are read whole, at once.
+        memory.reset();
+        std::string bytes = readUnderReadLock(from.get(), source);
+        from.reset();
+        createOwnerOnlyFile(target);
+        writeFile(target, bytes);
+        syncFile(target);
+        return;
+    }
     from.reset();
     createOwnerOnlyFile(target);
     Database to = open(target, SQLITE_OPEN_READWRITE);

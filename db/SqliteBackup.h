@@ -12,15 +12,17 @@ struct SqliteBackupPace {
     int pagesPerStep = 1024;
     /// The pause between steps, in which a writer waiting for the lock commits.
     std::chrono::milliseconds pause{5};
-    /// A write by another connection starts the copy again; after this many fresh starts the rest is copied in one
-    /// step, which holds the read lock for that long, so that the copy ends even while writers never pause.
+    /// A write by another connection starts the copy again; after this many fresh starts the file's bytes are read
+    /// whole under the read lock instead (as long as reading them from the system takes), so that the copy ends even
+    /// while writers never pause.
     int freshStarts = 3;
 };
 
 /// Copies the database `source` page by page into the new file `target` (made readable and writable by its owner
 /// only), with SQLite's online backup: the copy is the database as one moment saw it. The copy is made in memory
 /// first (as much as the file's size), so that each step holds the source's lock only for copying between memories.
-/// An error names the file.
+/// Where writers keep starting it afresh, the file's bytes are read into memory under the source's read lock and
+/// written out once it is let go. An error names the file.
 void backupSqliteFile(const std::filesystem::path& source, const std::filesystem::path& target,
                       const SqliteBackupPace& pace = {});
 

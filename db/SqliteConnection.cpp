@@ -3,6 +3,7 @@
 
 #include "db/DatabaseError.h"
 #include "db/SqliteBulkInsert.h"
+#include "db/SqliteBusyWait.h"
 #include "db/SqliteCheckedReads.h"
 #include "db/SqliteFileChecks.h"
 #include "db/SqliteResultSet.h"
@@ -56,7 +57,7 @@ void deskUserFunction(sqlite3_context* context, int, sqlite3_value**) {
 
 } // namespace
 
-SqliteConnection::SqliteConnection(const std::filesystem::path& file)
+SqliteConnection::SqliteConnection(const std::filesystem::path& file, WaitObserver* observer)
     : statements_(std::make_unique<SqliteStatementCache>()), path_(utf8Path(file)) {
     checkOpenable(file);
     if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, checkedReadsVfs()) !=
@@ -65,7 +66,7 @@ SqliteConnection::SqliteConnection(const std::filesystem::path& file)
         sqlite3_close(db_);
         throw error.withMessage(path_ + ": " + error.what());
     }
-    configure();
+    configure(observer);
 }
 
 SqliteConnection::SqliteConnection(const std::filesystem::path& file, int openFlags)
@@ -75,7 +76,7 @@ SqliteConnection::SqliteConnection(const std::filesystem::path& file, int openFl
         sqlite3_close(db_);
         throw error.withMessage(path_ + ": " + error.what());
     }
-    configure();
+    configure(nullptr);
 }
 
 std::unique_ptr<SqliteConnection> SqliteConnection::createFile(const std::filesystem::path& file) {
@@ -96,11 +97,12 @@ SqliteConnection::~SqliteConnection() {
     // Result sets may outlive the connection: they keep their rows.
     bufferOpenResults();
     statements_.reset();
+    busyWait_.reset();
     sqlite3_close_v2(db_);
 }
 
-void SqliteConnection::configure() {
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+void SqliteConnection::configure(WaitObserver* observer) {
+    busyWait_ = std::make_unique<SqliteBusyWait>(db_, kBusyTimeoutMs, observer);
     deskUser_ = loginName();
     sqlite3_create_function_v2(db_, kDeskUserFunction, 0, SQLITE_UTF8, this, deskUserFunction, nullptr, nullptr,
                                nullptr);
@@ -114,6 +116,7 @@ void SqliteConnection::configure() {
         query("SELECT count(*) FROM sqlite_master")->next();
     } catch (const DatabaseError& e) {
         bool notADatabase = sqlite3_errcode(db_) == SQLITE_NOTADB;
+        busyWait_.reset();
         sqlite3_close_v2(db_);
         db_ = nullptr;
         std::string message = path_ + ": " + e.what();

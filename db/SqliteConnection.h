@@ -2,6 +2,7 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "db/WaitObserver.h"
 
 #include <filesystem>
 #include <memory>
@@ -11,6 +12,7 @@ struct sqlite3;
 
 namespace docreg {
 
+class SqliteBusyWait;
 class SqliteResultSet;
 class SqliteStatementCache;
 
@@ -19,8 +21,8 @@ public:
     /// Opens an existing database file; it is never created here. A folder, an empty file, a file or folder this
     /// user cannot write to are refused at once with a message saying which. Other copies share the file:
     /// rollback journal, synchronous writes that also sync the folder, and a busy timeout so a second writer
-    /// waits briefly.
-    explicit SqliteConnection(const std::filesystem::path& file);
+    /// waits briefly (kBusyTimeoutMs), told to `observer` when there is one, which may cancel the wait.
+    explicit SqliteConnection(const std::filesystem::path& file, WaitObserver* observer = nullptr);
     /// Creates a new, empty database file (for the database tool), readable and writable by its owner only;
     /// refuses an existing one.
     static std::unique_ptr<SqliteConnection> createFile(const std::filesystem::path& file);
@@ -62,12 +64,13 @@ public:
 
 private:
     SqliteConnection(const std::filesystem::path& file, int openFlags);
-    void configure();
+    void configure(WaitObserver* observer);
     /// Before a statement that may write: the open result sets take their remaining rows into memory.
     void bufferOpenResults();
 
     sqlite3* db_ = nullptr;
     std::unique_ptr<SqliteStatementCache> statements_;
+    std::unique_ptr<SqliteBusyWait> busyWait_;
     std::vector<SqliteResultSet*> openResults_;
     std::string path_;
     std::string deskUser_;

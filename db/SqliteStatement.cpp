@@ -2,6 +2,7 @@
 #include "db/SqliteStatement.h"
 
 #include "db/DatabaseError.h"
+#include "db/SqliteBusyWait.h"
 #include "db/SqliteStatementCache.h"
 
 namespace docreg {
@@ -58,10 +59,14 @@ void SqliteStatement::bind(const std::vector<Value>& parameters) {
 
 bool SqliteStatement::step() {
     int rc = sqlite3_step(stmt_);
+    bool cancelled = SqliteBusyWait::endAfterStep(db_);
     if (rc == SQLITE_ROW)
         return true;
     if (rc == SQLITE_DONE)
         return false;
+    // A statement that gave up waiting for the lock has written nothing.
+    if (cancelled)
+        throw DatabaseError::waitCancelled(true, "The wait for the database file's lock was cancelled");
     throwSqliteError(db_);
 }
 

@@ -34,7 +34,7 @@ void ADOConnection::open() {
     close();
     std::unique_ptr<Connection> connection;
     try {
-        connection = openConnection(connectionString_, SessionLimits::interactive());
+        connection = openConnection(connectionString_, SessionLimits::interactive(), waitObserver_);
     } catch (const DatabaseError& e) {
         throw recogniseJetFile(e);
     }

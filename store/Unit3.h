@@ -4,6 +4,7 @@
 #include "dataset/DataSource.h"
 #include "dataset/Dataset.h"
 #include "db/Connection.h"
+#include "db/WaitObserver.h"
 #include "store/ChangeLog.h"
 #include "store/CommandQuery.h"
 #include "store/FileChanges.h"
@@ -30,6 +31,8 @@ public:
 
     void setConnectionString(std::string text) { connectionString_ = std::move(text); }
     const std::string& connectionString() const { return connectionString_; }
+    /// Who hears the waits of the connections opened from now on (null: nobody); see openConnection.
+    void setWaitObserver(WaitObserver* observer) { waitObserver_ = observer; }
     /// Connects; a database of another schema version than this program's is refused (see requireCurrentSchema)
     /// and left unconnected.
     void open();
@@ -43,6 +46,7 @@ public:
 
 private:
     std::string connectionString_;
+    WaitObserver* waitObserver_ = nullptr;
     std::unique_ptr<Connection> connection_;
     std::unique_ptr<ChangeLog> changeLog_;
     std::unique_ptr<RowCounts> rowCounts_;

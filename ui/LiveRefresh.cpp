@@ -91,6 +91,9 @@ void LiveRefresh::takeNotifications() {
 void LiveRefresh::onTick() {
     if (notifier_)
         return onNotified();
+    // A dialog open means an action is under way, perhaps waiting inside a statement on this very connection.
+    if (QApplication::activeModalWidget())
+        return;
     bool read = runStep([&] {
         std::optional<int64_t> version = dm_.ADOConnection1.connection()->dataVersion();
         if (version != dataVersion_) {

@@ -194,9 +194,7 @@ TEST(SqliteConnection, SharedFileSettings) {
     auto synchronous = connection->query("PRAGMA synchronous");
     ASSERT_TRUE(synchronous->next());
     EXPECT_EQ(synchronous->integerAt(0), 3) << "EXTRA, which also syncs the folder after the journal is deleted";
-    auto timeout = connection->query("PRAGMA busy_timeout");
-    ASSERT_TRUE(timeout->next());
-    EXPECT_EQ(timeout->integerAt(0), SqliteConnection::kBusyTimeoutMs);
+    // How long a write waits for another's lock is the busy wait's, tested with the wait observer.
 }
 
 TEST(SqliteConnection, RelativeDataSourceIsInTheWorkingDirectory) {

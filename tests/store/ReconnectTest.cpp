@@ -99,5 +99,54 @@ TEST_F(ReconnectTest, ARegisterThatTheLossLeftClosedOpensAgainWithWhatChangedMea
     EXPECT_TRUE(dm.ADOTableVhodMakers.active());
 }
 
+/// How many registered documents have that subject, in the database itself.
+int64_t documentsWithSubject(Connection& connection, const std::string& subject) {
+    return integerOf(connection, "SELECT count(*) FROM vhod WHERE tema = ?", {Value::text(subject)});
+}
+
+TEST_F(ReconnectTest, ANewDocumentCutOffByTheLossKeepsTheTypingSaysItDidNotReachTheDatabaseAndIsInsertedOnceOnRetry) {
+    if (IsSkipped())
+        return;
+    Dataset& documents = dm.ADOTableVhod;
+    documents.insert();
+    documents.fieldByName("tema").setString("Новый при обрыве связи");
+    dropDesksSession();
+
+    DatabaseError error = thrownError([&] { documents.post(); });
+    EXPECT_EQ(error.kind(), DatabaseErrorKind::ConnectionLost);
+    EXPECT_EQ(error.saveReachedDatabase(), std::optional<bool>(false));
+    EXPECT_EQ(documents.state(), DatasetState::Insert);
+    EXPECT_EQ(documents.fieldByName("tema").asString(), "Новый при обрыве связи");
+    EXPECT_EQ(documentsWithSubject(*other, "Новый при обрыве связи"), 0);
+
+    documents.post();
+    EXPECT_EQ(documentsWithSubject(*other, "Новый при обрыве связи"), 1);
+    EXPECT_TRUE(documents.locate("tema", "Новый при обрыве связи"));
+}
+
+TEST_F(ReconnectTest, ANewDocumentWhoseAnswerWasLostButThatIsInTheDatabaseIsSaidToHaveReachedItAndNotInsertedAgain) {
+    if (IsSkipped())
+        return;
+    Dataset& documents = dm.ADOTableVhod;
+    const int before = documents.recordCount();
+    documents.insert();
+    documents.fieldByName("tema").setString("Новый дошёл до базы");
+    documents.fieldByName("descr").setString("Содержание нового");
+    // Another desk's new document with the same subject and no content is no match: every value sent must agree.
+    insertRow(*other, "vhod", "tema", {Value::text("Новый дошёл до базы")});
+    // The database holds the new row as if this desk's INSERT had committed and only its answer had been lost.
+    const int64_t stored = integerOf(*other, "INSERT INTO vhod (tema, descr) VALUES (?, ?) RETURNING number",
+                                     {Value::text("Новый дошёл до базы"), Value::text("Содержание нового")});
+    dropDesksSession();
+
+    DatabaseError error = thrownError([&] { documents.post(); });
+    EXPECT_EQ(error.kind(), DatabaseErrorKind::ConnectionLost);
+    EXPECT_EQ(error.saveReachedDatabase(), std::optional<bool>(true));
+    EXPECT_EQ(documents.state(), DatasetState::Browse);
+    EXPECT_EQ(documents.fieldByName("number").asInteger(), stored);
+    EXPECT_EQ(documents.recordCount(), before + 1);
+    EXPECT_EQ(documentsWithSubject(*other, "Новый дошёл до базы"), 2) << "the other desk's and this desk's, once";
+}
+
 } // namespace
 } // namespace docreg::test

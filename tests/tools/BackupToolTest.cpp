@@ -173,17 +173,6 @@ std::vector<double> savesDuring(const std::filesystem::path& database, const std
     return all;
 }
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define DOCREG_TEST_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(DOCREG_TEST_SANITIZED)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
 TEST(BackupTool, DesksKeepSavingWhileABackupRuns) {
     TempDir dir;
     std::filesystem::path source = largeDatabase(dir.path(), 400000);
@@ -203,9 +192,10 @@ TEST(BackupTool, DesksKeepSavingWhileABackupRuns) {
     std::cout << beside.size() << " saves while the backup ran: the longest " << beside.back() << " ms, the median "
               << beside[beside.size() / 2] << " ms; without a backup the longest " << alone.back() << " ms, the median "
               << alone[alone.size() / 2] << " ms\n";
-    // Far below the 5 s a save waits for the lock before it fails: the backup never holds the lock for long. Its last
-    // step, a copy of the whole file between two memories, takes several times longer under the sanitizers.
-    EXPECT_LT(beside.back(), kSanitized ? 4000.0 : 2000.0);
+    // Far below the 5 s a save waits for the lock before it fails: the backup never holds the lock for long. Where the
+    // desks keep starting its steps afresh, it reads the file whole under the read lock, for as long as the system
+    // takes to read it, which a loaded machine stretches (the sanitizers slow the desks' own saves).
+    EXPECT_LT(beside.back(), 1500.0);
 }
 
 } // namespace
