@@ -4,6 +4,7 @@
 #include "db/FieldKind.h"
 #include "db/Value.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -93,6 +94,9 @@ public:
     /// Transactions do not nest: beginning one while one is active is an error, on every engine. On SQLite it
     /// takes the database's write lock at once. Rolling back without a transaction does nothing.
     virtual void beginTransaction() = 0;
+    /// As beginTransaction, but where it takes a lock of the whole database (SQLite) it waits at most `lockWait`
+    /// for another connection to let that lock go, instead of the connection's usual wait.
+    virtual void beginTransactionWaitingAtMost(std::chrono::milliseconds /*lockWait*/) { beginTransaction(); }
     virtual void commit() = 0;
     virtual void rollback() = 0;
     /// Inside a transaction: keeps other connections from changing the row of `table` whose `keyColumn` equals

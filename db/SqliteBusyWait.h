@@ -3,6 +3,7 @@
 
 #include "db/WaitObserver.h"
 
+#include <chrono>
 #include <optional>
 
 struct sqlite3;
@@ -18,6 +19,9 @@ public:
     ~SqliteBusyWait();
     SqliteBusyWait(const SqliteBusyWait&) = delete;
     SqliteBusyWait& operator=(const SqliteBusyWait&) = delete;
+
+    /// How long the waits that begin from now on last at most.
+    void setTimeout(std::chrono::milliseconds timeout) { timeoutMs_ = static_cast<int>(timeout.count()); }
 
     /// Called after every step of a statement on `db`: ends the wait its observer heard of, if any, and tells
     /// whether the observer cancelled it (the step then failed as busy).

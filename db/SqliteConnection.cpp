@@ -201,6 +201,16 @@ std::unique_ptr<BulkInsert> SqliteConnection::bulkInsert(std::string_view table,
 void SqliteConnection::beginTransaction() {
     execute("BEGIN IMMEDIATE");
 }
+void SqliteConnection::beginTransactionWaitingAtMost(std::chrono::milliseconds lockWait) {
+    busyWait_->setTimeout(lockWait);
+    try {
+        beginTransaction();
+    } catch (...) {
+        busyWait_->setTimeout(std::chrono::milliseconds(kBusyTimeoutMs));
+        throw;
+    }
+    busyWait_->setTimeout(std::chrono::milliseconds(kBusyTimeoutMs));
+}
 void SqliteConnection::commit() {
     execute("COMMIT");
 }

@@ -43,6 +43,7 @@ public:
     void setCounterValue(std::string_view table, std::string_view column, int64_t lastValue) override;
     std::unique_ptr<BulkInsert> bulkInsert(std::string_view table, const std::vector<std::string>& columns) override;
     void beginTransaction() override;
+    void beginTransactionWaitingAtMost(std::chrono::milliseconds lockWait) override;
     void commit() override;
     void rollback() override;
     bool inTransaction() const override;

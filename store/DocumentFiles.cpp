@@ -51,7 +51,7 @@ FileRefusal documentBusy(const StoredFile& stored) {
 
 /// How long a removal on a file database waits for the database's write lock: another desk's ordinary statement
 /// ends well within it, and a lock held longer is a save under way.
-const int kRemovalLockWaitMs = 200;
+const std::chrono::milliseconds kRemovalLockWait(200);
 
 /// Runs `change` as a transaction of its own, begun by `begin`.
 template <typename Change, typename Begin>
@@ -77,29 +77,16 @@ auto inTransaction(Connection& connection, Change change) {
     return inTransaction(connection, change, [&] { connection.beginTransaction(); });
 }
 
-int64_t busyTimeoutMs(Connection& connection) {
-    auto rows = connection.query("PRAGMA busy_timeout");
-    return rows->next() ? rows->integerAt(0) : 0;
-}
-
-void setBusyTimeoutMs(Connection& connection, int64_t milliseconds) {
-    connection.query("PRAGMA busy_timeout = " + std::to_string(milliseconds))->next();
-}
-
 /// A file database has one write lock, which a desk saving a document holds until its save ends: taken with a
 /// short wait, a lock still held is refused as the server refuses a document's row being saved.
 void beginUnlessSaving(Connection& connection, const StoredFile& stored) {
-    int64_t usualWait = busyTimeoutMs(connection);
-    setBusyTimeoutMs(connection, kRemovalLockWaitMs);
     try {
-        connection.beginTransaction();
+        connection.beginTransactionWaitingAtMost(kRemovalLockWait);
     } catch (const DatabaseError& error) {
-        setBusyTimeoutMs(connection, usualWait);
         if (error.kind() == DatabaseErrorKind::Failure)
             throw documentBusy(stored);
         throw;
     }
-    setBusyTimeoutMs(connection, usualWait);
 }
 
 /// Fills `buffer` from the stream up to its capacity or the stream's end; how many bytes it holds.

@@ -34,6 +34,9 @@ public:
     std::vector<ColumnInfo> tableColumns(std::string_view table) override { return inner_.tableColumns(table); }
     SqlDialect dialect() const override { return inner_.dialect(); }
     void beginTransaction() override { inner_.beginTransaction(); }
+    void beginTransactionWaitingAtMost(std::chrono::milliseconds lockWait) override {
+        inner_.beginTransactionWaitingAtMost(lockWait);
+    }
     void commit() override { inner_.commit(); }
     void rollback() override { inner_.rollback(); }
     bool lockRow(std::string_view table, std::string_view keyColumn, const Value& key) override {

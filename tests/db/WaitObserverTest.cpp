@@ -118,6 +118,37 @@ TEST(FileLockWaitTest, AWriteWaitsForAnotherConnectionsLockUntilItsBoundOrUntilT
     EXPECT_EQ(integerOf(*other, "SELECT amount FROM item"), 4);
 }
 
+TEST(FileLockWaitTest, ATransactionBegunWithAShortWaitGivesUpWithinItAndLeavesTheUsualWaitInPlace) {
+    TestDatabase database(Engine::Sqlite);
+    auto other = database.connect();
+    other->execute("CREATE TABLE item (number INTEGER PRIMARY KEY, amount INTEGER)");
+    auto desk = openConnection(database.connectionString(), SessionLimits::interactive());
+    other->beginTransaction();
+
+    auto start = Clock::now();
+    DatabaseError refused = thrownError([&] { desk->beginTransactionWaitingAtMost(milliseconds(200)); });
+    double seconds = secondsSince(start);
+    EXPECT_THAT(refused.what(), ::testing::HasSubstr("database is locked"));
+    EXPECT_GE(seconds, 0.2);
+    EXPECT_LT(seconds, 1.0);
+    EXPECT_FALSE(desk->inTransaction());
+
+    // A lock held longer than the short wait but within the usual one is waited for again.
+    std::thread release([&] {
+        std::this_thread::sleep_for(milliseconds(600));
+        other->rollback();
+    });
+    start = Clock::now();
+    EXPECT_EQ(desk->execute("INSERT INTO item (amount) VALUES (1)"), 1);
+    seconds = secondsSince(start);
+    release.join();
+    EXPECT_GE(seconds, 0.6);
+
+    desk->beginTransactionWaitingAtMost(milliseconds(200));
+    EXPECT_TRUE(desk->inTransaction());
+    desk->rollback();
+}
+
 TEST(SilentServerTest, AConnectToAPortThatNeverAnswersEndsWithinItsBoundOrAtOnceWhenCancelled) {
     SilentPort port;
     RecordingObserver patient;
