@@ -105,6 +105,7 @@ DBGrid::DBGrid(QWidget* parent)
         int top = rowAt(0);
         rowsAboveTop_ = first < top ? -(std::min(last, top - 1) - first + 1) : 0;
     });
+    rows->viewport()->installEventFilter(this);
     connect(model_, &QAbstractItemModel::rowsInserted, this, &DBGrid::keepTopRow);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, &DBGrid::keepTopRow);
 }
@@ -207,10 +208,9 @@ bool DBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) 
 }
 
 QWidget* DBGrid::openEditor() const {
-    // The view holds one editor at a time, and only while it is in its editing state.
-    if (state() != QAbstractItemView::EditingState || !editedCell_.isValid())
-        return nullptr;
-    return indexWidget(editedCell_);
+    // The view holds one editor at a time. Its editing state is no sign of one: a press on the edited cell's grid
+    // line and a drag end that state with the editor still open, whose text a save would then leave out.
+    return editedCell_.isValid() ? indexWidget(editedCell_) : nullptr;
 }
 
 bool DBGrid::writeOpenEditor() {
@@ -352,6 +352,18 @@ QModelIndex DBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers 
         return QTableView::moveCursor(cursorAction, modifiers);
     int column = currentIndex().isValid() ? currentIndex().column() : currentColumn_;
     return model_->index(toEnd ? model_->rowCount() - 1 : 0, column);
+}
+
+bool DBGrid::eventFilter(QObject* watched, QEvent* event) {
+    // The view selects a row by its indicator only where whole rows are selected, and the indicator takes a press
+    // near a row's edge for the start of a resize, which its fixed rows refuse.
+    if (watched == verticalHeader()->viewport() && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        int row = verticalHeader()->logicalIndexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (row >= 0 && model_->columnCount() > 0)
+            setCurrentIndex(model_->index(row, std::min(currentColumn_, model_->columnCount() - 1)));
+    }
+    return QTableView::eventFilter(watched, event);
 }
 
 void DBGrid::mousePressEvent(QMouseEvent* event) {

@@ -47,6 +47,8 @@ protected:
     void keyboardSearch(const QString& search) override;
     /// Ctrl+Home and Ctrl+End go to the first and last rows and keep the column.
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    /// A press on a row's indicator moves to that row, in the current column, as a click on its cell does.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void commitData(QWidget* editor) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
