@@ -195,6 +195,29 @@ TEST_F(ReportWindowsTest, EnterInAPeriodFieldShowsThatPeriodAndPrintsNothing) {
               QStringLiteral("Нагрузка исполнителей на 12.03.2026, выполнено с 12.03.2026 по 12.03.2026"));
 }
 
+TEST_F(ReportWindowsTest, PrintingPrintsThePeriodShownNotOneTypedSinceWithoutShow) {
+    // The window prints what it shows, its title naming the period; new dates in the fields show with «Показать».
+    menu().loadReportAction->trigger();
+    ExecutorLoadWindow* window = menu().loadWindow;
+    showActive(window);
+    const std::string shown = "выполнено с 01.03.2026 по 31.03.2026";
+    ASSERT_THAT(window->titleLabel->text().toStdString(), HasSubstr(shown));
+    window->fromDate->setDate(QDate(2026, 1, 1));
+    window->toDate->setDate(QDate(2026, 1, 31));
+    const QString pdf = file("нагрузка.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(reportPageLayout());
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    window->paintPreview(&printer);
+
+    std::string printed = pdfText(pdf.toStdString());
+    EXPECT_THAT(printed, HasSubstr(shown));
+    EXPECT_THAT(printed, Not(HasSubstr("01.01.2026")));
+    EXPECT_THAT(window->titleLabel->text().toStdString(), HasSubstr(shown)) << "printing changed what is shown";
+    EXPECT_TRUE(boxes.errors().empty());
+}
+
 TEST_F(ReportWindowsTest, APeriodFieldTakesDigitsTypedAtTheCursorOverThoseThere) {
     menu().loadReportAction->trigger();
     ExecutorLoadWindow* window = menu().loadWindow;
