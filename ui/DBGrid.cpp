@@ -369,6 +369,18 @@ bool DBGrid::eventFilter(QObject* watched, QEvent* event) {
 void DBGrid::mousePressEvent(QMouseEvent* event) {
     clickedEdit_->stop();
     QTableView::mousePressEvent(event);
+    // The edited cell's grid line is the cell's, not its editor's: the click took the focus from the editor.
+    QWidget* editor = openEditor();
+    if (editor && indexAt(event->position().toPoint()) == editedCell_)
+        editor->setFocus(Qt::MouseFocusReason);
+}
+
+void DBGrid::mouseMoveEvent(QMouseEvent* event) {
+    QTableView::mouseMoveEvent(event);
+    // A drag from a press the editor did not take starts the view's selecting, whose release would leave the view
+    // out of its editing state with the editor still open.
+    if (openEditor() && state() != QAbstractItemView::EditingState)
+        setState(QAbstractItemView::EditingState);
 }
 
 QString DBGrid::cellToolTip(const QModelIndex& index) const {

@@ -155,11 +155,14 @@ TEST_F(GridTypingTest, AClickThatStaysInTheEditedCellKeepsTheEditorForNavigatorP
     QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, gridLine, 30);
     QTest::mouseMove(grid->viewport(), gridLine - QPoint(3, 0), 30);
     QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, gridLine - QPoint(3, 0), 30);
+    EXPECT_EQ(QApplication::focusWidget(), grid->indexWidget(edited)) << "the editor lost the keyboard";
+    typeIntoFocus(QStringLiteral(" и ещё"));
     QTest::mouseClick(Form1->DBNavigator1->button(DBNavigator::Post), Qt::LeftButton, Qt::NoModifier, QPoint(), 30);
 
     EXPECT_EQ(DM->ADOTableVhod.state(), DatasetState::Browse);
     EXPECT_EQ(databaseRowCount("vhod"), rows() + 1);
-    EXPECT_EQ(databaseText("SELECT tema FROM vhod WHERE number = " + std::to_string(rows() + 1)), "Тест поиска");
+    EXPECT_EQ(databaseText("SELECT tema FROM vhod WHERE number = " + std::to_string(rows() + 1)), "Тест поиска и ещё");
+    EXPECT_EQ(grid->indexWidget(grid->currentIndex()), nullptr) << "the editor outlived its row's save";
 }
 
 TEST_F(GridTypingTest, AClickOnAnotherRowsIndicatorSavesTheRowTypedIntoAndMovesThere) {
