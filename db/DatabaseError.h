@@ -36,6 +36,7 @@ enum class NotADatabaseReason {
     EmptyFile,    ///< a file without a byte
     OtherContent, ///< a file whose content the engine does not take for a database
     JetFile,      ///< an old Jet (Access .mdb) database, which is converted, not opened
+    OtherProgram, ///< a database that records no schema version and holds none of the program's registers
 };
 
 /// what() is the text the engine or the layer that failed gives; the words a user reads are made where the user

@@ -1,5 +1,8 @@
-// What the user is told of an old Jet file named where a database of the program was expected.
+// What the user is told of an old Jet file, or of anything else that is no database of the program, named where
+// one was expected.
 #pragma once
+
+#include "db/DatabaseError.h"
 
 #include <string>
 
@@ -16,5 +19,9 @@ JetConversion jetConversion(const std::string& path);
 /// Says in English, for the terminal, what the file at `path` is and how to convert it (see jetConversion).
 /// The windows say the same in Russian.
 std::string jetFileAdvice(const std::string& path);
+
+/// Says in Russian, for the windows and the terminal alike, that what a NotADatabase error of the reason
+/// OtherContent or OtherProgram names is no database of the program, and what to do; empty for any other error.
+std::string foreignDatabaseAdvice(const DatabaseError& error);
 
 } // namespace docreg

@@ -3,6 +3,7 @@
 
 #include "db/ConnectionString.h"
 #include "db/DatabaseError.h"
+#include "db/Text.h"
 
 #include <filesystem>
 
@@ -20,18 +21,31 @@ std::string shellQuoted(const std::string& text) {
     return out + "\"";
 }
 
-/// The docreg-db upgrade command for the database the connection string names.
-std::string upgradeCommand(SqlDialect dialect, const std::string& connectionString) {
+/// The file a SQLite connection string names, absolute; a server's connection string without its passwords.
+std::string databaseName(SqlDialect dialect, const std::string& connectionString) {
+    ConnectionString parsed = ConnectionString::parse(connectionString);
     if (dialect == SqlDialect::Postgres)
-        return "docreg-db upgrade --connection " +
-               shellQuoted(ConnectionString::parse(connectionString).textWithoutPasswords());
-    std::filesystem::path file = ConnectionString::parse(connectionString).firstValue({"Data Source"});
+        return parsed.textWithoutPasswords();
+    std::filesystem::path file = parsed.firstValue({"Data Source"});
     std::error_code error;
     std::filesystem::path absolute = std::filesystem::absolute(file, error);
-    return "docreg-db upgrade " + shellQuoted((error ? file : absolute).string());
+    return (error ? file : absolute).string();
+}
+
+/// The docreg-db upgrade command for the database the connection string names.
+std::string upgradeCommand(SqlDialect dialect, const std::string& connectionString) {
+    return std::string("docreg-db upgrade ") + (dialect == SqlDialect::Postgres ? "--connection " : "") +
+           shellQuoted(databaseName(dialect, connectionString));
 }
 
 } // namespace
+
+bool holdsRegisters(const std::vector<std::string>& tableNames) {
+    for (const std::string& table : tableNames)
+        if (equalsIgnoreCase(table, "vhod"))
+            return true;
+    return false;
+}
 
 int readSchemaVersion(Connection& connection) {
     if (connection.dialect() == SqlDialect::Sqlite) {
@@ -62,6 +76,11 @@ void requireCurrentSchema(Connection& connection, const std::string& connectionS
     int version = readSchemaVersion(connection);
     if (version == kSchemaVersion)
         return;
+    if (version == 0 && !holdsRegisters(connection.tableNames())) {
+        std::string name = databaseName(connection.dialect(), connectionString);
+        throw DatabaseError::notADatabase(name, NotADatabaseReason::OtherProgram,
+                                          "'" + name + "' is no database of docreg: it holds none of its registers.");
+    }
     throw DatabaseError::schemaVersion(
         version, kSchemaVersion,
         version > kSchemaVersion ? "" : upgradeCommand(connection.dialect(), connectionString));

@@ -6,6 +6,7 @@
 #include "db/DatabaseError.h"
 
 #include <string>
+#include <vector>
 
 namespace docreg {
 
@@ -21,6 +22,10 @@ inline constexpr const char* kSchemaVersionTable = "schema_version";
 
 /// The version the database records; 0 for one made before versions were recorded.
 int readSchemaVersion(Connection& connection);
+
+/// Whether a database of these tables holds the registers, as every version of the program made them, the first
+/// ones recording no schema version.
+bool holdsRegisters(const std::vector<std::string>& tableNames);
 
 /// Records `version`, in the caller's transaction when one is open.
 void writeSchemaVersion(Connection& connection, int version);

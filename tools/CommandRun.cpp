@@ -5,9 +5,12 @@
 #include "db/ConnectionString.h"
 #include "db/DatabaseError.h"
 #include "db/JetFile.h"
+#include "jet/GuardedJetSource.h"
+#include "jet/JetTableSource.h"
 #include "store/JetFileAdvice.h"
 #include "store/SchemaVersion.h"
 #include "store/TextSearchSchema.h"
+#include "tools/JetReaderCommand.h"
 #include "tools/PasswordSources.h"
 
 #include <iostream>
@@ -15,11 +18,36 @@
 
 namespace docreg::tool {
 
+namespace {
+
+/// An old Jet file that holds none of the program's registers is another program's database, not one to convert.
+DatabaseError recogniseForeignJetFile(const DatabaseError& error) {
+    if (error.kind() != DatabaseErrorKind::NotADatabase || error.notADatabaseReason() != NotADatabaseReason::JetFile)
+        return error;
+    std::vector<std::string> tables;
+    try {
+        tables = GuardedJetSource(error.path(), jetReaderCommand(), JetTableSource::kDefaultJet3Encoding).tableNames();
+    } catch (const std::exception&) {
+        // A file the reader cannot make out stays an old file to convert: its import says what is wrong with it.
+        return error;
+    }
+    if (holdsRegisters(tables))
+        return error;
+    return DatabaseError::notADatabase(error.path(), NotADatabaseReason::OtherProgram,
+                                       "'" + error.path() +
+                                           "' is a Jet database of another program: it holds none "
+                                           "of docreg's registers.");
+}
+
+} // namespace
+
 std::string failureText(const std::exception& error) {
     auto* databaseError = dynamic_cast<const DatabaseError*>(&error);
     if (databaseError && databaseError->kind() == DatabaseErrorKind::NotADatabase &&
         databaseError->notADatabaseReason() == NotADatabaseReason::JetFile)
         return jetFileAdvice(databaseError->path());
+    if (std::string advice = databaseError ? foreignDatabaseAdvice(*databaseError) : ""; !advice.empty())
+        return advice;
     if (databaseError && databaseError->kind() == DatabaseErrorKind::SchemaVersion)
         return schemaVersionAdvice(*databaseError);
     return error.what();
@@ -35,7 +63,7 @@ std::unique_ptr<Connection> openDatabase(const std::string& connectionString) {
         return openConnection(connectionString);
     } catch (const DatabaseError& e) {
         if (!serverAskedForPassword(e))
-            throw recogniseJetFile(e);
+            throw recogniseForeignJetFile(recogniseJetFile(e));
         std::optional<std::string> typed = askPasswordOnTerminal(connectionString);
         if (!typed)
             throw;

@@ -106,6 +106,7 @@ DBGrid::DBGrid(QWidget* parent)
         int top = rowAt(0);
         rowsAboveTop_ = first < top ? -(std::min(last, top - 1) - first + 1) : 0;
     });
+    rows->viewport()->installEventFilter(this);
     connect(model_, &QAbstractItemModel::rowsInserted, this, &DBGrid::keepTopRow);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, &DBGrid::keepTopRow);
 }
@@ -208,10 +209,9 @@ bool DBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) 
 }
 
 QWidget* DBGrid::openEditor() const {
-    // The view holds one editor at a time, and only while it is in its editing state.
-    if (state() != QAbstractItemView::EditingState || !editedCell_.isValid())
-        return nullptr;
-    return indexWidget(editedCell_);
+    // The view holds one editor at a time. Its editing state is no sign of one: a press on the edited cell's grid
+    // line and a drag end that state with the editor still open, whose text a save would then leave out.
+    return editedCell_.isValid() ? indexWidget(editedCell_) : nullptr;
 }
 
 bool DBGrid::writeOpenEditor() {
@@ -355,9 +355,33 @@ QModelIndex DBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers 
     return model_->index(toEnd ? model_->rowCount() - 1 : 0, column);
 }
 
+bool DBGrid::eventFilter(QObject* watched, QEvent* event) {
+    // The view selects a row by its indicator only where whole rows are selected, and the indicator takes a press
+    // near a row's edge for the start of a resize, which its fixed rows refuse.
+    if (watched == verticalHeader()->viewport() && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        int row = verticalHeader()->logicalIndexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (row >= 0 && model_->columnCount() > 0)
+            setCurrentIndex(model_->index(row, std::min(currentColumn_, model_->columnCount() - 1)));
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
 void DBGrid::mousePressEvent(QMouseEvent* event) {
     clickedEdit_->stop();
     QTableView::mousePressEvent(event);
+    // The edited cell's grid line is the cell's, not its editor's: the click took the focus from the editor.
+    QWidget* editor = openEditor();
+    if (editor && indexAt(event->position().toPoint()) == editedCell_)
+        editor->setFocus(Qt::MouseFocusReason);
+}
+
+void DBGrid::mouseMoveEvent(QMouseEvent* event) {
+    QTableView::mouseMoveEvent(event);
+    // A drag from a press the editor did not take starts the view's selecting, whose release would leave the view
+    // out of its editing state with the editor still open.
+    if (openEditor() && state() != QAbstractItemView::EditingState)
+        setState(QAbstractItemView::EditingState);
 }
 
 QString DBGrid::cellToolTip(const QModelIndex& index) const {

@@ -39,6 +39,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    /// While an editor is open the view stays in its editing state, whatever the mouse does around the editor.
+    void mouseMoveEvent(QMouseEvent* event) override;
     /// Every editor opens here, whatever asked for it: a key, a click, a double click or a timer. A click on the
     /// current cell opens its editor once no double click follows; a key or another click before that opens it
     /// at once or gives it up, so no late editor opens on a row the clerk has since left.
@@ -47,6 +49,8 @@ protected:
     void keyboardSearch(const QString& search) override;
     /// Ctrl+Home and Ctrl+End go to the first and last rows and keep the column.
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    /// A press on a row's indicator moves to that row, in the current column, as a click on its cell does.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void commitData(QWidget* editor) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 

@@ -91,6 +91,8 @@ std::string databaseErrorText(const DatabaseError& error) {
     case DatabaseErrorKind::NotADatabase:
         if (error.notADatabaseReason() == NotADatabaseReason::JetFile)
             return jetFileText(error.path());
+        if (std::string advice = foreignDatabaseAdvice(error); !advice.empty())
+            return advice;
         break;
     case DatabaseErrorKind::SchemaVersion:
         return schemaVersionAdvice(error);

@@ -8,6 +8,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrinter>
 
 #include <algorithm>
 #include <numeric>
@@ -92,7 +93,7 @@ public:
 
     int pageCount() const { return static_cast<int>(pageStarts_.size()); }
 
-    void paint(QPainter& painter, QPagedPaintDevice& device) const {
+    void paint(QPainter& painter, QPagedPaintDevice& device, const std::function<void()>& rowPainted) const {
         for (int page = 0; page < pageCount(); ++page) {
             if (page > 0 && !device.newPage())
                 throw std::runtime_error("Не удалось начать новую страницу.");
@@ -101,8 +102,11 @@ public:
                 y = paintTitle(painter);
             y = paintRow(painter, y, titles(), headerHeight_, header_, true);
             size_t end = page + 1 < pageCount() ? pageStarts_[page + 1] : cells_.size();
-            for (size_t row = pageStarts_[page]; row < end; ++row)
+            for (size_t row = pageStarts_[page]; row < end; ++row) {
                 y = paintRow(painter, y, cells_[row], rowHeights_[row], body_, false);
+                if (rowPainted)
+                    rowPainted();
+            }
             if (cells_.empty())
                 painter.drawText(QRectF(padding_, y + padding_, width_, bodyMetrics_.height()),
                                  QStringLiteral("Нет данных."));
@@ -212,12 +216,19 @@ QPageLayout reportPageLayout() {
                        QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm), QPageLayout::Millimeter);
 }
 
-int printReport(const ReportTable& table, QPagedPaintDevice& device) {
+int printReport(const ReportTable& table, QPagedPaintDevice& device, const std::function<void()>& rowPainted) {
     PageLayoutPlan plan(table, device);
     QPainter painter;
     if (!painter.begin(&device))
         throw std::runtime_error("Не удалось начать печать.");
-    plan.paint(painter, device);
+    try {
+        plan.paint(painter, device, rowPainted);
+    } catch (...) {
+        // The pages painted so far are no report: the job goes before the painter's end would send it.
+        if (auto* printer = dynamic_cast<QPrinter*>(&device))
+            printer->abort();
+        throw;
+    }
     painter.end();
     return plan.pageCount();
 }

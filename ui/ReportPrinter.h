@@ -6,6 +6,8 @@
 #include <QPageLayout>
 #include <QString>
 
+#include <functional>
+
 class QPagedPaintDevice;
 
 namespace docreg {
@@ -17,8 +19,9 @@ QPageLayout reportPageLayout();
 /// first page's rows, the column titles on top of every page, each cell's text wrapped within its column (numbers
 /// to the right), columns as wide as their content or, when the page is too narrow for that, shared out so that
 /// narrow ones keep their width; "Страница N из M" at the foot of each page. Returns the number of pages. An error
-/// when the device cannot be painted on.
-int printReport(const ReportTable& table, QPagedPaintDevice& device);
+/// when the device cannot be painted on. `rowPainted`, where given, is called after each row; what it throws stops
+/// the painting there, and a printer's job is then dropped, not printed.
+int printReport(const ReportTable& table, QPagedPaintDevice& device, const std::function<void()>& rowPainted = {});
 
 /// The report as a PDF file in reportPageLayout(), replacing `file` only once complete; returns the pages.
 int saveReportPdf(const ReportTable& table, const QString& file);

@@ -13,9 +13,11 @@
 #include "ui/ReportTableModel.h"
 #include "ui/SaveFileDialog.h"
 #include "ui/WaitCursor.h"
+#include "ui/WriteProgress.h"
 
 #include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -49,7 +51,8 @@ Connection& reportConnection(TDM& dm) {
 }
 
 ReportWindow::ReportWindow(TDM& dm, QWidget* parent, const QString& objectName, std::function<DateTime()> today)
-    : QDialog(parent), dm_(dm), today_(std::move(today)), model_(new ReportTableModel(this)) {
+    : QDialog(parent), printProgressAfterMs(kWriteProgressShowAfterMs), dm_(dm), today_(std::move(today)),
+      model_(new ReportTableModel(this)) {
     setObjectName(objectName);
     setFont(formFont());
     resize(kWindowSize);
@@ -120,7 +123,18 @@ void ReportWindow::printReport() {
 }
 
 void ReportWindow::paintPreview(QPrinter* printer) {
-    guard([&] { docreg::printReport(model_->table(), *printer); });
+    guard([&] {
+        WriteProgress progress(QStringLiteral("Печать: ") + toQString(report().name),
+                               QStringLiteral("Строк на страницах: %1 из %2"),
+                               static_cast<int64_t>(model_->table().rows.size()), printProgressAfterMs);
+        try {
+            docreg::printReport(model_->table(), *printer, [&] { progress.count(); });
+        } catch (const WriteCancelled&) {
+            // The clerk's own choice, not an error. A file printed to is left with no half of the report in it.
+            if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty())
+                QFile::remove(printer->outputFileName());
+        }
+    });
 }
 
 void ReportWindow::saveReport() {

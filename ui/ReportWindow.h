@@ -31,6 +31,9 @@ class ReportWindow : public QDialog {
 public:
     /// "Печать…": the print preview of the report, A4 landscape unless the user chooses otherwise.
     void printReport();
+    /// Paints the report on `printer`, as the preview and its printing ask: a long report with its progress and
+    /// "Отмена", which drops the job and a file printed to, and says nothing.
+    void paintPreview(QPrinter* printer);
     /// "Сохранить…": asks for a file and saves the report shown there as PDF, XLSX or CSV, by the type chosen; the
     /// XLSX and the CSV with the report's columns that the window does not show.
     void saveReport();
@@ -44,6 +47,7 @@ public:
     QPushButton* printButton;
     QPushButton* saveButton;
     QPushButton* closeButton;
+    int printProgressAfterMs; ///< how long a print goes on before its progress shows
 
 protected:
     /// The report reads `dm`'s database, which must outlive the window; `today` gives the day it is made on.
@@ -55,8 +59,6 @@ protected:
     TDM& dm_;
 
 private:
-    void paintPreview(QPrinter* printer);
-
     std::function<DateTime()> today_;
     ReportTable report_;
     ReportTableModel* model_; ///< the report's columns that the window shows

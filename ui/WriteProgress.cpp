@@ -2,8 +2,9 @@
 #include "ui/WriteProgress.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QProgressDialog>
+
+#include <algorithm>
 
 namespace docreg {
 namespace {
@@ -14,49 +15,59 @@ const int kRowsBetweenLooks = 200;
 
 class ProgressRows : public ReportRows {
 public:
-    ProgressRows(std::unique_ptr<ReportRows> rows, QString title, int showAfterMs)
-        : rows_(std::move(rows)), title_(std::move(title)), showAfterMs_(showAfterMs) {
-        clock_.start();
-    }
+    ProgressRows(std::unique_ptr<ReportRows> rows, const QString& title, int showAfterMs)
+        : rows_(std::move(rows)), progress_(title, QStringLiteral("Записано строк: %1"), 0, showAfterMs) {}
 
     bool next(std::vector<Value>& row) override {
-        if (++read_ % kRowsBetweenLooks == 0)
-            look();
+        progress_.count();
         return rows_->next(row);
     }
 
 private:
-    void look() {
-        if (!dialog_) {
-            if (clock_.elapsed() < showAfterMs_)
-                return;
-            dialog_ = std::make_unique<QProgressDialog>(QApplication::activeWindow());
-            dialog_->setObjectName(QStringLiteral("WriteProgress"));
-            dialog_->setWindowTitle(title_);
-            dialog_->setCancelButtonText(QStringLiteral("Отмена"));
-            dialog_->setWindowModality(Qt::ApplicationModal);
-            dialog_->setMinimumDuration(0);
-            dialog_->setAutoClose(false);
-            dialog_->setAutoReset(false);
-            // The rows are not counted beforehand: the bar only shows that the write goes on.
-            dialog_->setRange(0, 0);
-            dialog_->show();
-        }
-        dialog_->setLabelText(QStringLiteral("Записано строк: %1").arg(read_));
-        QApplication::processEvents();
-        if (dialog_->wasCanceled())
-            throw WriteCancelled();
-    }
-
     std::unique_ptr<ReportRows> rows_;
-    QString title_;
-    int showAfterMs_;
-    QElapsedTimer clock_;
-    int64_t read_ = 0;
-    std::unique_ptr<QProgressDialog> dialog_;
+    WriteProgress progress_;
 };
 
 } // namespace
+
+WriteProgress::WriteProgress(QString title, QString label, int64_t total, int showAfterMs)
+    : title_(std::move(title)), label_(std::move(label)), total_(total), showAfterMs_(showAfterMs) {
+    clock_.start();
+}
+
+WriteProgress::~WriteProgress() = default;
+
+void WriteProgress::count() {
+    if (++counted_ % kRowsBetweenLooks == 0)
+        look();
+}
+
+void WriteProgress::look() {
+    if (!dialog_) {
+        if (clock_.elapsed() < showAfterMs_)
+            return;
+        dialog_ = std::make_unique<QProgressDialog>(QApplication::activeWindow());
+        dialog_->setObjectName(QStringLiteral("WriteProgress"));
+        dialog_->setWindowTitle(title_);
+        dialog_->setCancelButtonText(QStringLiteral("Отмена"));
+        dialog_->setWindowModality(Qt::ApplicationModal);
+        dialog_->setMinimumDuration(0);
+        dialog_->setAutoClose(false);
+        dialog_->setAutoReset(false);
+        // Rows not counted beforehand leave the bar showing only that the write goes on.
+        dialog_->setRange(0, total_ > 0 ? static_cast<int>(total_) : 0);
+        dialog_->show();
+    }
+    QString label = label_.arg(counted_);
+    if (total_ > 0) {
+        label = label.arg(total_);
+        dialog_->setValue(static_cast<int>(std::min(counted_, total_)));
+    }
+    dialog_->setLabelText(label);
+    QApplication::processEvents();
+    if (dialog_->wasCanceled())
+        throw WriteCancelled();
+}
 
 std::unique_ptr<ReportRows> withWriteProgress(std::unique_ptr<ReportRows> rows, const QString& title, int showAfterMs) {
     return std::make_unique<ProgressRows>(std::move(rows), title, showAfterMs);

@@ -130,6 +130,36 @@ TEST(TransferTool, AValueThatIsNoIntegerInAnIntegerColumnNamesTheTableTheRowAndI
     }
 }
 
+TEST(TransferTool, AFileThatIsNoDatabaseOfTheProgramIsNamedAndLeftAlone) {
+    TempDir dir;
+    const std::filesystem::path text = dir.path() / "letters.db";
+    std::ofstream(text) << "Список писем на январь\n";
+    const std::filesystem::path other = dir.path() / "notes.sqlite";
+    SqliteConnection::createFile(other)->execute("CREATE TABLE notes (id integer PRIMARY KEY, body text)");
+    struct Case {
+        std::filesystem::path file;
+        std::string says;
+    };
+    const Case cases[] = {{text, "вообще не база данных"},
+                          {other, "база данных другой программы"},
+                          {kFixtures / "nwind.mdb", "база данных другой программы"}};
+    for (const Case& c : cases) {
+        for (const std::vector<std::string>& command :
+             {std::vector<std::string>{"report", "overdue", c.file.string()},
+              std::vector<std::string>{"export", "incoming", c.file.string(), "--csv",
+                                       (dir.path() / "out.csv").string()}}) {
+            SCOPED_TRACE(c.file.string() + " " + command[0]);
+            ProgramRun refused = runTool(command);
+            EXPECT_EQ(refused.exitCode, 1);
+            EXPECT_THAT(refused.output, HasSubstr("«" + c.file.string() + "» — "));
+            EXPECT_THAT(refused.output, HasSubstr(c.says));
+            EXPECT_THAT(refused.output, HasSubstr("docreg-db create"));
+        }
+    }
+    EXPECT_EQ(SqliteConnection(other).tableNames(), std::vector<std::string>{"notes"})
+        << "the other program's file was changed";
+}
+
 TEST(TransferTool, TheProgramAndTheToolNameTheCommandThatConvertsAnOldJetFile) {
     TempDir dir;
     WorkingDirectory cwd(dir.path());
@@ -142,20 +172,30 @@ TEST(TransferTool, TheProgramAndTheToolNameTheCommandThatConvertsAnOldJetFile) {
     EXPECT_EQ(refusal.notADatabaseReason(), NotADatabaseReason::JetFile);
     EXPECT_EQ(refusal.path(), old);
 
-    // The tool, given it where a database of the program belongs, says so in the words the error box uses.
+    // The tool reads what the old file holds: none of the registers, so it is another program's database.
     for (const std::vector<std::string>& command :
          {std::vector<std::string>{"upgrade", old}, std::vector<std::string>{"copy", old, converted}}) {
         ProgramRun refused = runTool(command);
         EXPECT_EQ(refused.exitCode, 1) << command[0];
-        EXPECT_EQ(refused.output, "docreg-db: '" + old +
-                                      "' is a database of the old format (Microsoft Jet), which this program does "
-                                      "not open. Convert it once with\n    docreg-db import \"" +
-                                      old + "\" \"" + converted +
-                                      "\"\nand name the new file in options.ini:\n    "
-                                      "ConnectionString=Provider=SQLite;Data Source=" +
-                                      converted + "\n")
-            << command[0];
+        EXPECT_THAT(refused.output, HasSubstr("«" + old + "» — база данных другой программы")) << command[0];
+        EXPECT_THAT(refused.output, Not(HasSubstr("import"))) << command[0];
     }
+
+    // A file the reader cannot make out is an old file to convert, as far as the tool can tell; the tool says so in
+    // the words the error box uses.
+    std::string unreadable = (dir.path() / "unreadable.mdb").string();
+    std::ofstream(unreadable, std::ios::binary) << std::string(4, '\0') << "Standard Jet DB" << std::string(2000, '\0');
+    std::string unreadableConverted = (dir.path() / "unreadable.sqlite").string();
+    ProgramRun refused = runTool({"upgrade", unreadable});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.output, "docreg-db: '" + unreadable +
+                                  "' is a database of the old format (Microsoft Jet), which this program does "
+                                  "not open. Convert it once with\n    docreg-db import \"" +
+                                  unreadable + "\" \"" + unreadableConverted +
+                                  "\"\nand name the new file in options.ini:\n    "
+                                  "ConnectionString=Provider=SQLite;Data Source=" +
+                                  unreadableConverted + "\n");
+    std::filesystem::remove(unreadable);
 
     // The command runs as given: this test file holds no registers, so it is refused, naming what is missing.
     ProgramRun run = runTool({"import", old, converted});

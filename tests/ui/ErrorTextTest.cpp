@@ -17,6 +17,10 @@ const std::string kRefresh =
     "таблицей кнопку «Обновить» (круговая стрелка): запись покажет его изменения вместе с вашими, и её можно "
     "будет сохранить снова.";
 
+/// What the clerk is told to do about a file or database that is none of the program's.
+const std::string kNamingAnother = " Укажите в options.ini (строка ConnectionString) базу данных этой программы, а "
+                                   "если её ещё нет, создайте новую командой docreg-db create.";
+
 std::string textOf(const std::exception& error) {
     return errorText(error).toStdString();
 }
@@ -53,7 +57,15 @@ TEST(ErrorText, SaysEachKindWithItsData) {
         {"another file that is no database",
          DatabaseError::notADatabase("/srv/office/docs.mdb", NotADatabaseReason::OtherContent,
                                      "/srv/office/docs.mdb: file is not a database"),
-         "/srv/office/docs.mdb: file is not a database"},
+         "Файл «/srv/office/docs.mdb» — не база данных этой программы, да и вообще не база данных: это не файл "
+         "SQLite и не база старого формата (Microsoft Jet). Программа такой файл не открывает." +
+             kNamingAnother},
+        {"another program's database",
+         DatabaseError::notADatabase("Host=localhost;Database=notes", NotADatabaseReason::OtherProgram,
+                                     "'Host=localhost;Database=notes' is no database of docreg"),
+         "«Host=localhost;Database=notes» — база данных другой программы, а не этой: в ней нет журналов входящих и "
+         "исходящих документов. Программа такую базу не открывает и ничего в ней не меняет." +
+             kNamingAnother},
         {"an older database recording no version",
          DatabaseError::schemaVersion(0, 4, "docreg-db upgrade \"/srv/office/docs.mdb\""),
          "База данных создана прежней версией программы: версия её схемы не записана, а эта программа работает с "

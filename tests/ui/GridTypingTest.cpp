@@ -9,6 +9,7 @@
 #include "ui/Unit1.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QTest>
 #include <QToolButton>
 
@@ -138,6 +139,63 @@ TEST_F(GridTypingTest, CancellingANewRowBeingTypedIntoKeepsTheRowTheColumnAndThe
     EXPECT_EQ(grid->currentIndex().column(), subject);
     EXPECT_EQ(QApplication::focusWidget(), grid) << "the editor went, and the focus with it";
     EXPECT_EQ(databaseRowCount("vhod"), rows());
+}
+
+TEST_F(GridTypingTest, AClickThatStaysInTheEditedCellKeepsTheEditorForNavigatorPost) {
+    // The cell's grid line is the cell's own but not the editor's; a hand that shakes a little between press and
+    // release drags the view's selection there.
+    int subject = columnOf(grid, "tema");
+    clickCell(grid, 2, subject);
+    QTest::keyClick(grid, Qt::Key_Insert);
+    typeIntoFocus(QStringLiteral("Тест поиска"));
+    QModelIndex edited = grid->currentIndex();
+    QRect cell = grid->visualRect(edited);
+    QPoint gridLine(cell.right() + 1, cell.center().y());
+    ASSERT_EQ(grid->indexAt(gridLine), edited);
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, gridLine, 30);
+    QTest::mouseMove(grid->viewport(), gridLine - QPoint(3, 0), 30);
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, gridLine - QPoint(3, 0), 30);
+    EXPECT_EQ(QApplication::focusWidget(), grid->indexWidget(edited)) << "the editor lost the keyboard";
+    typeIntoFocus(QStringLiteral(" и ещё"));
+    QTest::mouseClick(Form1->DBNavigator1->button(DBNavigator::Post), Qt::LeftButton, Qt::NoModifier, QPoint(), 30);
+
+    EXPECT_EQ(DM->ADOTableVhod.state(), DatasetState::Browse);
+    EXPECT_EQ(databaseRowCount("vhod"), rows() + 1);
+    EXPECT_EQ(databaseText("SELECT tema FROM vhod WHERE number = " + std::to_string(rows() + 1)), "Тест поиска и ещё");
+    EXPECT_EQ(grid->indexWidget(grid->currentIndex()), nullptr) << "the editor outlived its row's save";
+}
+
+TEST_F(GridTypingTest, AClickOnAnotherRowsIndicatorSavesTheRowTypedIntoAndMovesThere) {
+    // The indicator's sections are of fixed size, and the view takes a press near their edges for a resize.
+    struct Case {
+        const char* where;
+        int fromTop; ///< pixels from the top of the clicked row's indicator; below 0: from its middle
+    };
+    const Case cases[] = {{"the middle", -1}, {"the top edge", 1}, {"the bottom edge", -2}};
+    int subject = columnOf(grid, "tema");
+    QHeaderView* indicators = grid->verticalHeader();
+    int documents = rows();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        clickCell(grid, 2, subject);
+        QTest::keyClick(grid, Qt::Key_Insert);
+        typeIntoFocus(QStringLiteral("Тест поиска"));
+        int top = indicators->sectionViewportPosition(4);
+        int height = indicators->sectionSize(4);
+        int y = c.fromTop == -1 ? top + height / 2 : c.fromTop == -2 ? top + height - 2 : top + c.fromTop;
+        ASSERT_EQ(indicators->logicalIndexAt(y), 4);
+        QTest::mouseClick(indicators->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(indicators->width() / 2, y),
+                          30);
+        typeIntoFocus(QStringLiteral("Счёт"));
+        ++documents;
+
+        EXPECT_EQ(databaseText("SELECT tema FROM vhod WHERE number = " + std::to_string(documents)), "Тест поиска");
+        EXPECT_EQ(DM->ADOTableVhod.state(), DatasetState::Edit) << "the typing after the click went nowhere";
+        // The save reopens the register on its first row, as a click on a cell of another row does.
+        EXPECT_EQ(grid->currentIndex(), grid->model()->index(DM->ADOTableVhod.displayCurrentRow(), subject));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTest::keyClick(grid, Qt::Key_Escape);
+    }
 }
 
 } // namespace

@@ -11,12 +11,14 @@
 #include "reports/RegisterExport.h"
 #include "ui/DBGrid.h"
 #include "ui/ReportFiles.h"
+#include "ui/ReportPrinter.h"
 #include "ui/ReportWindow.h"
 #include "ui/ReportsMenu.h"
 #include "ui/SaveFileDialog.h"
 #include "ui/Unit1.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFileInfo>
@@ -27,6 +29,7 @@
 #include <QMenuBar>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTabWidget>
@@ -192,6 +195,29 @@ TEST_F(ReportWindowsTest, EnterInAPeriodFieldShowsThatPeriodAndPrintsNothing) {
               QStringLiteral("Нагрузка исполнителей на 12.03.2026, выполнено с 12.03.2026 по 12.03.2026"));
 }
 
+TEST_F(ReportWindowsTest, PrintingPrintsThePeriodShownNotOneTypedSinceWithoutShow) {
+    // The window prints what it shows, its title naming the period; new dates in the fields show with «Показать».
+    menu().loadReportAction->trigger();
+    ExecutorLoadWindow* window = menu().loadWindow;
+    showActive(window);
+    const std::string shown = "выполнено с 01.03.2026 по 31.03.2026";
+    ASSERT_THAT(window->titleLabel->text().toStdString(), HasSubstr(shown));
+    window->fromDate->setDate(QDate(2026, 1, 1));
+    window->toDate->setDate(QDate(2026, 1, 31));
+    const QString pdf = file("нагрузка.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(reportPageLayout());
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    window->paintPreview(&printer);
+
+    std::string printed = pdfText(pdf.toStdString());
+    EXPECT_THAT(printed, HasSubstr(shown));
+    EXPECT_THAT(printed, Not(HasSubstr("01.01.2026")));
+    EXPECT_THAT(window->titleLabel->text().toStdString(), HasSubstr(shown)) << "printing changed what is shown";
+    EXPECT_TRUE(boxes.errors().empty());
+}
+
 TEST_F(ReportWindowsTest, APeriodFieldTakesDigitsTypedAtTheCursorOverThoseThere) {
     menu().loadReportAction->trigger();
     ExecutorLoadWindow* window = menu().loadWindow;
@@ -314,6 +340,67 @@ TEST_F(ReportWindowsTest, APdfOfManyPagesRepeatsTheColumnTitlesOnEachPage) {
             rowsSeen += line.find("Документ ") != std::string::npos;
     }
     EXPECT_EQ(rowsSeen, 80) << "every row printed once";
+}
+
+TEST_F(ReportWindowsTest, ALongPrintShowsItsProgressRepaintsAndStopsAtOtmenaLeavingNoFile) {
+    const int documents = 3000;
+    seat->execute("INSERT INTO vhod (tema, date_control, IsDo) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + "
+                  "1 FROM n WHERE i < " +
+                  std::to_string(documents) + ") SELECT 'Документ ' || i, '2026-01-05', 0 FROM n");
+    menu().overdueReportAction->trigger();
+    ReportWindow* window = menu().overdueWindow;
+    const auto rows = static_cast<int64_t>(window->report().rows.size());
+    ASSERT_GT(rows, documents);
+    // These rows are painted in less than the half second a clerk waits before the progress shows.
+    window->printProgressAfterMs = 0;
+    int paints = 0;
+    struct PaintCounter : QObject {
+        explicit PaintCounter(int& paints) : paints_(paints) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            paints_ += event->type() == QEvent::Paint;
+            return false;
+        }
+        int& paints_;
+    } counter(paints);
+    window->table->viewport()->installEventFilter(&counter);
+    for (bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "to the end");
+        const QString pdf = file("печать.pdf");
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageLayout(reportPageLayout());
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        boxes.clear();
+        QString label;
+        int paintsBefore = 0;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            if (label.isEmpty()) {
+                label = dialog->labelText();
+                paintsBefore = paints;
+                window->table->viewport()->update();
+                return;
+            }
+            if (cancel && paints > paintsBefore)
+                QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+        });
+        watch.start(20);
+        window->paintPreview(&printer);
+        watch.stop();
+
+        EXPECT_THAT(label.toStdString(), ::testing::StartsWith("Строк на страницах: ")) << "no progress shown";
+        EXPECT_THAT(label.toStdString(), ::testing::EndsWith(" из " + std::to_string(rows)));
+        EXPECT_GT(paints, paintsBefore) << "the window did not repaint while printing";
+        EXPECT_TRUE(boxes.boxes().empty());
+        if (cancel) {
+            EXPECT_FALSE(QFileInfo::exists(pdf)) << "half a report left in the file printed to";
+        } else {
+            EXPECT_THAT(pdfText(pdf.toStdString()), HasSubstr("Документ " + std::to_string(documents)));
+        }
+    }
 }
 
 TEST_F(ReportWindowsTest, PrintsThroughThePreview) {

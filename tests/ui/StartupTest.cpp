@@ -1,6 +1,7 @@
 // Start-up and shutdown: the four objects in order, the error box when the database fails, the exit.
 #include "tests/ui/UiFixture.h"
 
+#include "db/SqliteConnection.h"
 #include "store/Unit3.h"
 #include "ui/DBGrid.h"
 #include "ui/DBNavigator.h"
@@ -14,7 +15,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace docreg::test {
 namespace {
@@ -92,6 +95,45 @@ TEST(StartupOnAJetFile, TheErrorBoxSaysInRussianWhatTheFileIsAndGivesTheCommandT
                   "\"\nи укажите новый файл в options.ini:\n    "
                   "ConnectionString=Provider=SQLite;Data Source=" +
                   converted);
+}
+
+TEST(StartupOnAForeignFile, TheErrorBoxSaysTheFileIsNoDatabaseOfTheProgramAndWhatToDo) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make;
+        QString says;
+    };
+    const Case cases[] = {
+        {"a text file renamed",
+         [](const std::filesystem::path& file) { std::ofstream(file) << "Список писем на январь\n"; },
+         QStringLiteral("вообще не база данных")},
+        {"a SQLite file of another program",
+         [](const std::filesystem::path& file) {
+             auto other = SqliteConnection::createFile(file);
+             other->execute("PRAGMA application_id = 0");
+             other->execute("CREATE TABLE notes (id integer PRIMARY KEY, body text)");
+             other->execute("INSERT INTO notes (body) VALUES ('Позвонить')");
+         },
+         QStringLiteral("база данных другой программы")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BoxRecorder boxes;
+        TempDir folder;
+        WorkingDirectory cwd(folder.path());
+        const std::filesystem::path file = folder.path() / "docs.mdb";
+        c.make(file);
+        const auto before = std::filesystem::last_write_time(file);
+        Program program;
+
+        ASSERT_EQ(boxes.errors().size(), 1u);
+        const QString text = boxes.errors()[0];
+        EXPECT_TRUE(text.contains(QString::fromStdString("«" + file.string() + "»"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.says)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("docreg-db create"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("upgrade"))) << "an upgrade would put the registers into it";
+        EXPECT_EQ(std::filesystem::last_write_time(file), before);
+    }
 }
 
 TEST_F(ProgramTest, AMissingTableStopsOpeningThereWithOneErrorBox) {
