@@ -133,6 +133,11 @@ PageImage SaneScanner::scanPage(const ScanSettings& settings, const std::functio
     SANE_Byte buffer[64 * 1024];
     for (;;) {
         if (cancel) {
+            // sane_cancel during a pass stops the backend's reader thread asynchronously, which deadlocks the
+            // process when the thread is inside malloc at that moment: the page is read to its end and dropped.
+            SANE_Int dropped = 0;
+            while (sane_read(device.get(), buffer, sizeof buffer, &dropped) == SANE_STATUS_GOOD) {
+            }
             sane_cancel(device.get());
             return {};
         }

@@ -29,7 +29,8 @@ public:
     /// The scanners SANE finds now (local ones only: no scanner on the network is asked).
     static std::vector<ScanDevice> devices();
     /// Scans one page, in grey or in colour as asked (line art comes as grey). `progress` gets the share read so
-    /// far, 0 to 100; a `cancel` set meanwhile stops the scan, which then returns a null page.
+    /// far, 0 to 100; a `cancel` set meanwhile drops the page (read to its end, as the backend needs) and returns a
+    /// null page.
     static PageImage scanPage(const ScanSettings& settings, const std::function<void(int)>& progress,
                               const std::atomic<bool>& cancel);
 };

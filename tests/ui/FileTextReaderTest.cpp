@@ -3,6 +3,7 @@
 #include "tests/ui/UiFixture.h"
 
 #include "store/DocumentFiles.h"
+#include "workflow/TextSearch.h"
 
 #include <gmock/gmock.h>
 
@@ -70,6 +71,14 @@ protected:
         return DocumentFiles(*seat).add({"vhod", kMixed}, file, content).id;
     }
     std::string textOf(int64_t id) { return DocumentFiles(*seat).text(id); }
+    /// The incoming documents the text search finds for `words`.
+    std::vector<int64_t> incomingFound(const std::string& words) {
+        std::vector<int64_t> numbers;
+        for (const SearchHit& hit : searchDocuments(*seat, parseSearchQuery(words), SearchOrder::Newest, 10))
+            if (hit.incoming)
+                numbers.push_back(hit.number);
+        return numbers;
+    }
 };
 
 TEST_F(FileTextReaderTest, ReadsTextLayersAndRecognisesScansInTheBackground) {
@@ -80,6 +89,10 @@ TEST_F(FileTextReaderTest, ReadsTextLayersAndRecognisesScansInTheBackground) {
     int64_t scannedPdf =
         add("скан.pdf", pdf({}, scannedPage({QStringLiteral("Приказ о проведении проверки")})), FileTextState::Pending);
     int64_t sheet = add("опись.xlsx", "PK", FileTextState::None);
+    // Other forms of the words on the files, and none of them in the document's own text.
+    const std::vector<std::string> otherForms = {"поставки бумага", "счета связь", "приказа проверка"};
+    for (const std::string& words : otherForms)
+        ASSERT_THAT(incomingFound(words), ::testing::IsEmpty()) << words;
 
     startProgram();
     ASSERT_TRUE(QTest::qWaitFor(
@@ -96,6 +109,8 @@ TEST_F(FileTextReaderTest, ReadsTextLayersAndRecognisesScansInTheBackground) {
         EXPECT_EQ(files.file(id).pages, 1);
     }
     EXPECT_EQ(files.file(sheet).textState, FileTextState::None);
+    for (const std::string& words : otherForms)
+        EXPECT_THAT(incomingFound(words), ::testing::ElementsAre(kMixed)) << words;
 }
 
 } // namespace
