@@ -3,8 +3,12 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "tests/common/DocumentDatabase.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 
 namespace docreg::test {
 
@@ -21,5 +25,18 @@ namespace docreg::test {
 ///   "На входящее" incoming 2; executor 2.
 /// - outgoing 2 (2026-02-06), sender 1: "Ответ прокурору", content "Письма нет".
 void insertSearchDocuments(Connection& connection);
+
+/// The documents above in a database of the engine of the case's parameter, with a connection to it.
+class SearchDocumentsTest : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override {
+        database = std::make_unique<DocumentDatabase>(GetParam(), DocumentDatabase::Contents::EmptyTables);
+        connection = database->connect();
+        insertSearchDocuments(*connection);
+    }
+
+    std::unique_ptr<DocumentDatabase> database;
+    std::unique_ptr<Connection> connection;
+};
 
 } // namespace docreg::test

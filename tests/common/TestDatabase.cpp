@@ -29,6 +29,16 @@ void PostgresOnlyTest::SetUp() {
         GTEST_SKIP() << "needs a PostgreSQL server: run the tests through tools/with-test-postgres.sh";
 }
 
+void ServerItemTest::SetUp() {
+    PostgresOnlyTest::SetUp();
+    if (IsSkipped())
+        return;
+    database = std::make_unique<TestDatabase>(Engine::Postgres);
+    other = database->connect();
+    other->execute("CREATE TABLE item (number serial PRIMARY KEY, amount integer)");
+    other->execute("INSERT INTO item (amount) VALUES (1)");
+}
+
 std::string engineTestName(const ::testing::TestParamInfo<Engine>& info) {
     return engineName(info.param);
 }

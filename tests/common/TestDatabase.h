@@ -85,6 +85,16 @@ private:
     std::string databaseName_; ///< PostgreSQL: the database created for this test
 };
 
+/// A server database with a table `item` (number, amount) of one row, and a connection `other` to it: the other
+/// seat of the cases that lock the row or stop the server around a desk's statement.
+class ServerItemTest : public PostgresOnlyTest {
+protected:
+    void SetUp() override;
+
+    std::unique_ptr<TestDatabase> database;
+    std::unique_ptr<Connection> other;
+};
+
 /// Inserts a row and returns its number; `columns` and `values` as in an INSERT statement.
 int64_t insertRow(Connection& connection, const std::string& table, const std::string& columns,
                   const std::vector<Value>& values);

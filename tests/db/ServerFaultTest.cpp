@@ -29,21 +29,7 @@ std::pair<DatabaseErrorKind, double> failureAndSeconds(Action&& action) {
     return {error.kind(), secondsSince(start)};
 }
 
-class ServerSessionTest : public PostgresOnlyTest {
-protected:
-    void SetUp() override {
-        PostgresOnlyTest::SetUp();
-        if (IsSkipped())
-            return;
-        database = std::make_unique<TestDatabase>(Engine::Postgres);
-        other = database->connect();
-        other->execute("CREATE TABLE item (number serial PRIMARY KEY, amount integer)");
-        other->execute("INSERT INTO item (amount) VALUES (1)");
-    }
-
-    std::unique_ptr<TestDatabase> database;
-    std::unique_ptr<Connection> other;
-};
+using ServerSessionTest = ServerItemTest;
 
 TEST_F(ServerSessionTest, ARowLockHeldElsewhereIsWaitedForFiveSecondsThenTheSameCallSucceeds) {
     auto desk = openConnection(database->connectionString(), SessionLimits::interactive());

@@ -176,21 +176,7 @@ TEST(SilentServerTest, AConnectToAPortThatNeverAnswersEndsWithinItsBoundOrAtOnce
     EXPECT_EQ(cancelling.ended, 1);
 }
 
-class ServerLockWaitTest : public PostgresOnlyTest {
-protected:
-    void SetUp() override {
-        PostgresOnlyTest::SetUp();
-        if (IsSkipped())
-            return;
-        database = std::make_unique<TestDatabase>(Engine::Postgres);
-        other = database->connect();
-        other->execute("CREATE TABLE item (number serial PRIMARY KEY, amount integer)");
-        other->execute("INSERT INTO item (amount) VALUES (1)");
-    }
-
-    std::unique_ptr<TestDatabase> database;
-    std::unique_ptr<Connection> other;
-};
+using ServerLockWaitTest = ServerItemTest;
 
 TEST_F(ServerLockWaitTest, ACancelledLockWaitEndsTheStatementOnTheServerAndTheSessionGoesOn) {
     RecordingObserver observer;

@@ -39,17 +39,7 @@ void insertFile(Connection& connection, const std::string& registerName, int64_t
                         Value::text(text.isNull() ? "pending" : "done")});
 }
 
-class FileTextSearchTest : public ::testing::TestWithParam<Engine> {
-protected:
-    void SetUp() override {
-        database = std::make_unique<DocumentDatabase>(GetParam(), DocumentDatabase::Contents::EmptyTables);
-        connection = database->connect();
-        insertSearchDocuments(*connection);
-    }
-
-    std::unique_ptr<DocumentDatabase> database;
-    std::unique_ptr<Connection> connection;
-};
+class FileTextSearchTest : public SearchDocumentsTest {};
 
 TEST_P(FileTextSearchTest, RawWritesOfFileRowsKeepTheIndexInStep) {
     struct Case {

@@ -44,17 +44,7 @@ std::string manyWords(int count, bool distinct) {
     return text;
 }
 
-class TextSearchTest : public ::testing::TestWithParam<Engine> {
-protected:
-    void SetUp() override {
-        database = std::make_unique<DocumentDatabase>(GetParam(), DocumentDatabase::Contents::EmptyTables);
-        connection = database->connect();
-        insertSearchDocuments(*connection);
-    }
-
-    std::unique_ptr<DocumentDatabase> database;
-    std::unique_ptr<Connection> connection;
-};
+class TextSearchTest : public SearchDocumentsTest {};
 
 TEST_P(TextSearchTest, EachQueryFindsItsDocumentsNewestFirst) {
     struct Case {
