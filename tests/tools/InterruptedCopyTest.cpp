@@ -7,6 +7,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -57,8 +58,15 @@ TEST(InterruptedCopy, LeavesNoUnfinishedFileAndALaterRunRemovesWhatAKilledOneLef
         ASSERT_TRUE(copyUnderWay(dir.path()));
         killed.kill();
     }
+    // The unfinished file is left beside the source, with its journal if the kill came inside a transaction.
     std::vector<std::string> left = filesIn(dir.path());
-    EXPECT_EQ(left.size(), 3u) << "the file and its journal beside the source";
+    std::erase(left, "large.db");
+    ASSERT_THAT(left.size(), ::testing::AllOf(::testing::Ge(1u), ::testing::Le(2u))) << ::testing::PrintToString(left);
+    std::sort(left.begin(), left.end());
+    EXPECT_TRUE(left[0].starts_with("copy.db.part-")) << left[0];
+    if (left.size() == 2) {
+        EXPECT_EQ(left[1], left[0] + "-journal");
+    }
 
     ProgramRun again = runProgram(copy);
     EXPECT_EQ(again.exitCode, 0) << again.output;
