@@ -3,6 +3,8 @@
 
 #include "db/Text.h"
 
+#include <algorithm>
+
 namespace docreg {
 namespace {
 
@@ -133,12 +135,13 @@ void DateFormat::appendNumber(std::string& out, int value, int digits) const {
     } while (value > 0 && length < static_cast<int>(sizeof decimal));
     for (int i = length; i < digits; ++i)
         decimal[length++] = '0';
-    for (int i = length - 1; i >= 0; --i) {
-        if (zeroDigit_ == U'0')
-            out += decimal[i];
-        else
-            appendUtf8(out, zeroDigit_ + static_cast<char32_t>(decimal[i] - '0'));
+    if (zeroDigit_ == U'0') {
+        std::reverse(decimal, decimal + length);
+        out.append(decimal, static_cast<size_t>(length));
+        return;
     }
+    for (int i = length - 1; i >= 0; --i)
+        appendUtf8(out, zeroDigit_ + static_cast<char32_t>(decimal[i] - '0'));
 }
 
 void DateFormat::append(std::string& out, const DateTime& date) const {

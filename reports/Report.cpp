@@ -116,23 +116,52 @@ void appendReportCellText(std::string& out, const Value& cell, ReportCellKind ki
     out += cell.asText();
 }
 
+void readReportCell(ResultSet& result, int column, ReportCellKind kind, Value& cell) {
+    if (result.isNull(column)) {
+        cell = Value();
+        return;
+    }
+    switch (kind) {
+    case ReportCellKind::Integer:
+        cell = Value::integer(result.integerAt(column));
+        return;
+    case ReportCellKind::Date: {
+        std::string_view text = result.textAt(column);
+        // A date without a time of day, the usual case, is in its normal form already.
+        if (text.size() == std::string_view("yyyy-mm-dd").size() && DateTime::parse(text)) {
+            cell.assignText(text);
+            return;
+        }
+        std::string date = normalizedDate(text);
+        cell = date.empty() ? Value() : Value::text(std::move(date));
+        return;
+    }
+    case ReportCellKind::Text:
+        cell.assignText(result.textAt(column));
+        return;
+    }
+}
+
+namespace {
+
+Value cellOf(ResultSet& result, int column, ReportCellKind kind) {
+    Value cell;
+    readReportCell(result, column, kind, cell);
+    return cell;
+}
+
+} // namespace
+
 Value dateCell(ResultSet& result, int column) {
-    if (result.isNull(column))
-        return {};
-    std::string_view text = result.textAt(column);
-    // A date without a time of day, the usual case, is in its normal form already.
-    if (text.size() == std::string_view("yyyy-mm-dd").size() && DateTime::parse(text))
-        return Value::text(std::string(text));
-    std::string date = normalizedDate(text);
-    return date.empty() ? Value() : Value::text(std::move(date));
+    return cellOf(result, column, ReportCellKind::Date);
 }
 
 Value textCell(ResultSet& result, int column) {
-    return result.isNull(column) ? Value() : Value::text(std::string(result.textAt(column)));
+    return cellOf(result, column, ReportCellKind::Text);
 }
 
 Value integerCell(ResultSet& result, int column) {
-    return result.isNull(column) ? Value() : Value::integer(result.integerAt(column));
+    return cellOf(result, column, ReportCellKind::Integer);
 }
 
 } // namespace docreg

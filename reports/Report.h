@@ -80,5 +80,8 @@ void appendReportCellText(std::string& out, const Value& cell, ReportCellKind ki
 Value dateCell(ResultSet& result, int column);
 Value textCell(ResultSet& result, int column);
 Value integerCell(ResultSet& result, int column);
+/// The cell of `kind` read into `cell` as dateCell, textCell and integerCell read it, in the memory of the text
+/// `cell` held before: for readers of a million rows.
+void readReportCell(ResultSet& result, int column, ReportCellKind kind, Value& cell);
 
 } // namespace docreg

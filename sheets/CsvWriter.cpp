@@ -15,10 +15,16 @@ constexpr char kSeparator = ';';
 constexpr const char* kLineEnd = "\r\n";
 constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 constexpr size_t kWriteBuffer = 1 << 20;
+// Lines gathered into pieces of this size before the stream takes them, one call instead of one a row.
+constexpr size_t kLinesPiece = 1 << 16;
 
+constexpr char kQuotedBy[] = {kSeparator, '"', '\r', '\n', '\0'};
+
+/// Whether the field needs quotes; `text` must be followed by a terminating zero, as a std::string's text is, for the
+/// C library's vectorised scan.
 bool needsQuotes(std::string_view text) {
-    for (char c : text)
-        if (c == kSeparator || c == '"' || c == '\r' || c == '\n')
+    for (size_t at = 0; (at += std::strcspn(text.data() + at, kQuotedBy)) < text.size(); ++at)
+        if (text[at] != '\0')
             return true;
     return false;
 }
@@ -53,8 +59,8 @@ int64_t writeCsv(Report& report, std::ostream& out) {
     out << line << kLineEnd;
     int64_t rows = 0;
     std::vector<Value> row;
+    line.clear();
     while (report.rows->next(row)) {
-        line.clear();
         for (size_t i = 0; i < row.size(); ++i) {
             if (i)
                 line += kSeparator;
@@ -63,9 +69,13 @@ int64_t writeCsv(Report& report, std::ostream& out) {
             appendField(line, start);
         }
         line += kLineEnd;
-        out.write(line.data(), static_cast<std::streamsize>(line.size()));
         ++rows;
+        if (line.size() >= kLinesPiece) {
+            out.write(line.data(), static_cast<std::streamsize>(line.size()));
+            line.clear();
+        }
     }
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
     return rows;
 }
 

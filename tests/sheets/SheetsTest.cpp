@@ -69,6 +69,54 @@ TEST(Csv, BytesAsASpreadsheetProgramReadsThem) {
                          "300;;Приглашение;Администрация\r\n");
 }
 
+TEST(Csv, AFieldIsQuotedWhereverItHoldsASeparatorAQuoteOrALineBreak) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string text;
+        std::string field;
+    };
+    const Case cases[] = {
+        {"Приглашение", "Приглашение"},
+        {"", ""},
+        {"Счёт;", "\"Счёт;\""},
+        {"\"", "\"\"\"\""},
+        {"до\rпосле", "\"до\rпосле\""},
+        {"\n", "\"\n\""},
+        // A zero byte is no reason for quotes, nor does it hide what follows it.
+        {"a\0b"s, "a\0b"s},
+        {"a\0;b"s, "\"a\0;b\""s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        Report report{
+            "Отчёт",
+            "Отчёт",
+            {{"Тема", ReportCellKind::Text}, {"Номер", ReportCellKind::Integer}},
+            std::make_unique<GivenRows>(std::vector<std::vector<Value>>{{Value::text(c.text), Value::integer(7)}})};
+        std::ostringstream out;
+        writeCsv(report, out);
+        EXPECT_EQ(out.str(), "\xEF\xBB\xBFТема;Номер\r\n" + c.field + ";7\r\n");
+    }
+}
+
+TEST(Csv, ManyRowsComeOutWholeAndInOrder) {
+    // Far more than the writer gathers before it hands lines to the stream.
+    std::vector<std::vector<Value>> rows;
+    std::string expected = "\xEF\xBB\xBFНомер;Тема\r\n";
+    for (int i = 0; i < 20000; ++i) {
+        std::string subject = i % 3 ? "Запрос № " + std::to_string(i) : "Счёт; акт " + std::to_string(i);
+        rows.push_back({Value::integer(i), Value::text(subject)});
+        expected += std::to_string(i) + ";" + (i % 3 ? subject : "\"" + subject + "\"") + "\r\n";
+    }
+    Report report{"Отчёт",
+                  "Отчёт",
+                  {{"Номер", ReportCellKind::Integer}, {"Тема", ReportCellKind::Text}},
+                  std::make_unique<GivenRows>(std::move(rows))};
+    std::ostringstream out;
+    EXPECT_EQ(writeCsv(report, out), 20000);
+    EXPECT_EQ(out.str(), expected);
+}
+
 TEST(Csv, AFileIsReplacedOnlyByACompleteReport) {
     TempDir dir;
     auto file = dir.path() / "отчёт.csv";
