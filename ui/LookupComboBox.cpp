@@ -24,6 +24,10 @@ LookupComboBox::LookupComboBox(QWidget* parent) : QComboBox(parent) {
     disconnect(lineEdit(), &QLineEdit::returnPressed, this, nullptr);
     disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
     connect(lineEdit(), &QLineEdit::textEdited, this, &LookupComboBox::onTextEdited);
+    // A choice taken shows selected, as one the editor opened on does, so that what is typed next replaces it:
+    // otherwise only a choice that changed the cell is selected again (through the cell's new value), and typing
+    // after one that did not would go on after its name and find nothing.
+    connect(this, &QComboBox::activated, lineEdit(), &QLineEdit::selectAll);
     list->installEventFilter(this);
 }
 

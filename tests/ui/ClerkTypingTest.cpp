@@ -1,6 +1,7 @@
-// A clerk typing at speed: a seeded random run of key presses and clicks in the main window's register and in the
-// reference window's senders, each a real event 20–100 ms after the last, checked after every step against the
-// test's own account of what the database should hold, of the row being edited and of the grid's current cell.
+// A clerk typing at speed: a seeded random run of key presses and clicks (on cells, on rows' indicators, on the
+// edited cell's grid line) in the main window's register and in the reference window's senders, each a real event
+// 20–100 ms after the last, checked after every step against the test's own account of what the database should
+// hold, of the row being edited and of the grid's current cell.
 #include "tests/ui/UiFixture.h"
 
 #include "store/Unit3.h"
@@ -10,6 +11,7 @@
 #include "ui/Unit2.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -93,6 +95,26 @@ public:
     void click(QToolButton* button) {
         pause();
         QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    /// A click anywhere on a row's indicator, its edges too.
+    void clickIndicator(DBGrid* grid, int row) {
+        pause();
+        grid->scrollTo(grid->model()->index(row, 0));
+        QHeaderView* indicators = grid->verticalHeader();
+        int y = indicators->sectionViewportPosition(row) + pick(indicators->sectionSize(row));
+        QTest::mouseClick(indicators->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(indicators->width() / 2, y));
+    }
+
+    /// A press on the grid line of the cell being edited, which its editor leaves uncovered, and a shake of the
+    /// hand before the release.
+    void pressOnEditedCellsGridLine(DBGrid* grid) {
+        pause();
+        QRect cell = grid->visualRect(grid->currentIndex());
+        QPoint line(cell.right() + 1, cell.center().y());
+        QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, line);
+        QTest::mouseMove(grid->viewport(), line - QPoint(2, 0), 20);
+        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, line - QPoint(2, 0), 20);
     }
 
 private:
@@ -392,13 +414,22 @@ protected:
             log += QStringLiteral(" Esc");
             escape();
             return;
-        case 5: { // a click on another cell, in the subject or the medium
+        case 5: { // a click on another cell, in the subject or the medium, or on another row's indicator
             int target = clerk->pick(displayRows());
+            if (target != row && clerk->chance(20)) {
+                log += QStringLiteral(" indicator %1").arg(target);
+                clerk->clickIndicator(grid, target);
+                moveTo(target);
+                return;
+            }
             int clicked = clerk->chance(70) ? subject : medium;
             bool currentCell = target == row && clicked == column;
-            // A real click on the cell being edited lands in its editor.
-            if (currentCell && editing.editorOpen)
+            // A real click on the cell being edited lands in its editor, or beside it on the cell's grid line.
+            if (currentCell && editing.editorOpen) {
+                log += QStringLiteral(" press on the grid line");
+                clerk->pressOnEditedCellsGridLine(grid);
                 return;
+            }
             log += QStringLiteral(" click %1:%2").arg(target).arg(clicked);
             clerk->click(grid, target, clicked);
             if (currentCell) {
@@ -576,11 +607,18 @@ protected:
             return;
         case 4: { // a click on another row, or on the current one to type into it
             int target = clerk->pick(displayRows());
-            // A real click on the cell being edited lands in its editor.
-            if (target == row && editing.editorOpen)
+            // A real click on the cell being edited lands in its editor, or beside it on the cell's grid line.
+            if (target == row && editing.editorOpen) {
+                log += QStringLiteral(" press on the grid line");
+                clerk->pressOnEditedCellsGridLine(grid);
                 return;
-            log += QStringLiteral(" click %1").arg(target);
-            clerk->click(grid, target, 0);
+            }
+            bool byIndicator = target != row && clerk->chance(20);
+            log += (byIndicator ? QStringLiteral(" indicator %1") : QStringLiteral(" click %1")).arg(target);
+            if (byIndicator)
+                clerk->clickIndicator(grid, target);
+            else
+                clerk->click(grid, target, 0);
             if (target == row) {
                 typeName();
                 return;

@@ -1,5 +1,6 @@
 // Typing into the main window's register at a clerk's pace: the cell typed into is the one shown current, a
-// lookup cell's Tab goes on, Ctrl+Home and Ctrl+End keep the column, and the current row stays in sight.
+// lookup cell's Tab goes on and its choice taken by Enter gives way to the next typing, Ctrl+Home and Ctrl+End
+// keep the column, and the current row stays in sight.
 #include "tests/ui/UiFixture.h"
 
 #include "store/Unit3.h"
@@ -8,12 +9,14 @@
 #include "ui/LookupComboBox.h"
 #include "ui/Unit1.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QHeaderView>
 #include <QTest>
 #include <QToolButton>
 
 #include <string>
+#include <vector>
 
 namespace docreg::test {
 namespace {
@@ -112,6 +115,39 @@ TEST_F(GridTypingTest, TabInALookupCellTakesTheOfferedChoiceOrWithNoneKeepsTheVa
             << "typing opened no drop-down";
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(grid->currentIndex(), grid->model()->index(0, medium + 1));
+        QTest::mouseClick(Form1->DBNavigator1->button(DBNavigator::Post), Qt::LeftButton);
+        EXPECT_EQ(databaseInteger("SELECT id_type_1 FROM vhod WHERE number = 1"), c.stored);
+    }
+}
+
+TEST_F(GridTypingTest, AChoiceTakenByEnterIsReplacedByWhatIsTypedNextWhetherOrNotItChangedTheValue) {
+    struct Case {
+        std::vector<QString> typed; ///< each followed by Enter in the list it offers
+        int64_t stored;             ///< the medium of document 1 afterwards; it was 1 («Бумага»)
+    };
+    const Case cases[] = {
+        {{QStringLiteral("Бу"), QStringLiteral("Фа")}, 2}, // the first choice is the value the cell had
+        {{QStringLiteral("Фа"), QStringLiteral("Фа"), QStringLiteral("Бу")}, 1},
+        {{QStringLiteral("Фа"), QStringLiteral("Бу")}, 1},
+    };
+    int medium = columnOf(grid, "TypeNosit");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringList(c.typed.begin(), c.typed.end()).join(QLatin1Char(' ')).toStdString());
+        seat->execute("UPDATE vhod SET id_type_1 = 1 WHERE number = 1");
+        QTest::mouseClick(Form1->DBNavigator1->button(DBNavigator::Refresh), Qt::LeftButton);
+        clickCell(grid, 0, medium);
+        for (const QString& typed : c.typed) {
+            typeIntoFocus(typed);
+            // The list has shown, as it has for a clerk who reads it before Enter.
+            QCoreApplication::processEvents();
+            auto* combo = qobject_cast<LookupComboBox*>(grid->indexWidget(grid->currentIndex()));
+            ASSERT_NE(combo, nullptr) << "typing opened no drop-down";
+            ASSERT_TRUE(combo->view()->isVisible()) << "«" << combo->currentText().toStdString() << "» offers nothing";
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(grid->indexWidget(grid->currentIndex()), combo)
+                << "Enter in the list of «" << typed.toStdString() << "» closed the editor";
+        }
         QTest::mouseClick(Form1->DBNavigator1->button(DBNavigator::Post), Qt::LeftButton);
         EXPECT_EQ(databaseInteger("SELECT id_type_1 FROM vhod WHERE number = 1"), c.stored);
     }
