@@ -181,11 +181,13 @@ void appendSqliteFileText(const SearchedRegister& documents, std::vector<std::st
 
 // PostgreSQL: a table of each document's stems and exact forms, with one GIN index over both.
 
+/// OFFSET 0 keeps the document's text a row of its own, gathered once: without it the planner would copy the whole
+/// expression into each of the two vectors and read the names and files twice.
 std::string postgresAdd(const SearchedRegister& documents, FileText files, const std::string& condition) {
     return "INSERT INTO " + documents.index + " SELECT d.number, to_tsvector('" + kPostgresStemConfig +
            "', t.body), to_tsvector('simple', t.body) FROM " + documents.table +
            " d CROSS JOIN LATERAL (SELECT docreg_search_text(" + searchedText(SqlDialect::Postgres, documents, files) +
-           ") AS body) t" + (condition.empty() ? "" : " WHERE " + condition);
+           ") AS body OFFSET 0) t" + (condition.empty() ? "" : " WHERE " + condition);
 }
 
 std::string postgresRefresh(const SearchedRegister& documents) {
@@ -195,11 +197,16 @@ std::string postgresRefresh(const SearchedRegister& documents) {
 /// The function that writes the entries of the documents it is given anew. Two desks refreshing one document at once
 /// (a save beside a file's text arriving) meet at its entry: the second waits for the first and then writes what it
 /// reads after that commit.
+/// It runs on every save that changes a searched column, so it keeps its plans: a function in SQL plans its statements
+/// anew on each call, and PL/pgSQL left to choose would too, as the plan for any array of documents looks dearer than
+/// one made for the array at hand. Planning the gathering of the text was most of what the index added to a save.
 std::string postgresRefreshFunction(const SearchedRegister& documents, FileText files) {
     return "CREATE OR REPLACE FUNCTION " + postgresRefresh(documents) +
-           "(documents integer[]) RETURNS void LANGUAGE sql AS $$DELETE FROM " + documents.index +
-           " WHERE number = ANY(documents); " + postgresAdd(documents, files, "d.number = ANY(documents)") +
-           " ON CONFLICT (number) DO UPDATE SET stems = EXCLUDED.stems, forms = EXCLUDED.forms$$";
+           "(documents integer[]) RETURNS void LANGUAGE plpgsql SET plan_cache_mode = force_generic_plan AS "
+           "$$BEGIN DELETE FROM " +
+           documents.index + " WHERE number = ANY(documents); " +
+           postgresAdd(documents, files, "d.number = ANY(documents)") +
+           " ON CONFLICT (number) DO UPDATE SET stems = EXCLUDED.stems, forms = EXCLUDED.forms; END$$";
 }
 
 /// A trigger on a table, and the condition on its row under which it fires (none: always).
