@@ -7,6 +7,7 @@
 #include "tests/common/TableRows.h"
 #include "tests/common/TestDatabase.h"
 #include "tests/tools/LargeDatabase.h"
+#include "tests/tools/ToolRun.h"
 
 #include <gmock/gmock.h>
 
@@ -24,18 +25,6 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::UnorderedElementsAre;
 using ::testing::UnorderedElementsAreArray;
-
-ProgramRun runTool(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), DOCREG_DB_TOOL);
-    return runProgram(arguments);
-}
-
-std::vector<std::string> filesIn(const std::filesystem::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    return names;
-}
 
 std::filesystem::path demoDatabase(const std::filesystem::path& dir) {
     std::filesystem::path file = dir / "demo.db";

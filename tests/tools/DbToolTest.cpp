@@ -10,6 +10,7 @@
 #include "tests/common/ErrorMessage.h"
 #include "tests/common/OlderSchema.h"
 #include "tests/common/ProgramRun.h"
+#include "tests/tools/ToolRun.h"
 
 #include <gmock/gmock.h>
 
@@ -22,20 +23,6 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-ProgramRun runTool(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), DOCREG_DB_TOOL);
-    return runProgram(arguments);
-}
-
-/// Runs docreg-db with the arguments split at blanks.
-ProgramRun runTool(const std::string& arguments) {
-    std::vector<std::string> words;
-    std::istringstream in(arguments);
-    for (std::string word; in >> word;)
-        words.push_back(word);
-    return runTool(words);
-}
 
 /// The test's own database for docreg-db to fill: a file it makes itself (so the test's empty file goes first),
 /// or an empty database on the test server.

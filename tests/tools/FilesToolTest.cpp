@@ -6,6 +6,7 @@
 #include "tests/common/DocumentDatabase.h"
 #include "tests/common/ProgramRun.h"
 #include "tests/common/TestDatabase.h"
+#include "tests/tools/ToolRun.h"
 
 #include <gmock/gmock.h>
 
@@ -18,11 +19,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-ProgramRun runTool(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), DOCREG_DB_TOOL);
-    return runProgram(arguments);
-}
 
 /// Bytes of every value, across more than one chunk.
 std::string twoChunks() {

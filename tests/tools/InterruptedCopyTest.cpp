@@ -4,6 +4,7 @@
 #include "tests/common/ProgramRun.h"
 #include "tests/common/TestDatabase.h"
 #include "tests/tools/LargeDatabase.h"
+#include "tests/tools/ToolRun.h"
 
 #include <gmock/gmock.h>
 
@@ -17,13 +18,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
-
-std::vector<std::string> filesIn(const std::filesystem::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    return names;
-}
 
 /// Waits until the copy's unfinished file is there and has grown past its first pages: the copy is halfway.
 bool copyUnderWay(const std::filesystem::path& dir) {

@@ -5,6 +5,7 @@
 #include "tests/common/DocumentDatabase.h"
 #include "tests/common/ProgramRun.h"
 #include "tests/common/SearchDocuments.h"
+#include "tests/tools/ToolRun.h"
 
 #include <gmock/gmock.h>
 
@@ -15,11 +16,6 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-ProgramRun runTool(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), DOCREG_DB_TOOL);
-    return runProgram(arguments);
-}
 
 std::vector<std::string> searchArguments(const TestDatabase& database, std::vector<std::string> words) {
     words.insert(words.begin(), "search");

@@ -7,6 +7,7 @@
 #include "tests/common/ProgramRun.h"
 #include "tests/common/TableRows.h"
 #include "tests/common/TestDatabase.h"
+#include "tests/tools/ToolRun.h"
 
 #include <gmock/gmock.h>
 
@@ -21,19 +22,6 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 const std::filesystem::path kFixtures = DOCREG_JET_FIXTURES;
-
-ProgramRun runTool(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), DOCREG_DB_TOOL);
-    return runProgram(arguments);
-}
-
-std::vector<std::string> filesIn(const std::filesystem::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 /// A demo database in `dir`, its last incoming document and last assignment deleted, so that their counters run
 /// ahead of the highest keys left.
