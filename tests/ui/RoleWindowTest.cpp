@@ -26,14 +26,12 @@
 namespace docreg::test {
 namespace {
 
-class RoleWindowTest : public ProgramTest {
+class RoleWindowTest : public ServerProgramTest {
 protected:
-    Engine engine() const override { return Engine::Postgres; }
-
     void SetUp() override {
-        if (!std::getenv("DOCREG_TEST_PG"))
-            GTEST_SKIP() << "needs a PostgreSQL server: run the tests through tools/with-test-postgres.sh";
-        ProgramTest::SetUp();
+        ServerProgramTest::SetUp();
+        if (IsSkipped())
+            return;
         user = firstColumn(*seat, "SELECT current_database()::text").at(0) + "_desk";
         seat->execute("CREATE ROLE " + user + " LOGIN");
     }

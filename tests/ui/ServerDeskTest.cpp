@@ -17,15 +17,8 @@
 namespace docreg::test {
 namespace {
 
-class ServerDeskTest : public ProgramTest {
+class ServerDeskTest : public ServerProgramTest {
 protected:
-    Engine engine() const override { return Engine::Postgres; }
-    void SetUp() override {
-        if (!std::getenv("DOCREG_TEST_PG"))
-            GTEST_SKIP() << "needs a PostgreSQL server: run the tests through tools/with-test-postgres.sh";
-        ProgramTest::SetUp();
-    }
-
     /// The clerk types a new subject for the current document.
     void typeSubject(const QString& subject) {
         Form1->DBEdit2->setFocus();

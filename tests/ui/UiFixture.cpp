@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
+
 namespace docreg::test {
 
 BoxRecorder::BoxRecorder() {
@@ -62,6 +64,12 @@ void ProgramTest::SetUp() {
     if (engine() != Engine::Sqlite)
         database->writeOptions();
     seat = database->connect();
+}
+
+void ServerProgramTest::SetUp() {
+    if (!std::getenv("DOCREG_TEST_PG"))
+        GTEST_SKIP() << "needs a PostgreSQL server: run the tests through tools/with-test-postgres.sh";
+    ProgramTest::SetUp();
 }
 
 void ProgramTest::TearDown() {

@@ -88,6 +88,13 @@ protected:
     std::unique_ptr<Program> program;
 };
 
+/// The program on a server database of its own: skipped unless the test script started a server.
+class ServerProgramTest : public ProgramTest {
+protected:
+    Engine engine() const override { return Engine::Postgres; }
+    void SetUp() override;
+};
+
 /// The program as one desk, the test's own connection as another, on each engine.
 class DeskTest : public ProgramTest, public ::testing::WithParamInterface<Engine> {
 protected:
