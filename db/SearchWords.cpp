@@ -6,7 +6,9 @@
 #include <libstemmer.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <unordered_map>
 
 namespace docreg {
 namespace {
@@ -66,16 +68,33 @@ struct StemmerDeleter {
 };
 using Stemmer = std::unique_ptr<sb_stemmer, StemmerDeleter>;
 
-/// A stemmer keeps its state between calls, so each thread has its own.
-std::string stemWith(const char* language, std::string_view form) {
+/// Stems kept per thread before the oldest are dropped: far more than the words of a document, little memory.
+constexpr size_t kKeptStems = 4096;
+
+/// Hashes a key given as a string or a view alike, so that a lookup makes no string.
+struct WordHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view word) const { return std::hash<std::string_view>()(word); }
+};
+
+/// A stemmer keeps its state between calls, so each thread has its own, and its own stems kept.
+const std::string& stemWith(const char* language, std::string_view form) {
     thread_local Stemmer russian(sb_stemmer_new("russian", "UTF_8"));
     thread_local Stemmer english(sb_stemmer_new("english", "UTF_8"));
+    thread_local std::unordered_map<std::string, std::string, WordHash, std::equal_to<>> kept;
+    if (auto found = kept.find(form); found != kept.end())
+        return found->second;
     sb_stemmer* stemmer = language[0] == 'r' ? russian.get() : english.get();
     const sb_symbol* stem =
         sb_stemmer_stem(stemmer, reinterpret_cast<const sb_symbol*>(form.data()), static_cast<int>(form.size()));
     if (!stem)
         throw std::bad_alloc();
-    return std::string(reinterpret_cast<const char*>(stem), static_cast<size_t>(sb_stemmer_length(stemmer)));
+    if (kept.size() >= kKeptStems)
+        kept.clear();
+    return kept
+        .emplace(std::string(form),
+                 std::string(reinterpret_cast<const char*>(stem), static_cast<size_t>(sb_stemmer_length(stemmer))))
+        .first->second;
 }
 
 void appendEscape(std::string& out, char32_t cp) {
@@ -86,41 +105,53 @@ void appendEscape(std::string& out, char32_t cp) {
 
 } // namespace
 
-std::vector<SearchWord> searchWords(std::string_view text) {
-    std::vector<SearchWord> words;
-    SearchWord word;
-    auto finish = [&](size_t at) {
-        if (!word.form.empty() && word.form.size() <= kMaxSearchWordBytes) {
-            word.end = at;
-            words.push_back(std::move(word));
-        }
-        word = {};
-    };
-    size_t at = 0;
-    while (at < text.size()) {
-        auto [cp, length] = decodeAt(text, at);
+bool SearchWordReader::next(SearchWord& word) {
+    word.form.clear();
+    while (at_ < text_.size()) {
+        auto [cp, length] = decodeAt(text_, at_);
         if (length == 0 || isSeparator(cp)) {
-            finish(at);
-            at += length ? length : 1;
+            if (!word.form.empty() && word.form.size() <= kMaxSearchWordBytes) {
+                word.end = at_;
+                at_ += length ? length : 1;
+                return true;
+            }
+            word.form.clear();
+            at_ += length ? length : 1;
             continue;
         }
         if (word.form.empty())
-            word.begin = at;
+            word.begin = at_;
         appendUtf8(word.form, foldForSearch(cp));
-        at += length;
+        at_ += length;
     }
-    finish(at);
+    word.end = at_;
+    return !word.form.empty() && word.form.size() <= kMaxSearchWordBytes;
+}
+
+std::vector<SearchWord> searchWords(std::string_view text) {
+    std::vector<SearchWord> words;
+    SearchWordReader reader(text);
+    for (SearchWord word; reader.next(word);)
+        words.push_back(word);
     return words;
 }
 
 std::string searchStem(std::string_view form) {
+    std::string stem;
+    appendSearchStem(stem, form);
+    return stem;
+}
+
+void appendSearchStem(std::string& out, std::string_view form) {
     bool beyondAscii = false;
     for (char c : form) {
-        if (c >= '0' && c <= '9')
-            return std::string(form);
+        if (c >= '0' && c <= '9') {
+            out += form;
+            return;
+        }
         beyondAscii = beyondAscii || static_cast<unsigned char>(c) >= 0x80;
     }
-    return stemWith(beyondAscii ? "russian" : "english", form);
+    out += stemWith(beyondAscii ? "russian" : "english", form);
 }
 
 bool isWellFormedUtf8(std::string_view text) {

@@ -25,6 +25,19 @@ inline constexpr size_t kMaxSearchWordBytes = 2047;
 /// word holds; a query asks for a stem with it and for a word as written without it.
 inline constexpr char kStemMarker = '\x01';
 
+/// Reads the words of a text one at a time into one SearchWord whose buffer it reuses, so that the index's tokenizer,
+/// which runs at every save, allocates nothing per word. `text` must outlive the reader.
+class SearchWordReader {
+public:
+    explicit SearchWordReader(std::string_view text) : text_(text) {}
+    /// The next word into `word`; false at the end of the text.
+    bool next(SearchWord& word);
+
+private:
+    std::string_view text_;
+    size_t at_ = 0;
+};
+
 /// The words of `text` in order. Malformed UTF-8 and characters outside the Basic Multilingual Plane separate words.
 std::vector<SearchWord> searchWords(std::string_view text);
 
@@ -32,6 +45,10 @@ std::vector<SearchWord> searchWords(std::string_view text);
 /// stemmer's for a word of ASCII letters, the word itself where it holds a digit (as the server's configuration
 /// does).
 std::string searchStem(std::string_view form);
+
+/// searchStem's stem appended to `out`. Each thread keeps the stems it made last: a save takes the old words of an
+/// entry out and puts the new ones in, mostly the same words, and the registers repeat their words.
+void appendSearchStem(std::string& out, std::string_view form);
 
 /// Whether `text` is well-formed UTF-8.
 bool isWellFormedUtf8(std::string_view text);

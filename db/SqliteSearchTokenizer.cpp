@@ -8,13 +8,14 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <string_view>
 
 namespace docreg {
 namespace {
 
 using TokenCallback = int (*)(void*, int, const char*, int, int, int);
 
-int emit(TokenCallback token, void* context, int flags, const std::string& text, size_t begin, size_t end) {
+int emit(TokenCallback token, void* context, int flags, std::string_view text, size_t begin, size_t end) {
     return token(context, flags, text.data(), static_cast<int>(text.size()), static_cast<int>(begin),
                  static_cast<int>(end));
 }
@@ -23,14 +24,18 @@ int tokenize(Fts5Tokenizer*, void* context, int flags, const char* text, int len
     std::string_view input(text, static_cast<size_t>(length));
     try {
         if ((flags & FTS5_TOKENIZE_QUERY) && !input.empty() && input.front() == kStemMarker)
-            return emit(token, context, 0, std::string(input), 0, input.size());
+            return emit(token, context, 0, input, 0, input.size());
         bool withStems = !(flags & FTS5_TOKENIZE_QUERY);
-        for (const SearchWord& word : searchWords(input)) {
+        SearchWordReader reader(input);
+        SearchWord word;
+        std::string stem;
+        while (reader.next(word)) {
             if (int rc = emit(token, context, 0, word.form, word.begin, word.end); rc != SQLITE_OK)
                 return rc == SQLITE_DONE ? SQLITE_OK : rc;
             if (!withStems)
                 continue;
-            std::string stem = kStemMarker + searchStem(word.form);
+            stem.assign(1, kStemMarker);
+            appendSearchStem(stem, word.form);
             if (int rc = emit(token, context, FTS5_TOKEN_COLOCATED, stem, word.begin, word.end); rc != SQLITE_OK)
                 return rc == SQLITE_DONE ? SQLITE_OK : rc;
         }
