@@ -216,17 +216,25 @@ void RatioReporter::printRatios(std::ostream& out) const {
                       readable(time).c_str(), target.baselineName.c_str(), ratio, verdict.c_str());
         out << line;
     }
-    // The history's cost measured within each round of saves with and without it.
-    for (const char* engine : {"SQLite", "PostgreSQL"}) {
-        auto cost = costs_.find(std::string("SaveHistoryCost/") + engine);
-        if (cost == costs_.end())
-            continue;
-        std::string verdict =
-            std::string("recording the history adds at most 0.3 ms") + (cost->second <= 0.0003 ? ": met" : ": MISSED");
-        std::snprintf(line, sizeof line, "%-34s %10s  %-22s %+8.3fms  %s\n", cost->first.c_str(), "",
-                      "(rounds without it)", cost->second * 1000, verdict.c_str());
-        out << line;
-    }
+    // The history's and the text index's costs measured within each round of saves with and without them.
+    struct CostTarget {
+        const char* benchmark;
+        const char* what;
+        double limitSeconds;
+    };
+    for (const CostTarget& target :
+         {CostTarget{"SaveHistoryCost/", "recording the history adds at most 0.3 ms", 0.0003},
+          CostTarget{"SaveTextIndexCost/", "the text index adds at most 0.1 ms", 0.0001}})
+        for (const char* engine : {"SQLite", "PostgreSQL"}) {
+            auto cost = costs_.find(target.benchmark + std::string(engine));
+            if (cost == costs_.end())
+                continue;
+            std::string verdict =
+                std::string(target.what) + (cost->second <= target.limitSeconds ? ": met" : ": MISSED");
+            std::snprintf(line, sizeof line, "%-34s %10s  %-22s %+8.3fms  %s\n", cost->first.c_str(), "",
+                          "(rounds without it)", cost->second * 1000, verdict.c_str());
+            out << line;
+        }
     for (const MemoryTarget& target : memoryTargets()) {
         auto peak = peaks_.find(target.measure);
         auto base = peaks_.find(target.baseline);

@@ -95,13 +95,14 @@ double quantile(std::vector<double> values, double share) {
     return values[static_cast<size_t>(share * static_cast<double>(values.size() - 1) + 0.5)];
 }
 
-/// What the history adds to `action`, steady on a busy machine: rounds of blocks of the action with the history's
-/// triggers, without, without again and with again, back to back on the same database, so that a drift of the
-/// machine's load cancels within a round. A round's cost is its mean action with the history less its mean without;
-/// the counters are the rounds' median cost and its quartiles, and the median actions with and without, in ms.
-/// With `block`, each block of actions is one transaction of that connection, its one commit shared by them all.
-void historyCost(benchmark::State& state, Connection& owner, const std::function<void()>& action,
-                 Connection* block = nullptr) {
+/// What `action` costs in one setting over another, steady on a busy machine: rounds of blocks of the action in the
+/// first setting, the second, the second again and the first again, back to back, so that a drift of the machine's
+/// load cancels within a round. `setUp(true)` sets up the first, `setUp(false)` the second. A round's cost is its mean
+/// action in the first less its mean in the second; the counters are the rounds' median cost and its quartiles, and
+/// the median actions in each setting ("with" the first, "without" the second), in ms. With `block`, each block of
+/// actions is one transaction of that connection, its one commit shared by them all.
+void pairedCost(benchmark::State& state, const std::function<void(bool)>& setUp, const std::function<void()>& action,
+                Connection* block = nullptr) {
     auto meanMs = [&] {
         auto start = std::chrono::steady_clock::now();
         if (block)
@@ -113,9 +114,9 @@ void historyCost(benchmark::State& state, Connection& owner, const std::function
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
                kActionsPerBlock;
     };
-    // The first action after a change of the triggers prepares its statements again, outside the blocks.
-    auto toggle = [&](bool on) {
-        setHistory(owner, on);
+    // The first action after a change of the setting prepares its statements again, outside the blocks.
+    auto toggle = [&](bool first) {
+        setUp(first);
         action();
     };
     std::vector<double> costs, with, without;
@@ -139,6 +140,13 @@ void historyCost(benchmark::State& state, Connection& owner, const std::function
     state.counters["without_ms"] = quantile(without, 0.5);
 }
 
+/// What the history adds to `action`: its triggers made and dropped on the one database.
+void historyCost(benchmark::State& state, Connection& owner, const std::function<void()>& action,
+                 Connection* block = nullptr) {
+    pairedCost(
+        state, [&](bool on) { setHistory(owner, on); }, action, block);
+}
+
 /// The history's cost on SaveAtMillion's save.
 void SaveHistoryCost(benchmark::State& state, BenchDatabase& (*database)()) {
     Dataset& vhod = freshRegister(database().module());
@@ -160,6 +168,17 @@ void UpdateHistoryCost(benchmark::State& state, BenchDatabase& (*database)()) {
                                 {Value::text(documents.newText("Правка")), Value::integer(documents.next() + 1)});
         },
         connection.get());
+}
+
+/// What the text index adds to SaveAtMillion's save: the same saves in turns on the registers with the index and on
+/// the copy without it (the index's triggers dropped on one database would leave its entries behind its documents).
+void SaveTextIndexCost(benchmark::State& state, BenchDatabase& (*withIndex)(), BenchDatabase& (*withoutIndex)()) {
+    Dataset* indexed = &freshRegister(withIndex().module());
+    Dataset* plain = &freshRegister(withoutIndex().module());
+    Dataset* vhod = indexed;
+    static Documents documents;
+    pairedCost(
+        state, [&](bool index) { vhod = index ? indexed : plain; }, [&] { saveNext(*vhod, documents); });
 }
 
 void AddAssignmentAtMillion(benchmark::State& state, BenchDatabase& (*database)()) {
@@ -295,6 +314,14 @@ void RegisterAgainstInsert(benchmark::State& state, BenchDatabase& (*database)()
 }
 
 } // namespace
+
+void registerTextIndexCostBenchmark(const std::string& engine, BenchDatabase& (*withIndex)(),
+                                    BenchDatabase& (*withoutIndex)()) {
+    // It runs its rounds once: its figures are the counters.
+    benchmark::RegisterBenchmark(("SaveTextIndexCost/" + engine).c_str(), SaveTextIndexCost, withIndex, withoutIndex)
+        ->Unit(benchmark::kSecond)
+        ->Iterations(1);
+}
 
 void registerSaveBenchmarks(const std::string& engine, BenchDatabase& (*database)()) {
     using Body = void (*)(benchmark::State&, BenchDatabase & (*)());

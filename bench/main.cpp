@@ -60,10 +60,13 @@ int main(int argc, char** argv) {
     registerFileBenchmarks("SQLite");
     registerWindowBenchmarks();
     registerSaveBenchmarks("SQLiteWithoutTextIndex", &BenchDatabase::sqliteWithoutTextIndex);
+    registerTextIndexCostBenchmark("SQLite", &BenchDatabase::sqlite, &BenchDatabase::sqliteWithoutTextIndex);
     registerTextSearchBenchmarks("SQLite", &BenchDatabase::sqlite);
     if (BenchDatabase::serverAtHand()) {
         registerSaveBenchmarks("PostgreSQL", &BenchDatabase::postgres);
         registerSaveBenchmarks("PostgreSQLWithoutTextIndex", &BenchDatabase::postgresWithoutTextIndex);
+        registerTextIndexCostBenchmark("PostgreSQL", &BenchDatabase::postgres,
+                                       &BenchDatabase::postgresWithoutTextIndex);
         registerHistoryBenchmarks("PostgreSQL", &BenchDatabase::postgres);
         registerTextSearchBenchmarks("PostgreSQL", &BenchDatabase::postgres);
         registerOpenBenchmarks("PostgreSQL", &BenchDatabase::postgres);
