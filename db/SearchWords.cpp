@@ -5,6 +5,7 @@
 
 #include <libstemmer.h>
 
+#include <bitset>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -28,12 +29,15 @@ constexpr CodeRange kSeparators[] = {
 };
 
 bool isSeparator(char32_t cp) {
-    if (cp > 0xFFFF)
-        return true;
-    for (const CodeRange& range : kSeparators)
-        if (cp >= range.first && cp <= range.last)
-            return true;
-    return false;
+    // One bit per code point of the plane, read once per character of every text the index takes in.
+    static const std::bitset<0x10000> separators = [] {
+        std::bitset<0x10000> bits;
+        for (const CodeRange& range : kSeparators)
+            for (char32_t c = range.first; c <= range.last; ++c)
+                bits.set(c);
+        return bits;
+    }();
+    return cp > 0xFFFF || separators.test(cp);
 }
 
 /// The code point at `at` and its length in bytes; length 0 for a malformed sequence.
