@@ -1,12 +1,16 @@
 // The first 100 documents, newest first, that one word finds: through the text index, and by the scan of LIKE
 // '%word%' (ILIKE on the server, which folds Cyrillic) over the very texts the index holds, with the same order and
-// limit.
+// limit; and a save of a document whose file holds long text.
 #include "bench/TextSearchBench.h"
 
 #include "store/TextSearchSchema.h"
 #include "workflow/TextSearch.h"
 
 #include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <random>
 
 namespace docreg {
 namespace {
@@ -70,6 +74,52 @@ void TextIndexSize(benchmark::State& state, BenchDatabase& (*database)()) {
     }
 }
 
+/// About 200 KB of words of 5,000 different ones, as the recognised text of a scan of many pages.
+std::string longFileText() {
+    const char* syllables[] = {"про", "ку", "ра", "ту",  "ре", "ст", "ни", "ко",
+                               "ва",  "ло", "ми", "сте", "де", "па", "за", "тель"};
+    const char* endings[] = {"ами", "ого", "ение", "ия", "ов", "ый", "ую", "ах", "", "ем"};
+    std::minstd_rand random(7);
+    auto any = [&](size_t count) { return static_cast<size_t>(random() % count); };
+    std::vector<std::string> words;
+    for (int i = 0; i < 5000; ++i) {
+        std::string word;
+        for (size_t syllable = 0, count = 2 + any(3); syllable < count; ++syllable)
+            word += syllables[any(std::size(syllables))];
+        words.push_back(word + endings[any(std::size(endings))]);
+    }
+    std::string text;
+    while (text.size() < 200'000)
+        text += words[any(words.size())] + (any(12) ? " " : ". ");
+    return text;
+}
+
+/// A database of one incoming document with one whole file of longFileText's text, made once per engine.
+BenchDatabase& longTextDatabase(SqlDialect dialect) {
+    static std::map<SqlDialect, std::unique_ptr<BenchDatabase>> made;
+    std::unique_ptr<BenchDatabase>& database = made[dialect];
+    if (!database)
+        database = std::make_unique<BenchDatabase>(
+            [](Connection& connection) {
+                connection.execute("INSERT INTO vhod (number, tema, IsDo) VALUES (1, 'Отчёт', FALSE)");
+                connection.execute("INSERT INTO doc_file (register_name, document, name, size, sha256, added_at, "
+                                   "added_by, content_text, text_state) VALUES ('vhod', 1, 'отчёт.pdf', 1, 'x', "
+                                   "'2026-12-25', 'bench', ?, 'done')",
+                                   {Value::text(longFileText())});
+            },
+            dialect);
+    return *database;
+}
+
+/// One UPDATE of the subject of that document: its entry in the index written anew, the file's text with it.
+void SaveWithLongFileText(benchmark::State& state, SqlDialect dialect) {
+    auto connection = longTextDatabase(dialect).connect();
+    static int64_t edit = 0;
+    for (auto _ : state)
+        connection->execute("UPDATE vhod SET tema = ? WHERE number = 1",
+                            {Value::text("Отчёт, правка " + std::to_string(++edit))});
+}
+
 } // namespace
 
 void registerTextSearchBenchmarks(const std::string& engine, BenchDatabase& (*database)()) {
@@ -86,6 +136,10 @@ void registerTextSearchBenchmarks(const std::string& engine, BenchDatabase& (*da
     benchmark::RegisterBenchmark(("TextIndexSize/" + engine).c_str(), TextIndexSize, database)
         ->Iterations(1)
         ->Repetitions(1);
+    SqlDialect dialect = engine == "SQLite" ? SqlDialect::Sqlite : SqlDialect::Postgres;
+    benchmark::RegisterBenchmark(("SaveWithLongFileText/" + engine).c_str(), SaveWithLongFileText, dialect)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.5);
 }
 
 } // namespace docreg
