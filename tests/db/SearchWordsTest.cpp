@@ -34,8 +34,8 @@ TEST(SearchWordsTest, EachWordHasItsFoldedFormAndItsPlace) {
         {"abc\xFF"
          "def",
          {"abc@0-3", "def@4-7"}},
-        {"а " + tooLong + " б", {"а@0-2", "б@" + std::to_string(tooLong.size() + 4) + "-" +
-                                               std::to_string(tooLong.size() + 6)}},
+        {"а " + tooLong + " б",
+         {"а@0-2", "б@" + std::to_string(tooLong.size() + 4) + "-" + std::to_string(tooLong.size() + 6)}},
         {tooLong, {}},
         {longest, {longest + "@0-" + std::to_string(longest.size())}},
         {"конец" + tooLong, {}},
@@ -48,8 +48,8 @@ TEST(SearchWordsTest, EachWordHasItsFoldedFormAndItsPlace) {
 
 TEST(SearchWordsTest, StemsStayTheSameBeyondTheStemsAThreadKeeps) {
     // Far more different words than a thread keeps stems of, between two asks for the same stems.
-    const std::string letters[] = {"а", "б", "в", "г", "д", "е", "ж", "з", "и", "к", "л", "м", "н", "о", "п", "р",
-                                   "с", "т", "у", "ф", "х", "ц", "ч", "ш", "щ", "ы", "э", "ю", "я"};
+    const std::string letters[] = {"а", "б", "в", "г", "д", "е", "ж", "з", "и", "к", "л", "м", "н", "о", "п",
+                                   "р", "с", "т", "у", "ф", "х", "ц", "ч", "ш", "щ", "ы", "э", "ю", "я"};
     std::vector<std::string> words;
     for (const std::string& first : letters)
         for (const std::string& second : letters)
