@@ -72,7 +72,8 @@ struct StemmerDeleter {
 };
 using Stemmer = std::unique_ptr<sb_stemmer, StemmerDeleter>;
 
-/// Stems kept per thread before the oldest are dropped: far more than the words of a document, little memory.
+/// The stems a thread keeps before it drops them all and starts again: far more than the words of a document, and
+/// little memory.
 constexpr size_t kKeptStems = 4096;
 
 /// Hashes a key given as a string or a view alike, so that a lookup makes no string.
