@@ -3,6 +3,7 @@
 
 #include "store/Unit3.h"
 #include "ui/ErrorGuard.h"
+#include "ui/JetFileReader.h"
 #include "ui/LiveRefresh.h"
 #include "ui/ReadProgressDialog.h"
 #include "ui/ReconnectionNotice.h"
@@ -28,6 +29,7 @@ Program::Program() {
     waitProgress_ = std::make_unique<WaitProgressDialog>();
     dm_->ADOConnection1.setWaitObserver(waitProgress_.get());
     DM = dm_.get();
+    dm_->ADOConnection1.setJetReader(jetFileReader());
     guard([this] { dm_->DataModuleCreate(); });
     limitActionsToRights(*form1_, *dm_);
     watchReconnections(dm_.get());

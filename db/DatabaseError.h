@@ -37,6 +37,8 @@ enum class NotADatabaseReason {
     OtherContent, ///< a file whose content the engine does not take for a database
     JetFile,      ///< an old Jet (Access .mdb) database, which is converted, not opened
     OtherProgram, ///< a database that records no schema version and holds none of the program's registers
+    /// An old Jet file whose tables could not be listed (a damaged file, or no reader): it may be either of the two.
+    JetFileUnread,
 };
 
 /// what() is the text the engine or the layer that failed gives; the words a user reads are made where the user

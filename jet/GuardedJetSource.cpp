@@ -2,7 +2,7 @@
 #include "jet/GuardedJetSource.h"
 
 #include "db/DatabaseError.h"
-#include "jet/JetTableSource.h"
+#include "jet/MissingJetNames.h"
 
 #include <algorithm>
 #include <climits>

@@ -41,6 +41,9 @@ struct JetReaderLimits {
 /// The reader's socket is this descriptor in its process.
 inline constexpr int kJetReaderChannel = 3;
 
+/// docreg-db's hidden command that runs as a reader: `docreg-db jet-reader FILE ENCODING`.
+inline constexpr const char* kJetReaderCommandName = "jet-reader";
+
 /// A running reader: `command` (a program and its arguments) started with its socket as kJetReaderChannel, standard
 /// input empty, standard output and error captured, no core file. Everything it sends is checked before use. Any
 /// fault (a crash, a stop, silence past the limit, a flood of error output, too much memory, a frame that makes no

@@ -5,6 +5,7 @@
 #include "db/JetFile.h"
 #include "db/Text.h"
 #include "jet/JetDate.h"
+#include "jet/MissingJetNames.h"
 
 // libmdb's header includes glib inside its extern "C" block, where glib's C++ parts do not compile: glib first.
 #include <glib.h>
@@ -352,14 +353,6 @@ JetTableSource::JetTableSource(const std::filesystem::path& path, const std::str
 }
 
 JetTableSource::~JetTableSource() = default;
-
-DatabaseError missingJetColumn(std::string_view table, std::string_view column) {
-    return DatabaseError("The table \"" + std::string(table) + "\" has no column \"" + std::string(column) + "\"");
-}
-
-DatabaseError missingJetTable(const std::string& path, std::string_view table) {
-    return DatabaseError("The file '" + path + "' has no table \"" + std::string(table) + "\"");
-}
 
 std::string JetTableSource::formatName() const {
     switch (file_->mdb->f->jet_version) {

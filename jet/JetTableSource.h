@@ -47,9 +47,4 @@ private:
     std::unique_ptr<File> file_;
 };
 
-/// The error for a table the Jet file at `path` does not hold.
-DatabaseError missingJetTable(const std::string& path, std::string_view table);
-/// The error for a column the table does not hold.
-DatabaseError missingJetColumn(std::string_view table, std::string_view column);
-
 } // namespace docreg

@@ -5,6 +5,7 @@
 #include "db/ConnectionString.h"
 #include "db/DatabaseError.h"
 #include "db/JetFile.h"
+#include "store/ForeignJetFile.h"
 #include "store/IniFile.h"
 #include "store/Schema.h"
 #include "store/SchemaVersion.h"
@@ -18,6 +19,10 @@ namespace docreg {
 TDM* DM = nullptr;
 
 namespace {
+
+/// The window waits while an old file's tables are listed, so a reader that hangs on a damaged file is stopped sooner
+/// than the tool's.
+constexpr JetReaderLimits kJetReaderLimits{.silence = std::chrono::seconds(5)};
 
 ADOConnection::Wrapper& connectionWrapper() {
     static ADOConnection::Wrapper wrapper;
@@ -36,7 +41,7 @@ void ADOConnection::open() {
     try {
         connection = openConnection(connectionString_, SessionLimits::interactive(), waitObserver_);
     } catch (const DatabaseError& e) {
-        throw recogniseJetFile(e);
+        throw recogniseForeignJetFile(recogniseJetFile(e), jetReader_, kJetReaderLimits);
     }
     requireCurrentSchema(*connection, connectionString_);
     connection_ = connectionWrapper() ? connectionWrapper()(std::move(connection)) : std::move(connection);

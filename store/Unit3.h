@@ -33,6 +33,9 @@ public:
     const std::string& connectionString() const { return connectionString_; }
     /// Who hears the waits of the connections opened from now on (null: nobody); see openConnection.
     void setWaitObserver(WaitObserver* observer) { waitObserver_ = observer; }
+    /// The reader that lists the tables of an old Jet file named as the database, so that another program's file is
+    /// told from one to convert (see recogniseForeignJetFile; empty: none, and the file stays unread).
+    void setJetReader(std::vector<std::string> command) { jetReader_ = std::move(command); }
     /// Connects; a database of another schema version than this program's is refused (see requireCurrentSchema)
     /// and left unconnected.
     void open();
@@ -47,6 +50,7 @@ public:
 private:
     std::string connectionString_;
     WaitObserver* waitObserver_ = nullptr;
+    std::vector<std::string> jetReader_;
     std::unique_ptr<Connection> connection_;
     std::unique_ptr<ChangeLog> changeLog_;
     std::unique_ptr<RowCounts> rowCounts_;

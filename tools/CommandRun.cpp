@@ -5,8 +5,7 @@
 #include "db/ConnectionString.h"
 #include "db/DatabaseError.h"
 #include "db/JetFile.h"
-#include "jet/GuardedJetSource.h"
-#include "jet/JetTableSource.h"
+#include "store/ForeignJetFile.h"
 #include "store/JetFileAdvice.h"
 #include "store/SchemaVersion.h"
 #include "store/TextSearchSchema.h"
@@ -18,33 +17,12 @@
 
 namespace docreg::tool {
 
-namespace {
-
-/// An old Jet file that holds none of the program's registers is another program's database, not one to convert.
-DatabaseError recogniseForeignJetFile(const DatabaseError& error) {
-    if (error.kind() != DatabaseErrorKind::NotADatabase || error.notADatabaseReason() != NotADatabaseReason::JetFile)
-        return error;
-    std::vector<std::string> tables;
-    try {
-        tables = GuardedJetSource(error.path(), jetReaderCommand(), JetTableSource::kDefaultJet3Encoding).tableNames();
-    } catch (const std::exception&) {
-        // A file the reader cannot make out stays an old file to convert: its import says what is wrong with it.
-        return error;
-    }
-    if (holdsRegisters(tables))
-        return error;
-    return DatabaseError::notADatabase(error.path(), NotADatabaseReason::OtherProgram,
-                                       "'" + error.path() +
-                                           "' is a Jet database of another program: it holds none "
-                                           "of docreg's registers.");
-}
-
-} // namespace
-
 std::string failureText(const std::exception& error) {
     auto* databaseError = dynamic_cast<const DatabaseError*>(&error);
+    // A file the reader cannot make out stays an old file to convert: its import says what is wrong with it.
     if (databaseError && databaseError->kind() == DatabaseErrorKind::NotADatabase &&
-        databaseError->notADatabaseReason() == NotADatabaseReason::JetFile)
+        (databaseError->notADatabaseReason() == NotADatabaseReason::JetFile ||
+         databaseError->notADatabaseReason() == NotADatabaseReason::JetFileUnread))
         return jetFileAdvice(databaseError->path());
     if (std::string advice = databaseError ? foreignDatabaseAdvice(*databaseError) : ""; !advice.empty())
         return advice;
@@ -63,7 +41,7 @@ std::unique_ptr<Connection> openDatabase(const std::string& connectionString) {
         return openConnection(connectionString);
     } catch (const DatabaseError& e) {
         if (!serverAskedForPassword(e))
-            throw recogniseForeignJetFile(recogniseJetFile(e));
+            throw recogniseForeignJetFile(recogniseJetFile(e), jetReaderCommand());
         std::optional<std::string> typed = askPasswordOnTerminal(connectionString);
         if (!typed)
             throw;

@@ -10,8 +10,6 @@
 namespace docreg::tool {
 namespace {
 
-constexpr const char* kCommandName = "jet-reader";
-
 struct JetReaderOptions {
     std::string file;
     std::string encoding;
@@ -21,7 +19,8 @@ struct JetReaderOptions {
 
 CommandRunner addJetReaderCommand(CLI::App& tool) {
     auto options = std::make_shared<JetReaderOptions>();
-    CLI::App* command = tool.add_subcommand(kCommandName, "Reads a Jet file for import (started by the tool itself)");
+    CLI::App* command =
+        tool.add_subcommand(kJetReaderCommandName, "Reads a Jet file for import (started by the tool itself)");
     command->group("");
     command->add_option("FILE", options->file)->required();
     command->add_option("ENCODING", options->encoding)->required();
@@ -30,7 +29,7 @@ CommandRunner addJetReaderCommand(CLI::App& tool) {
 
 std::vector<std::string> jetReaderCommand() {
     // The running program itself, even when its file has been replaced since it started.
-    return {"/proc/self/exe", kCommandName};
+    return {"/proc/self/exe", kJetReaderCommandName};
 }
 
 } // namespace docreg::tool

@@ -64,12 +64,19 @@ std::string permissionDeniedText(const DatabaseError& error) {
            "). Введённое осталось в форме: отмените правку или попросите администратора дать вам эту роль.";
 }
 
-std::string jetFileText(const std::string& path) {
+/// The advice to convert an old file of the program; `unread`, where its tables could not be listed, says why.
+std::string jetFileText(const std::string& path, const std::string& unread = {}) {
     JetConversion conversion = jetConversion(path);
-    return "Файл «" + path +
-           "» — база данных старого формата (Microsoft Jet), такую программа не открывает. Преобразуйте его один "
-           "раз командой\n    " +
-           conversion.command + "\nи укажите новый файл в options.ini:\n    " + conversion.optionsLine;
+    std::string what =
+        "Файл «" + path + "» — база данных старого формата (Microsoft Jet), такую программа не открывает.";
+    std::string convert = "Преобразуйте его один раз командой";
+    if (!unread.empty()) {
+        what += " Прочитать список её таблиц не удалось (" + unread +
+                "), поэтому неизвестно, база ли это данной программы или другой.";
+        convert = "Если это база этой программы, преобразуйте её один раз командой (она скажет, что не так с файлом)";
+    }
+    return what + " " + convert + "\n    " + conversion.command + "\nи укажите новый файл в options.ini:\n    " +
+           conversion.optionsLine;
 }
 
 std::string databaseErrorText(const DatabaseError& error) {
@@ -91,6 +98,8 @@ std::string databaseErrorText(const DatabaseError& error) {
     case DatabaseErrorKind::NotADatabase:
         if (error.notADatabaseReason() == NotADatabaseReason::JetFile)
             return jetFileText(error.path());
+        if (error.notADatabaseReason() == NotADatabaseReason::JetFileUnread)
+            return jetFileText(error.path(), error.what());
         if (std::string advice = foreignDatabaseAdvice(error); !advice.empty())
             return advice;
         break;

@@ -114,7 +114,8 @@ TEST_P(ErrorKindTest, EachRefusalCarriesItsKindAndData) {
          "",
          0,
          docs,
-         NotADatabaseReason::JetFile},
+         // Its tables unread: a data module without a reader of old files cannot tell whose it is.
+         NotADatabaseReason::JetFileUnread},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

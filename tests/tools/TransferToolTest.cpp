@@ -152,13 +152,21 @@ TEST(TransferTool, TheProgramAndTheToolNameTheCommandThatConvertsAnOldJetFile) {
     TempDir dir;
     WorkingDirectory cwd(dir.path());
     std::filesystem::copy_file(kFixtures / "DateTestDatabase.mdb", "docs.mdb");
-    TDM dm;
-    DatabaseError refusal = thrownError([&] { dm.DataModuleCreate(); });
     std::string old = (dir.path() / "docs.mdb").string();
     std::string converted = (dir.path() / "docs.sqlite").string();
-    EXPECT_EQ(refusal.kind(), DatabaseErrorKind::NotADatabase);
-    EXPECT_EQ(refusal.notADatabaseReason(), NotADatabaseReason::JetFile);
-    EXPECT_EQ(refusal.path(), old);
+    // The data module tells the old file by its signature, and by its tables where it has the tool to list them.
+    const std::pair<std::vector<std::string>, NotADatabaseReason> readers[] = {
+        {{}, NotADatabaseReason::JetFileUnread},
+        {{DOCREG_DB_TOOL, "jet-reader"}, NotADatabaseReason::OtherProgram},
+    };
+    for (const auto& [reader, reason] : readers) {
+        TDM dm;
+        dm.ADOConnection1.setJetReader(reader);
+        DatabaseError refusal = thrownError([&] { dm.DataModuleCreate(); });
+        EXPECT_EQ(refusal.kind(), DatabaseErrorKind::NotADatabase);
+        EXPECT_EQ(refusal.notADatabaseReason(), reason);
+        EXPECT_EQ(refusal.path(), old);
+    }
 
     // The tool reads what the old file holds: none of the registers, so it is another program's database.
     for (const std::vector<std::string>& command :

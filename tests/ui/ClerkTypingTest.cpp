@@ -257,6 +257,7 @@ protected:
         navigator = Form1->DBNavigator1;
         subject = columnOf(grid, "tema");
         medium = columnOf(grid, "TypeNosit");
+        number = columnOf(grid, "number");
         column = subject;
         auto rows = seat->query("SELECT tema, id_type_1 FROM vhod ORDER BY number");
         while (rows->next())
@@ -387,11 +388,13 @@ protected:
             pending = {};
             return;
         case 1:
-        case 2: // type into the subject, or choose a medium
+        case 2: // type into the subject, choose a medium, or type digits on the number
             if (column == subject) {
                 typeSubject();
             } else if (column == medium) {
                 chooseMedium();
+            } else if (column == number) {
+                typeOnNumber();
             } else {
                 log += QStringLiteral(" Esc");
                 escape();
@@ -414,7 +417,7 @@ protected:
             log += QStringLiteral(" Esc");
             escape();
             return;
-        case 5: { // a click on another cell, in the subject or the medium, or on another row's indicator
+        case 5: { // a click on another cell, in the subject, the medium or the number, or on another row's indicator
             int target = clerk->pick(displayRows());
             if (target != row && clerk->chance(20)) {
                 log += QStringLiteral(" indicator %1").arg(target);
@@ -422,7 +425,7 @@ protected:
                 moveTo(target);
                 return;
             }
-            int clicked = clerk->chance(70) ? subject : medium;
+            int clicked = clerk->chance(60) ? subject : clerk->chance(70) ? medium : number;
             bool currentCell = target == row && clicked == column;
             // A real click on the cell being edited lands in its editor, or beside it on the cell's grid line.
             if (currentCell && editing.editorOpen) {
@@ -470,11 +473,20 @@ protected:
         }
     }
 
+    /// Digits on the number, which takes no typing: nothing changes, and the row stays where it is.
+    void typeOnNumber() {
+        QString digits = QString::number(1 + clerk->pick(kExtraDocuments));
+        log += QStringLiteral(" type «%1»").arg(digits);
+        clerk->type(digits);
+    }
+
     void typeOrChoose() {
         if (column == subject)
             typeSubject();
-        else
+        else if (column == medium)
             chooseMedium();
+        else
+            typeOnNumber();
     }
 
     void escape() {
@@ -489,6 +501,7 @@ protected:
 
     int subject = 0;
     int medium = 0;
+    int number = 0;
     int column = 0;
     Document pending; ///< the row in edit as it now stands
     std::vector<Document> documents;

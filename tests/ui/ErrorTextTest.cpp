@@ -54,6 +54,14 @@ TEST(ErrorText, SaysEachKindWithItsData) {
          "Преобразуйте его один раз командой\n    docreg-db import \"/srv/office/docs.mdb\" "
          "\"/srv/office/docs.sqlite\"\nи укажите новый файл в options.ini:\n    ConnectionString=Provider=SQLite;Data "
          "Source=/srv/office/docs.sqlite"},
+        {"a Jet file whose tables could not be listed",
+         DatabaseError::notADatabase("/srv/office/docs.mdb", NotADatabaseReason::JetFileUnread,
+                                     "the reader crashed (Segmentation fault)"),
+         "Файл «/srv/office/docs.mdb» — база данных старого формата (Microsoft Jet), такую программа не открывает. "
+         "Прочитать список её таблиц не удалось (the reader crashed (Segmentation fault)), поэтому неизвестно, база "
+         "ли это данной программы или другой. Если это база этой программы, преобразуйте её один раз командой (она "
+         "скажет, что не так с файлом)\n    docreg-db import \"/srv/office/docs.mdb\" \"/srv/office/docs.sqlite\"\nи "
+         "укажите новый файл в options.ini:\n    ConnectionString=Provider=SQLite;Data Source=/srv/office/docs.sqlite"},
         {"another file that is no database",
          DatabaseError::notADatabase("/srv/office/docs.mdb", NotADatabaseReason::OtherContent,
                                      "/srv/office/docs.mdb: file is not a database"),

@@ -57,6 +57,17 @@ TEST_F(GridTypingTest, TypingRightAfterAClickOnTheCurrentCellGoesIntoThatCell) {
     EXPECT_EQ(databaseText("SELECT tema FROM vhod WHERE number = 2"), "Второй");
 }
 
+TEST_F(GridTypingTest, TypingOnACellThatTakesNoTypingLeavesTheCurrentRowWhereItIs) {
+    // The number is the database's to give; the view's search by first letters would go to document 4, then 42.
+    int number = columnOf(grid, "number");
+    clickCell(grid, 2, number);
+    typeIntoFocus(QStringLiteral("42"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->currentIndex(), grid->model()->index(2, number));
+    EXPECT_EQ(DM->ADOTableVhod.displayCurrentRow(), 2);
+    EXPECT_EQ(DM->ADOTableVhod.state(), DatasetState::Browse);
+}
+
 TEST_F(GridTypingTest, KeysThatAreNoTypingGiveUpTheEditorAClickOnTheCurrentCellWasToOpen) {
     int subject = columnOf(grid, "tema");
     clickCell(grid, 0, subject);

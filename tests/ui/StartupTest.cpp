@@ -2,12 +2,15 @@
 #include "tests/ui/UiFixture.h"
 
 #include "db/SqliteConnection.h"
+#include "jet/JetFrames.h"
 #include "store/Unit3.h"
 #include "ui/DBGrid.h"
 #include "ui/DBNavigator.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit4.h"
+
+#include <gmock/gmock.h>
 
 #include <QAction>
 #include <QCoreApplication>
@@ -74,27 +77,112 @@ TEST(StartupWithoutDatabase, ShowsOneErrorBoxThenTheMainWindowWithEmptyGrids) {
         EXPECT_FALSE(Form1->DBNavigator1->button(static_cast<DBNavigator::Button>(i))->isEnabled()) << i;
 }
 
-TEST(StartupOnAJetFile, TheErrorBoxSaysInRussianWhatTheFileIsAndGivesTheCommandThatConvertsIt) {
-    BoxRecorder boxes;
-    TempDir folder;
-    WorkingDirectory cwd(folder.path());
-    // What the program recognises an old Jet file by: its signature.
+/// PATH names only `folder` until destroyed, so that the program finds the reader of old files there or nowhere.
+class SearchPath {
+public:
+    explicit SearchPath(const std::filesystem::path& folder) : previous_(qgetenv("PATH")) {
+        qputenv("PATH", QByteArray::fromStdString(folder.string()));
+    }
+    ~SearchPath() { qputenv("PATH", previous_); }
+    SearchPath(const SearchPath&) = delete;
+    SearchPath& operator=(const SearchPath&) = delete;
+
+private:
+    QByteArray previous_;
+};
+
+/// What the program recognises an old Jet file by: its signature, and nothing a reader could make out after it.
+void writeJetSignature(const std::filesystem::path& file) {
     std::string header(4, '\0');
     header += "Standard Jet DB";
-    std::ofstream("docs.mdb", std::ios::binary) << header << std::string(2000, '\0');
-    Program program;
+    std::ofstream(file, std::ios::binary) << header << std::string(2000, '\0');
+}
 
-    const std::string old = (folder.path() / "docs.mdb").string();
-    const std::string converted = (folder.path() / "docs.sqlite").string();
-    ASSERT_EQ(boxes.errors().size(), 1u);
-    EXPECT_EQ(boxes.errors()[0].toStdString(),
-              "Файл «" + old +
-                  "» — база данных старого формата (Microsoft Jet), такую программа не открывает. Преобразуйте "
-                  "его один раз командой\n    docreg-db import \"" +
-                  old + "\" \"" + converted +
-                  "\"\nи укажите новый файл в options.ini:\n    "
-                  "ConnectionString=Provider=SQLite;Data Source=" +
-                  converted);
+/// A docreg-db in `folder` whose reader lists the one table `table`, as the reader does for an old file of the
+/// program (no such Jet file can be made here: libmdb only reads them).
+void writeReaderListing(const std::filesystem::path& folder, const std::string& table) {
+    JetFrameWriter catalog(JetFrameType::Catalog);
+    catalog.addString("Jet 4");
+    catalog.addCount(1);
+    catalog.addString(table);
+    catalog.addInteger(0);
+    catalog.addCount(0);
+    std::ofstream(folder / "catalog", std::ios::binary) << catalog.frame();
+    const std::filesystem::path tool = folder / "docreg-db";
+    std::ofstream(tool) << "#!/bin/sh\n/bin/cat '" << (folder / "catalog").string()
+                        << "' >&3\n/bin/cat <&3 >/dev/null\n";
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+}
+
+TEST(StartupOnAJetFile, TheErrorBoxTellsAnOldFileOfTheProgramToConvertFromAnotherProgramsByItsTables) {
+    const std::filesystem::path fixtures = DOCREG_JET_FIXTURES;
+    const std::filesystem::path realTool = std::filesystem::path(DOCREG_DB_TOOL).parent_path();
+    TempDir readers;
+    const std::filesystem::path listingRegisters = readers.path() / "registers";
+    const std::filesystem::path none = readers.path() / "none";
+    std::filesystem::create_directories(listingRegisters);
+    std::filesystem::create_directories(none);
+    writeReaderListing(listingRegisters, "vhod");
+    auto copyOf = [](const std::filesystem::path& fixture) {
+        return [fixture](const std::filesystem::path& file) { std::filesystem::copy_file(fixture, file); };
+    };
+    enum class Told { AnotherProgram, Convert, CannotTell };
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make;
+        std::filesystem::path readerFolder;
+        Told told;
+        const char* why = ""; ///< CannotTell: what the box says went wrong
+    };
+    const Case cases[] = {
+        {"another program's Jet 3 file", copyOf(fixtures / "nwind.mdb"), realTool, Told::AnotherProgram},
+        {"another program's Jet 4 file", copyOf(fixtures / "DateTestDatabase.mdb"), realTool, Told::AnotherProgram},
+        {"an old file of the program", writeJetSignature, listingRegisters, Told::Convert},
+        {"a damaged old file", writeJetSignature, realTool, Told::CannotTell, "cannot be read"},
+        {"no reader installed", copyOf(fixtures / "nwind.mdb"), none, Told::CannotTell, "docreg-db is not installed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BoxRecorder boxes;
+        TempDir folder;
+        WorkingDirectory cwd(folder.path());
+        SearchPath path(c.readerFolder);
+        const std::filesystem::path file = folder.path() / "docs.mdb";
+        c.make(file);
+        const auto before = std::filesystem::last_write_time(file);
+        Program program;
+
+        ASSERT_EQ(boxes.errors().size(), 1u);
+        const std::string text = boxes.errors()[0].toStdString();
+        const std::string old = file.string();
+        const std::string converted = (folder.path() / "docs.sqlite").string();
+        const std::string convert = "docreg-db import \"" + old + "\" \"" + converted +
+                                    "\"\nи укажите новый файл в options.ini:\n    "
+                                    "ConnectionString=Provider=SQLite;Data Source=" +
+                                    converted;
+        switch (c.told) {
+        case Told::AnotherProgram:
+            EXPECT_EQ(text, "«" + old +
+                                "» — база данных другой программы, а не этой: в ней нет журналов входящих и исходящих "
+                                "документов. Программа такую базу не открывает и ничего в ней не меняет. Укажите в "
+                                "options.ini (строка ConnectionString) базу данных этой программы, а если её ещё нет, "
+                                "создайте новую командой docreg-db create.");
+            break;
+        case Told::Convert:
+            EXPECT_EQ(text, "Файл «" + old +
+                                "» — база данных старого формата (Microsoft Jet), такую программа не открывает. "
+                                "Преобразуйте его один раз командой\n    " +
+                                convert);
+            break;
+        case Told::CannotTell:
+            EXPECT_THAT(text, ::testing::StartsWith("Файл «" + old + "» — база данных старого формата"));
+            EXPECT_THAT(text, ::testing::HasSubstr("Прочитать список её таблиц не удалось"));
+            EXPECT_THAT(text, ::testing::HasSubstr(c.why));
+            EXPECT_THAT(text, ::testing::EndsWith(convert));
+            break;
+        }
+        EXPECT_EQ(std::filesystem::last_write_time(file), before);
+    }
 }
 
 TEST(StartupOnAForeignFile, TheErrorBoxSaysTheFileIsNoDatabaseOfTheProgramAndWhatToDo) {
