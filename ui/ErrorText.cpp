@@ -64,15 +64,16 @@ std::string permissionDeniedText(const DatabaseError& error) {
            "). Введённое осталось в форме: отмените правку или попросите администратора дать вам эту роль.";
 }
 
-/// The advice to convert an old file of the program; `unread`, where its tables could not be listed, says why.
-std::string jetFileText(const std::string& path, const std::string& unread = {}) {
+/// The advice to convert an old file of the program; `unread` where its tables could not be listed. The reader's
+/// own reason is English, for the terminal: the window names the two causes a clerk can act on instead.
+std::string jetFileText(const std::string& path, bool unread = false) {
     JetConversion conversion = jetConversion(path);
     std::string what =
         "Файл «" + path + "» — база данных старого формата (Microsoft Jet), такую программа не открывает.";
     std::string convert = "Преобразуйте его один раз командой";
-    if (!unread.empty()) {
-        what += " Прочитать список её таблиц не удалось (" + unread +
-                "), поэтому неизвестно, база ли это данной программы или другой.";
+    if (unread) {
+        what += " Прочитать список её таблиц не удалось (файл повреждён, или рядом с программой нет утилиты "
+                "docreg-db, которая читает такие файлы), поэтому неизвестно, база ли это данной программы или другой.";
         convert = "Если это база этой программы, преобразуйте её один раз командой (она скажет, что не так с файлом)";
     }
     return what + " " + convert + "\n    " + conversion.command + "\nи укажите новый файл в options.ini:\n    " +
@@ -99,7 +100,7 @@ std::string databaseErrorText(const DatabaseError& error) {
         if (error.notADatabaseReason() == NotADatabaseReason::JetFile)
             return jetFileText(error.path());
         if (error.notADatabaseReason() == NotADatabaseReason::JetFileUnread)
-            return jetFileText(error.path(), error.what());
+            return jetFileText(error.path(), true);
         if (std::string advice = foreignDatabaseAdvice(error); !advice.empty())
             return advice;
         break;

@@ -58,8 +58,9 @@ TEST(ErrorText, SaysEachKindWithItsData) {
          DatabaseError::notADatabase("/srv/office/docs.mdb", NotADatabaseReason::JetFileUnread,
                                      "the reader crashed (Segmentation fault)"),
          "Файл «/srv/office/docs.mdb» — база данных старого формата (Microsoft Jet), такую программа не открывает. "
-         "Прочитать список её таблиц не удалось (the reader crashed (Segmentation fault)), поэтому неизвестно, база "
-         "ли это данной программы или другой. Если это база этой программы, преобразуйте её один раз командой (она "
+         "Прочитать список её таблиц не удалось (файл повреждён, или рядом с программой нет утилиты docreg-db, "
+         "которая читает такие файлы), поэтому неизвестно, база ли это данной программы или другой. Если это база этой "
+         "программы, преобразуйте её один раз командой (она "
          "скажет, что не так с файлом)\n    docreg-db import \"/srv/office/docs.mdb\" \"/srv/office/docs.sqlite\"\nи "
          "укажите новый файл в options.ini:\n    ConnectionString=Provider=SQLite;Data Source=/srv/office/docs.sqlite"},
         {"another file that is no database",

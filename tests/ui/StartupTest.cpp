@@ -132,14 +132,13 @@ TEST(StartupOnAJetFile, TheErrorBoxTellsAnOldFileOfTheProgramToConvertFromAnothe
         std::function<void(const std::filesystem::path&)> make;
         std::filesystem::path readerFolder;
         Told told;
-        const char* why = ""; ///< CannotTell: what the box says went wrong
     };
     const Case cases[] = {
         {"another program's Jet 3 file", copyOf(fixtures / "nwind.mdb"), realTool, Told::AnotherProgram},
         {"another program's Jet 4 file", copyOf(fixtures / "DateTestDatabase.mdb"), realTool, Told::AnotherProgram},
         {"an old file of the program", writeJetSignature, listingRegisters, Told::Convert},
-        {"a damaged old file", writeJetSignature, realTool, Told::CannotTell, "cannot be read"},
-        {"no reader installed", copyOf(fixtures / "nwind.mdb"), none, Told::CannotTell, "docreg-db is not installed"},
+        {"a damaged old file", writeJetSignature, realTool, Told::CannotTell},
+        {"no reader installed", copyOf(fixtures / "nwind.mdb"), none, Told::CannotTell},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -177,7 +176,7 @@ TEST(StartupOnAJetFile, TheErrorBoxTellsAnOldFileOfTheProgramToConvertFromAnothe
         case Told::CannotTell:
             EXPECT_THAT(text, ::testing::StartsWith("Файл «" + old + "» — база данных старого формата"));
             EXPECT_THAT(text, ::testing::HasSubstr("Прочитать список её таблиц не удалось"));
-            EXPECT_THAT(text, ::testing::HasSubstr(c.why));
+            EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr("reader")));
             EXPECT_THAT(text, ::testing::EndsWith(convert));
             break;
         }
