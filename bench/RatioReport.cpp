@@ -25,6 +25,7 @@ std::vector<Target> targets() {
         {"ExportAtMillion", "RawSqliteRead", 5, "XLSX under 5x a raw read"},
         {"XlsxWriterAlone", "RawSqliteRead", 0, "the workbook writer alone, rows from memory"},
         {"ExportCsvAtMillion", "RawSqliteRead", 1.5, "CSV under 1.5x a raw read"},
+        {"ExportRowsAlone", "RawSqliteRead", 0, "the export's rows read alone, the floor under the CSV"},
         {"BackupAtMillion", "RawSqliteRead", 0, "docreg-db backup's copy and check"},
     };
     for (const char* engine : {"SQLite", "PostgreSQL"}) {

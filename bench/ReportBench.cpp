@@ -180,11 +180,31 @@ void ExportCsvAtMillion(benchmark::State& state) {
     exportRegister(state, false);
 }
 
+/// The export's rows read into blocks and dropped, as the CSV writer reads them: the floor under ExportCsvAtMillion,
+/// whose lines are made and written on threads of their own meanwhile.
+void ExportRowsAlone(benchmark::State& state) {
+    constexpr size_t kBlockRows = 4096;
+    SqliteConnection connection(database().file());
+    int64_t rows = 0;
+    for (auto _ : state) {
+        Report report = registerExport(connection, RegisterSide::incoming(), false);
+        RowBlock block;
+        rows = 0;
+        for (size_t read = kBlockRows; read == kBlockRows;) {
+            read = report.rows->nextRows(block, report.columns, kBlockRows);
+            rows += static_cast<int64_t>(read);
+        }
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+
 BENCHMARK(OverdueReportAtMillion)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(LoadReportAtMillion)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(ExportAtMillion)->Unit(benchmark::kMillisecond);
 BENCHMARK(XlsxWriterAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(ExportCsvAtMillion)->Unit(benchmark::kMillisecond);
+BENCHMARK(ExportRowsAlone)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace docreg

@@ -28,6 +28,18 @@ public:
     virtual bool isNull(int column) const = 0;
     virtual int64_t integerAt(int column) const = 0;
     virtual std::string_view textAt(int column) const = 0;
+    /// integerAt, or nothing for NULL, in one look at the cell: for readers of a million cells.
+    virtual std::optional<int64_t> integerOrNull(int column) const {
+        if (isNull(column))
+            return std::nullopt;
+        return integerAt(column);
+    }
+    /// textAt, or nothing for NULL, in one look at the cell.
+    virtual std::optional<std::string_view> textOrNull(int column) const {
+        if (isNull(column))
+            return std::nullopt;
+        return textAt(column);
+    }
 };
 
 /// A table column as the engine describes it.

@@ -109,6 +109,36 @@ std::string_view SqliteResultSet::textAt(int column) const {
     return text;
 }
 
+// The cell's value is taken once, and its type and contents from it: each sqlite3_column_ call looks the column up
+// anew, which in a read of a million rows costs as much as the read itself. The connection is used by one thread at
+// a time, which is all that such a value asks.
+std::optional<int64_t> SqliteResultSet::integerOrNull(int column) const {
+    if (!statement_)
+        return ResultSet::integerOrNull(column);
+    sqlite3_value* value = sqlite3_column_value(statement_->get(), column);
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+        return sqlite3_value_int64(value);
+    case SQLITE_NULL:
+        return std::nullopt;
+    default:
+        return integerAt(column);
+    }
+}
+
+std::optional<std::string_view> SqliteResultSet::textOrNull(int column) const {
+    if (!statement_)
+        return ResultSet::textOrNull(column);
+    sqlite3_value* value = sqlite3_column_value(statement_->get(), column);
+    if (sqlite3_value_type(value) == SQLITE_NULL)
+        return std::nullopt;
+    // A blob of no bytes has no text pointer: an empty text, as textAt gives it.
+    auto text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    if (!text)
+        return std::string_view();
+    return std::string_view(text, static_cast<size_t>(sqlite3_value_bytes(value)));
+}
+
 void SqliteResultSet::bufferRest() {
     if (!statement_)
         return;

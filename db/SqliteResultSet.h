@@ -30,6 +30,8 @@ public:
     bool isNull(int column) const override;
     int64_t integerAt(int column) const override;
     std::string_view textAt(int column) const override;
+    std::optional<int64_t> integerOrNull(int column) const override;
+    std::optional<std::string_view> textOrNull(int column) const override;
 
     /// Reads every remaining row into memory and ends the statement.
     void bufferRest();

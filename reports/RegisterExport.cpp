@@ -10,15 +10,45 @@ namespace docreg {
 namespace {
 
 /// A reference list's names by key, read once for the whole export: a list a user picks from is short, and a lookup
-/// in memory costs a register of a million documents far less than a join per list on every row.
-using NamesByKey = std::unordered_map<int64_t, std::string>;
+/// in memory costs a register of a million documents far less than a join per list on every row. Its keys are
+/// counters from 1, so a name stands at its key in a vector; a key beyond kDenseKeys goes to a map.
+class NamesByKey {
+public:
+    void add(int64_t key, std::string name) {
+        if (key < 0 || key >= kDenseKeys) {
+            sparse_.emplace(key, names_.size());
+        } else {
+            if (static_cast<size_t>(key) >= dense_.size())
+                dense_.resize(static_cast<size_t>(key) + 1, kNone);
+            dense_[static_cast<size_t>(key)] = static_cast<int32_t>(names_.size());
+        }
+        names_.push_back(std::move(name));
+    }
+    /// The entry's name, or null for a key of no entry.
+    const std::string* find(int64_t key) const {
+        if (key >= 0 && key < kDenseKeys) {
+            if (static_cast<size_t>(key) >= dense_.size() || dense_[static_cast<size_t>(key)] == kNone)
+                return nullptr;
+            return &names_[static_cast<size_t>(dense_[static_cast<size_t>(key)])];
+        }
+        auto sparse = sparse_.find(key);
+        return sparse == sparse_.end() ? nullptr : &names_[sparse->second];
+    }
+
+private:
+    static constexpr int64_t kDenseKeys = 1 << 16;
+    static constexpr int32_t kNone = -1;
+    std::vector<std::string> names_;
+    std::vector<int32_t> dense_;
+    std::unordered_map<int64_t, size_t> sparse_;
+};
 
 NamesByKey namesOf(Connection& connection, const std::string& table, const std::string& nameColumn) {
     NamesByKey names;
     auto result = connection.query("SELECT number, " + nameColumn + " FROM " + table);
     while (result->next())
         if (!result->isNull(0) && !result->isNull(1))
-            names.emplace(result->integerAt(0), result->textAt(1));
+            names.add(result->integerAt(0), std::string(result->textAt(1)));
     return names;
 }
 
@@ -58,6 +88,14 @@ public:
     }
     /// The last added source moved to the place of the first card's column.
     void moveLastTo(size_t position) { std::rotate(sources_.begin() + position, sources_.end() - 1, sources_.end()); }
+    /// Selects 1 where the columns of every source from `first` on are NULL, else 0; returns its query column.
+    int addAllNullFrom(size_t first) {
+        std::string allNull;
+        for (size_t i = first; i < sources_.size(); ++i)
+            allNull +=
+                (allNull.empty() ? "" : " AND ") + selects_[static_cast<size_t>(sources_[i].queryColumn)] + " IS NULL";
+        return selectColumn("CASE WHEN " + allNull + " THEN 1 ELSE 0 END");
+    }
 
     const std::string& selectList() const { return selectList_; }
     std::vector<ExportSource> takeSources() { return std::move(sources_); }
@@ -68,6 +106,7 @@ private:
         if (!selectList_.empty())
             selectList_ += ", ";
         selectList_ += select;
+        selects_.push_back(select);
         return selected_++;
     }
     const NamesByKey& namesFor(const LookupColumnDef& lookup) {
@@ -82,6 +121,7 @@ private:
 
     Connection& connection_;
     std::string selectList_;
+    std::vector<std::string> selects_;
     int selected_ = 0;
     std::vector<ExportSource> sources_;
     std::vector<std::string> namesKeys_;
@@ -97,12 +137,78 @@ const LookupColumnDef& lookupOf(const TableDef& table, std::string_view keyColum
 /// Rows read a page at a time, each page the documents after the last one read.
 class PagedRows final : public ReportRows {
 public:
+    /// `cardsEmptyColumn` is the query's column that is 1 where the sources from `firstCardSource` on are all NULL.
     PagedRows(Connection& connection, std::string pageQuery, int64_t pageRows, std::vector<ExportSource> sources,
-              std::vector<std::unique_ptr<NamesByKey>> names)
+              std::vector<std::unique_ptr<NamesByKey>> names, size_t firstCardSource, int cardsEmptyColumn)
         : connection_(connection), pageQuery_(std::move(pageQuery)), pageRows_(pageRows), sources_(std::move(sources)),
-          names_(std::move(names)) {}
+          names_(std::move(names)), firstCardSource_(firstCardSource), cardsEmptyColumn_(cardsEmptyColumn) {}
 
     bool next(std::vector<Value>& row) override {
+        if (!nextDocument())
+            return false;
+        ResultSet& result = *page_;
+        lastNumber_ = result.integerAt(kNumberColumn);
+        // Each cell refilled in place: the texts of the row before lend their memory.
+        row.resize(sources_.size());
+        const size_t looked = cardLooked(result);
+        for (size_t i = 0; i < looked; ++i) {
+            const ExportSource& source = sources_[i];
+            if (source.names)
+                readName(result, source, row[i]);
+            else
+                readReportCell(result, source.queryColumn, source.kind, row[i]);
+        }
+        std::fill(row.begin() + static_cast<std::ptrdiff_t>(looked), row.end(), Value());
+        return true;
+    }
+
+    /// The cells straight from the result: a date as its stored text, read as a date by the writer.
+    size_t nextRows(RowBlock& block, const std::vector<ReportColumn>&, size_t rows) override {
+        block.clear(sources_.size());
+        size_t read = 0;
+        for (; read < rows && nextDocument(); ++read) {
+            const ResultSet& result = *page_;
+            const size_t looked = cardLooked(result);
+            for (size_t i = 0; i < looked; ++i) {
+                const ExportSource& source = sources_[i];
+                if (source.names) {
+                    addName(result, source, block);
+                } else if (source.kind == ReportCellKind::Integer) {
+                    auto integer = result.integerOrNull(source.queryColumn);
+                    if (!integer) {
+                        block.addNull();
+                        continue;
+                    }
+                    block.addInteger(*integer);
+                    if (source.queryColumn == kNumberColumn)
+                        lastNumber_ = *integer;
+                } else if (auto text = result.textOrNull(source.queryColumn)) {
+                    if (source.kind == ReportCellKind::Date)
+                        block.addStoredDate(*text);
+                    else
+                        block.addText(*text);
+                } else {
+                    block.addNull();
+                }
+            }
+            for (size_t i = looked; i < sources_.size(); ++i)
+                block.addNull();
+        }
+        return read;
+    }
+
+private:
+    static constexpr int kNumberColumn = 0;
+
+    /// The sources to read of the current row: the card's of a document whose card is empty, as many are, are not
+    /// looked at one by one.
+    size_t cardLooked(const ResultSet& result) const {
+        return result.integerOrNull(cardsEmptyColumn_) == 1 ? firstCardSource_ : sources_.size();
+    }
+
+    /// Moves to the next document, reading the next page after the last number read when this one is done; false
+    /// after the last.
+    bool nextDocument() {
         if (!page_ || !page_->next()) {
             if (page_ && rowsInPage_ < pageRows_)
                 return false;
@@ -112,33 +218,27 @@ public:
                 return false;
         }
         ++rowsInPage_;
-        ResultSet& result = *page_;
-        lastNumber_ = result.integerAt(kNumberColumn);
-        // Each cell refilled in place: the texts of the row before lend their memory.
-        row.resize(sources_.size());
-        for (size_t i = 0; i < sources_.size(); ++i) {
-            const ExportSource& source = sources_[i];
-            if (source.names)
-                readName(result, source, row[i]);
-            else
-                readReportCell(result, source.queryColumn, source.kind, row[i]);
-        }
         return true;
     }
 
-private:
-    static constexpr int kNumberColumn = 0;
+    static void addName(const ResultSet& result, const ExportSource& source, RowBlock& block) {
+        auto key = result.integerOrNull(source.queryColumn);
+        const std::string* name = key ? source.names->find(*key) : nullptr;
+        if (name)
+            block.addText(*name);
+        else
+            block.addNull();
+    }
 
     static void readName(ResultSet& result, const ExportSource& source, Value& cell) {
         if (result.isNull(source.queryColumn)) {
             cell = Value();
             return;
         }
-        auto name = source.names->find(result.integerAt(source.queryColumn));
-        if (name == source.names->end())
-            cell = Value();
+        if (const std::string* name = source.names->find(result.integerAt(source.queryColumn)))
+            cell.assignText(*name);
         else
-            cell.assignText(name->second);
+            cell = Value();
     }
 
     Connection& connection_;
@@ -146,6 +246,8 @@ private:
     int64_t pageRows_;
     std::vector<ExportSource> sources_;
     std::vector<std::unique_ptr<NamesByKey>> names_;
+    size_t firstCardSource_;
+    int cardsEmptyColumn_;
     std::unique_ptr<ResultSet> page_;
     int64_t rowsInPage_ = 0;
     int64_t lastNumber_ = 0;
@@ -211,6 +313,7 @@ Report registerExport(Connection& connection, const RegisterSide& side, bool not
         }
     }
 
+    const int cardsEmptyColumn = plan.addAllNullFrom(firstCardColumn);
     std::string sql = "SELECT " + plan.selectList();
     sql += incoming ? " FROM vhod d" : " FROM vihod d LEFT JOIN vhod r ON r.number = d.id_vhod";
     sql += " WHERE d.number > ?";
@@ -218,7 +321,7 @@ Report registerExport(Connection& connection, const RegisterSide& side, bool not
         sql += " AND d.IsDo IS NOT TRUE";
     sql += " ORDER BY d.number LIMIT ?";
     report.rows = std::make_unique<PagedRows>(connection, std::move(sql), std::max<int64_t>(pageRows, 1),
-                                              plan.takeSources(), plan.takeNames());
+                                              plan.takeSources(), plan.takeNames(), firstCardColumn, cardsEmptyColumn);
     return report;
 }
 

@@ -99,11 +99,19 @@ std::string reportCellText(const Value& cell, ReportCellKind kind, const DateFor
     return text;
 }
 
+namespace {
+
+void appendInteger(std::string& out, int64_t value) {
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
+
+} // namespace
+
 void appendReportCellText(std::string& out, const Value& cell, ReportCellKind kind, const DateFormat& dates) {
     if (cell.isInteger()) {
-        char digits[24];
-        auto end = std::to_chars(digits, digits + sizeof digits, cell.asInteger()).ptr;
-        out.append(digits, end);
+        appendInteger(out, cell.asInteger());
         return;
     }
     if (!cell.isText())
@@ -114,6 +122,44 @@ void appendReportCellText(std::string& out, const Value& cell, ReportCellKind ki
             return;
         }
     out += cell.asText();
+}
+
+void appendBlockCellText(std::string& out, const BlockCell& cell, const DateFormat& dates) {
+    switch (cell.type) {
+    case BlockCellType::Null:
+        return;
+    case BlockCellType::Integer:
+        appendInteger(out, cell.integer);
+        return;
+    case BlockCellType::Text:
+        out += cell.text;
+        return;
+    case BlockCellType::Date:
+        if (auto date = DateTime::parse(cell.text))
+            dates.append(out, *date);
+        return;
+    }
+}
+
+size_t ReportRows::nextRows(RowBlock& block, const std::vector<ReportColumn>& columns, size_t rows) {
+    block.clear(columns.size());
+    std::vector<Value> row;
+    size_t read = 0;
+    for (; read < rows && next(row); ++read) {
+        for (size_t i = 0; i < row.size(); ++i) {
+            const Value& cell = row[i];
+            if (cell.isInteger())
+                block.addInteger(cell.asInteger());
+            else if (!cell.isText())
+                block.addNull();
+            // A date cell's text that is no date shows as it is.
+            else if (columns[i].kind == ReportCellKind::Date && DateTime::parse(cell.asText()))
+                block.addStoredDate(cell.asText());
+            else
+                block.addText(cell.asText());
+        }
+    }
+    return read;
 }
 
 void readReportCell(ResultSet& result, int column, ReportCellKind kind, Value& cell) {

@@ -5,6 +5,7 @@
 #include "db/DateTime.h"
 #include "db/Value.h"
 #include "reports/DateFormat.h"
+#include "reports/RowBlock.h"
 
 #include <functional>
 #include <memory>
@@ -36,6 +37,11 @@ public:
     virtual ~ReportRows() = default;
     /// Makes `row` the next row, one cell per column (NULL for an empty one); false after the last row.
     virtual bool next(std::vector<Value>& row) = 0;
+    /// Clears `block` and fills it with up to `rows` next rows, their cells as next() gives them and shown as
+    /// appendReportCellText shows them in `columns`; returns the number of rows. Fewer than `rows` once the last row
+    /// is read, and then no more calls, as after next() gave false. By default from next(); a reader of a million rows
+    /// does it without a Value per cell.
+    virtual size_t nextRows(RowBlock& block, const std::vector<ReportColumn>& columns, size_t rows);
 };
 
 /// Its rows read from the connection the report was made on, which must outlive it.
@@ -75,6 +81,9 @@ std::unique_ptr<ReportRows> queryRows(std::unique_ptr<ResultSet> result,
 std::string reportCellText(const Value& cell, ReportCellKind kind, const DateFormat& dates);
 /// The same, appended to `out`: for writers of a million cells.
 void appendReportCellText(std::string& out, const Value& cell, ReportCellKind kind, const DateFormat& dates);
+
+/// A block's cell as text, as appendReportCellText writes the cell it was read from.
+void appendBlockCellText(std::string& out, const BlockCell& cell, const DateFormat& dates);
 
 /// A stored date-time read from a result: normalized ISO text, or NULL when empty or not a date.
 Value dateCell(ResultSet& result, int column);

@@ -1,6 +1,7 @@
 // CSV fields, quoting and lines.
 #include "sheets/CsvWriter.h"
 
+#include "sheets/BlockPipeline.h"
 #include "sheets/OutputFile.h"
 
 #include <cerrno>
@@ -15,8 +16,12 @@ constexpr char kSeparator = ';';
 constexpr const char* kLineEnd = "\r\n";
 constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 constexpr size_t kWriteBuffer = 1 << 20;
-// Lines gathered into pieces of this size before the stream takes them, one call instead of one a row.
-constexpr size_t kLinesPiece = 1 << 16;
+// Rows read at a time; their lines go to the stream in one piece, about 650 KB for a register's 22 columns. Smaller
+// blocks cost more hand-overs than they save.
+constexpr size_t kBlockRows = 4096;
+// The lines of a block take less time to make and write than its rows to read, and a second thread beside the reader
+// slowed it more than it helped.
+constexpr int kFormattingThreads = 1;
 
 constexpr char kQuotedBy[] = {kSeparator, '"', '\r', '\n', '\0'};
 
@@ -29,7 +34,7 @@ bool needsQuotes(std::string_view text) {
     return false;
 }
 
-/// Quotes the field at the end of the line being built, from `start`, where it must be.
+/// Quotes the field at the end of the text being built, from `start`, where it must be.
 void appendField(std::string& line, size_t start) {
     std::string_view field(line.data() + start, line.size() - start);
     if (!needsQuotes(field))
@@ -57,25 +62,32 @@ int64_t writeCsv(Report& report, std::ostream& out) {
         appendField(line, start);
     }
     out << line << kLineEnd;
+
+    const DateFormat& dates = report.dates;
+    BlockPipeline pipeline(
+        kFormattingThreads,
+        [&dates](const RowBlock& block, std::string& lines) {
+            RowBlock::Reader cells(block);
+            for (size_t row = 0; row < block.rows(); ++row) {
+                for (size_t i = 0; i < block.columns(); ++i) {
+                    if (i)
+                        lines += kSeparator;
+                    size_t start = lines.size();
+                    appendBlockCellText(lines, cells.next(), dates);
+                    appendField(lines, start);
+                }
+                lines += kLineEnd;
+            }
+        },
+        [&out](const std::string& lines) { out.write(lines.data(), static_cast<std::streamsize>(lines.size())); });
     int64_t rows = 0;
-    std::vector<Value> row;
-    line.clear();
-    while (report.rows->next(row)) {
-        for (size_t i = 0; i < row.size(); ++i) {
-            if (i)
-                line += kSeparator;
-            size_t start = line.size();
-            appendReportCellText(line, row[i], report.columns[i].kind, report.dates);
-            appendField(line, start);
-        }
-        line += kLineEnd;
-        ++rows;
-        if (line.size() >= kLinesPiece) {
-            out.write(line.data(), static_cast<std::streamsize>(line.size()));
-            line.clear();
-        }
+    for (size_t read = kBlockRows; read == kBlockRows;) {
+        read = report.rows->nextRows(pipeline.emptyBlock(), report.columns, kBlockRows);
+        if (read > 0)
+            pipeline.hand();
+        rows += static_cast<int64_t>(read);
     }
-    out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    pipeline.finish();
     return rows;
 }
 

@@ -22,6 +22,12 @@ public:
         progress_.count();
         return rows_->next(row);
     }
+    // A block of rows at a time, as the CSV writer reads them, so that its rows keep their fast way.
+    size_t nextRows(RowBlock& block, const std::vector<ReportColumn>& columns, size_t rows) override {
+        size_t read = rows_->nextRows(block, columns, rows);
+        progress_.count(static_cast<int64_t>(read));
+        return read;
+    }
 
 private:
     std::unique_ptr<ReportRows> rows_;
@@ -37,8 +43,10 @@ WriteProgress::WriteProgress(QString title, QString label, int64_t total, int sh
 
 WriteProgress::~WriteProgress() = default;
 
-void WriteProgress::count() {
-    if (++counted_ % kRowsBetweenLooks == 0)
+void WriteProgress::count(int64_t rows) {
+    const int64_t before = counted_;
+    counted_ += rows;
+    if (counted_ / kRowsBetweenLooks != before / kRowsBetweenLooks)
         look();
 }
 

@@ -33,7 +33,8 @@ public:
     WriteProgress(const WriteProgress&) = delete;
     WriteProgress& operator=(const WriteProgress&) = delete;
 
-    void count();
+    /// Counts `rows` more.
+    void count(int64_t rows = 1);
 
 private:
     void look();
