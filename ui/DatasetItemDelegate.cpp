@@ -118,6 +118,9 @@ bool DatasetItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, 
 
 void DatasetItemDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
+    // Only a decorated row has a background of its own, and a selected one beside it.
+    if (option->backgroundBrush.style() == Qt::NoBrush)
+        return;
     QVariant selected = index.data(DatasetTableModel::SelectedBackgroundRole);
     if (!selected.isValid())
         return;
