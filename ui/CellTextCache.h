@@ -41,7 +41,7 @@ private:
     };
     Laid* layOut(const QStyleOptionViewItem& cell, const QStyle* style);
 
-    /// About two screens of every grid's cells.
+    /// Some fifteen screens of a register grid's cells, so that the screens the clerk comes back to stay laid out.
     QCache<Key, Laid> laid_{4096};
     QFont font_;
     const QStyle* style_ = nullptr;
