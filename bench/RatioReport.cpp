@@ -54,6 +54,12 @@ std::vector<Target> targets() {
     list.push_back({"ScrollToEnd/SQLite", "RawSqliteRead", 0, "Ctrl+End after the start"});
     list.push_back({"ScrollToEnd/PostgreSQL", "RawLibpqRead", 0, "Ctrl+End after the start"});
     list.push_back({"WindowSaveAtMillion", "SingleUpdate/SQLite", 3, "the window's save under 3x one UPDATE"});
+    list.push_back({"WindowSaveAtMillion/PostgreSQL", "SingleUpdate/PostgreSQL", 3,
+                    "the window's save on the server under 3x one UPDATE"});
+    list.push_back({"WindowMarkDoneAtMillion/PostgreSQL", "MarkDoneAtMillion/PostgreSQL", 4,
+                    "on the server under 4x its statements alone"});
+    list.push_back({"WindowAddAssignmentAtMillion/PostgreSQL", "AddAssignmentAtMillion/PostgreSQL", 4,
+                    "on the server under 4x its statements alone"});
     list.push_back({"WindowSaveAt4M", "WindowSaveAt100k", 1.2, "flat: within 1.2x from 100k to 4M"});
     list.push_back({"WindowSaveAtMillion", "WindowSaveAt100k", 0, "from 100k to 1M"});
     list.push_back({"WindowMarkDoneAtMillion", "MarkDoneAtMillion/SQLite", 4, "under 4x its statements alone"});

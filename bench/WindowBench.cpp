@@ -1,6 +1,7 @@
 // What the clerk does most, through the real main window drawn off screen: a save, "<<" and "Выполнено" with the
 // grids repainted after them, and Ctrl+End and a new document right after the start, on registers of 100,000,
-// 1,000,000 and (with DOCREG_BENCH_4M=1) 4,000,000 documents.
+// 1,000,000 and (with DOCREG_BENCH_4M=1) 4,000,000 documents; the save, "<<" and "Выполнено" at a million on the
+// server too, next to one.
 #include "bench/WindowBench.h"
 
 #include "app/Program.h"
@@ -127,11 +128,11 @@ private:
 
 /// An edited subject saved with the navigator's post button: the UPDATE, the register's reopen, the grids and the
 /// detail repainted.
-void WindowSave(benchmark::State& state, int documents) {
-    BenchDatabase& database = BenchDatabase::sqliteOfSize(documents);
+void WindowSave(benchmark::State& state, BenchDatabase& (*registers)()) {
+    BenchDatabase& database = registers();
     Desk desk(database);
-    static std::map<int, Documents> perSize;
-    Documents& pick = perSize.try_emplace(documents, documents).first->second;
+    static std::map<BenchDatabase*, Documents> perDatabase;
+    Documents& pick = perDatabase.try_emplace(&database, database.documents()).first->second;
     bool repainted = true;
     for (auto _ : state) {
         state.PauseTiming();
@@ -147,10 +148,10 @@ void WindowSave(benchmark::State& state, int documents) {
 }
 
 /// A register action on a different document of the million each time.
-void WindowAction(benchmark::State& state, void (*action)()) {
-    Desk desk(BenchDatabase::sqlite());
-    static std::map<void (*)(), Documents> perAction;
-    Documents& pick = perAction.try_emplace(action, kDocuments).first->second;
+void WindowAction(benchmark::State& state, void (*action)(), BenchDatabase& (*registers)()) {
+    Desk desk(registers());
+    static std::map<std::pair<void (*)(), BenchDatabase& (*)()>, Documents> perAction;
+    Documents& pick = perAction.try_emplace({action, registers}, kDocuments).first->second;
     bool repainted = true;
     for (auto _ : state) {
         state.PauseTiming();
@@ -227,8 +228,14 @@ void registerWindowBenchmarks() {
     std::vector<std::pair<std::string, int>> sizes = {{"At100k", 100'000}, {"AtMillion", kDocuments}};
     if (BenchDatabase::fourMillionWanted())
         sizes.push_back({"At4M", 4'000'000});
+    using Registers = BenchDatabase& (*)();
+    const std::map<int, Registers> sqliteOfSize = {
+        {100'000, []() -> BenchDatabase& { return BenchDatabase::sqliteOfSize(100'000); }},
+        {kDocuments, []() -> BenchDatabase& { return BenchDatabase::sqlite(); }},
+        {4'000'000, []() -> BenchDatabase& { return BenchDatabase::sqliteOfSize(4'000'000); }},
+    };
     for (const auto& [suffix, documents] : sizes) {
-        benchmark::RegisterBenchmark(("WindowSave" + suffix).c_str(), WindowSave, documents)
+        benchmark::RegisterBenchmark(("WindowSave" + suffix).c_str(), WindowSave, sqliteOfSize.at(documents))
             ->Unit(benchmark::kMillisecond)
             ->MinTime(0.5);
         benchmark::RegisterBenchmark(("WindowCtrlEnd" + suffix).c_str(), WindowCtrlEnd, documents)
@@ -240,12 +247,23 @@ void registerWindowBenchmarks() {
             ->Unit(benchmark::kMillisecond)
             ->Iterations(kStarts);
     }
-    benchmark::RegisterBenchmark("WindowMarkDoneAtMillion", WindowAction, markDone)
-        ->Unit(benchmark::kMillisecond)
-        ->MinTime(0.5);
-    benchmark::RegisterBenchmark("WindowAddAssignmentAtMillion", WindowAction, addAssignment)
-        ->Unit(benchmark::kMillisecond)
-        ->MinTime(0.5);
+    // The SQLite lines keep the plain names the targets know them by.
+    std::vector<std::pair<std::string, Registers>> engines = {{"", &BenchDatabase::sqlite}};
+    if (BenchDatabase::serverAtHand()) {
+        benchmark::RegisterBenchmark("WindowSaveAtMillion/PostgreSQL", WindowSave, &BenchDatabase::postgres)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.5);
+        engines.push_back({"/PostgreSQL", &BenchDatabase::postgres});
+    }
+    for (const auto& [suffix, registers] : engines) {
+        benchmark::RegisterBenchmark(("WindowMarkDoneAtMillion" + suffix).c_str(), WindowAction, markDone, registers)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.5);
+        benchmark::RegisterBenchmark(("WindowAddAssignmentAtMillion" + suffix).c_str(), WindowAction, addAssignment,
+                                     registers)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.5);
+    }
 }
 
 } // namespace docreg

@@ -10,12 +10,37 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QToolTip>
 
 namespace docreg {
 
 DatasetItemDelegate::DatasetItemDelegate(DatasetTableModel& model, QObject* parent)
     : QStyledItemDelegate(parent), model_(model) {}
+
+void DatasetItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    const QWidget* widget = cell.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    if (!CellTextCache::handles(cell)) {
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+        return;
+    }
+    // The style's own steps for such a cell: the background, then the text in the colour of the cell's state.
+    painter->save();
+    painter->setClipRect(cell.rect);
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &cell, painter, widget);
+    if (!cell.text.isEmpty()) {
+        QPalette::ColorGroup group = !(cell.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                     : cell.state & QStyle::State_Active   ? QPalette::Normal
+                                                                           : QPalette::Inactive;
+        bool selected = cell.state & QStyle::State_Selected;
+        painter->setPen(cell.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        texts_.draw(painter, cell, style);
+    }
+    painter->restore();
+}
 
 QWidget* DatasetItemDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                            const QModelIndex& index) const {
@@ -93,6 +118,9 @@ bool DatasetItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, 
 
 void DatasetItemDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
+    // Only a decorated row has a background of its own, and a selected one beside it.
+    if (option->backgroundBrush.style() == Qt::NoBrush)
+        return;
     QVariant selected = index.data(DatasetTableModel::SelectedBackgroundRole);
     if (!selected.isValid())
         return;

@@ -1,6 +1,9 @@
 // The in-place editors of a dataset grid (a drop-down for lookup cells, a length-limited line for text cells, each
-// within its cell), the selected look of a decorated row, and the whole text of a cell too narrow for it.
+// within its cell), the cells' paint, the selected look of a decorated row, and the whole text of a cell too narrow
+// for it.
 #pragma once
+
+#include "ui/CellTextCache.h"
 
 #include <QStyledItemDelegate>
 
@@ -13,6 +16,8 @@ class DatasetItemDelegate : public QStyledItemDelegate {
 public:
     DatasetItemDelegate(DatasetTableModel& model, QObject* parent = nullptr);
 
+    /// Paints as the style does, with the texts of plain cells laid out once (see CellTextCache).
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     /// A lookup editor stores the chosen key; the choice is written as soon as it is made.
@@ -34,6 +39,7 @@ protected:
 
 private:
     DatasetTableModel& model_;
+    mutable CellTextCache texts_;
 };
 
 } // namespace docreg

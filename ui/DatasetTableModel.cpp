@@ -214,10 +214,23 @@ int DatasetTableModel::columnCount(const QModelIndex& parent) const {
 
 QVariant DatasetTableModel::data(const QModelIndex& index, int role) const {
     try {
-        return cellData(index, role);
+        DecorationOnce decoration;
+        return cellData(index, role, decoration);
     } catch (const std::exception& e) {
         reportReadFailure(errorText(e));
         return {};
+    }
+}
+
+void DatasetTableModel::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const {
+    try {
+        DecorationOnce decoration;
+        for (QModelRoleData& roleData : roleDataSpan)
+            roleData.setData(cellData(index, roleData.role(), decoration));
+    } catch (const std::exception& e) {
+        reportReadFailure(errorText(e));
+        for (QModelRoleData& roleData : roleDataSpan)
+            roleData.clearData();
     }
 }
 
@@ -232,7 +245,7 @@ void DatasetTableModel::reportReadFailure(const QString& message) const {
     });
 }
 
-QVariant DatasetTableModel::cellData(const QModelIndex& index, int role) const {
+QVariant DatasetTableModel::cellData(const QModelIndex& index, int role, DecorationOnce& decoration) const {
     if (!index.isValid() || index.row() >= rows_ || !active())
         return {};
     auto field = fieldIndex(index.column());
@@ -259,21 +272,25 @@ QVariant DatasetTableModel::cellData(const QModelIndex& index, int role) const {
             if (!text.isEmpty())
                 tips << text;
         }
-        if (auto decoration = decorator_ ? decorator_(data, index.row()) : std::nullopt)
-            tips << decoration->toolTip;
+        if (!decoration)
+            decoration = decorator_ ? decorator_(data, index.row()) : std::nullopt;
+        if (*decoration)
+            tips << (*decoration)->toolTip;
         return tips.isEmpty() ? QVariant() : QVariant(tips.join(QLatin1Char('\n')));
     }
     case Qt::ForegroundRole:
     case Qt::BackgroundRole:
     case SelectedBackgroundRole: {
-        auto decoration = decorator_ ? decorator_(data, index.row()) : std::nullopt;
         if (!decoration)
+            decoration = decorator_ ? decorator_(data, index.row()) : std::nullopt;
+        const std::optional<RowDecoration>& row = *decoration;
+        if (!row)
             return {};
         if (role == Qt::ForegroundRole)
-            return decoration->text;
+            return row->text;
         if (role == Qt::BackgroundRole)
-            return decoration->background;
-        return decoration->selectedBackground;
+            return row->background;
+        return row->selectedBackground;
     }
     case LookupKeyRole: {
         auto key = data.lookupKeyField(*field);

@@ -86,6 +86,9 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    /// An item delegate asks for all its roles at once: the cell's field and its row's decoration are found once
+    /// for them.
+    void multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     /// Edits the dataset's current row: puts it into edit and sets the field. An error shows in the error box
@@ -93,7 +96,9 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
 private:
-    QVariant cellData(const QModelIndex& index, int role) const;
+    /// A row's decoration, decided at its first use by one request for a cell's roles.
+    using DecorationOnce = std::optional<std::optional<RowDecoration>>;
+    QVariant cellData(const QModelIndex& index, int role, DecorationOnce& decoration) const;
     /// A value that could not be read (a page of a register) shows empty, and its error in the error box, once.
     void reportReadFailure(const QString& message) const;
     void onDatasetEvent(DatasetEvent event);
