@@ -136,10 +136,9 @@ void Dataset::open() {
             shown_.rebuild();
         shown_.setCurrent(shown_.empty() ? -1 : 0);
     } catch (const std::exception&) {
-        // Closed it stays, and says so again: the navigator offers to open it anew.
+        // Closed it stays; the navigator offers to open it anew.
         state_ = DatasetState::Inactive;
         openFailed_ = true;
-        notifyListeners(DatasetEvent::Closed);
         throw;
     }
     openFailed_ = false;

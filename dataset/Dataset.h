@@ -121,7 +121,7 @@ public:
     void close();
     bool active() const { return state_ != DatasetState::Inactive; }
     /// Whether the last open failed (a read cancelled or refused, a connection lost): the dataset is closed, and
-    /// opening it again reads it anew.
+    /// opening it again reads it anew. No event says so beyond the Closed of the close before the open.
     bool openFailed() const { return openFailed_; }
     DatasetState state() const { return state_; }
     /// Whether the edit or insert buffer holds a change.

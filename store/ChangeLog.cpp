@@ -22,8 +22,11 @@ Result ChangeLog::readLog(Read read) {
     } catch (const DatabaseError& error) {
         // A log that was there and is not now: the database was replaced by a copy made before it. Where the
         // connection takes no statement after the failure, the failure stands as it is; so does a wait that was
-        // cancelled or given up, or a lost connection, which another statement would only meet again.
-        if (error.kind() != DatabaseErrorKind::Failure || !takesStatementsAfterFailure() || hasChangeLog(connection_))
+        // cancelled or given up, which another statement would only begin again.
+        const DatabaseErrorKind kind = error.kind();
+        bool waitEnded = kind == DatabaseErrorKind::Cancelled || kind == DatabaseErrorKind::LockWait ||
+                         kind == DatabaseErrorKind::StatementTimeout;
+        if (waitEnded || !takesStatementsAfterFailure() || hasChangeLog(connection_))
             throw;
         return Result();
     }

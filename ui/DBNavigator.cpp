@@ -64,8 +64,12 @@ void DBNavigator::placeFocusMarker() {
 }
 
 void DBNavigator::click(Button which) {
-    if (buttons_[which]->isEnabled())
-        guard([&] { act(which); });
+    if (!buttons_[which]->isEnabled())
+        return;
+    guard([&] { act(which); });
+    // An open that failed (a reopen after a save, or by Refresh) tells the listeners nothing more than the close
+    // before it: the buttons are set for what the action left.
+    updateButtons();
 }
 
 void DBNavigator::act(Button which) {
