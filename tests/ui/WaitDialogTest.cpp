@@ -69,6 +69,25 @@ private:
     std::optional<std::chrono::milliseconds> cancelAfter_;
 };
 
+/// Runs `act` with «Отмена» pressed 0.2 s after the wait's dialog shows, and checks that the dialog showed about half a
+/// second in, saying it waits for `cause`, and that «Отмена» ended the wait at once, the dialog going with it.
+void expectWaitShownAndCancelled(const std::string& what, WaitCause cause, const std::function<void()>& act) {
+    WaitDialogWatch watch(std::chrono::milliseconds(200));
+    const auto start = Clock::now();
+    act();
+    const auto end = Clock::now();
+
+    ASSERT_TRUE(watch.shownAt) << "no dialog while the " << what << " waited";
+    EXPECT_GE(secondsBetween(start, *watch.shownAt), 0.45);
+    EXPECT_LT(secondsBetween(start, *watch.shownAt), 1.0);
+    EXPECT_EQ(watch.label, WaitProgressDialog::waitText(cause));
+    ASSERT_TRUE(watch.cancelledAt);
+    EXPECT_LT(secondsBetween(*watch.cancelledAt, end), 0.5) << "«Отмена» ends the wait at once";
+    std::printf("the dialog showed %.3f s into the %s, which ended %.3f s after «Отмена»\n",
+                secondsBetween(start, *watch.shownAt), what.c_str(), secondsBetween(*watch.cancelledAt, end));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the dialog goes with the wait";
+}
+
 class WaitDialogTest : public DeskTest {
 protected:
     void typeSubject(const QString& subject) {
@@ -97,20 +116,7 @@ TEST_P(WaitDialogTest, ASaveWaitingForAnotherDeskShowsTheDialogAfterHalfASecondA
     typeSubject(QStringLiteral("Тема при ожидании"));
     holdDocument(number);
 
-    WaitDialogWatch watch(std::chrono::milliseconds(200));
-    const auto start = Clock::now();
-    clickPost();
-    const auto end = Clock::now();
-
-    ASSERT_TRUE(watch.shownAt) << "no dialog while the save waited";
-    EXPECT_GE(secondsBetween(start, *watch.shownAt), 0.45);
-    EXPECT_LT(secondsBetween(start, *watch.shownAt), 1.0);
-    EXPECT_EQ(watch.label, WaitProgressDialog::waitText(lockWaitCause()));
-    ASSERT_TRUE(watch.cancelledAt);
-    EXPECT_LT(secondsBetween(*watch.cancelledAt, end), 0.5) << "«Отмена» ends the wait at once";
-    std::printf("the dialog showed %.3f s into the save; the save ended %.3f s after «Отмена»\n",
-                secondsBetween(start, *watch.shownAt), secondsBetween(*watch.cancelledAt, end));
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the dialog goes with the wait";
+    ASSERT_NO_FATAL_FAILURE(expectWaitShownAndCancelled("save", lockWaitCause(), [this] { clickPost(); }));
 
     ASSERT_EQ(boxes.errors().size(), 1u);
     EXPECT_EQ(boxes.errors()[0], QStringLiteral("Ожидание отменено. Ничего не сохранено; введённое вами осталось в "
@@ -218,20 +224,7 @@ TEST_P(WaitingActionTest, TheDialogShowsAfterHalfASecondOtmenaEndsTheWaitKeeping
     action.prepare(*this);
     hold(action);
 
-    WaitDialogWatch watch(std::chrono::milliseconds(200));
-    const auto start = Clock::now();
-    action.act(*this);
-    const auto end = Clock::now();
-
-    ASSERT_TRUE(watch.shownAt) << "no dialog while the action waited";
-    EXPECT_GE(secondsBetween(start, *watch.shownAt), 0.45);
-    EXPECT_LT(secondsBetween(start, *watch.shownAt), 1.0);
-    EXPECT_EQ(watch.label, WaitProgressDialog::waitText(waitCause()));
-    ASSERT_TRUE(watch.cancelledAt);
-    EXPECT_LT(secondsBetween(*watch.cancelledAt, end), 0.5) << "«Отмена» ends the wait at once";
-    std::printf("%s: the dialog showed %.3f s into the action, which ended %.3f s after «Отмена»\n",
-                action.name.c_str(), secondsBetween(start, *watch.shownAt), secondsBetween(*watch.cancelledAt, end));
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the dialog goes with the wait";
+    ASSERT_NO_FATAL_FAILURE(expectWaitShownAndCancelled(action.name, waitCause(), [&] { action.act(*this); }));
     EXPECT_EQ(boxes.errors(), std::vector<QString>{kCancelledText})
         << boxes.errors().size()
         << " boxes, the first: " << (boxes.errors().empty() ? std::string() : boxes.errors()[0].toStdString());
