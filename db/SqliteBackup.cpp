@@ -165,13 +165,27 @@ std::string readUnderReadLock(sqlite3* from, const std::filesystem::path& source
     return bytes;
 }
 
+/// Written a piece at a time, each sent to the disk while the next is written and waited for before the one after:
+/// the whole file left for the final sync would make the disk's queue so long that the desks' own syncs of their
+/// saves wait behind it.
+constexpr size_t kWrittenPiece = size_t(8) << 20;
+
 void writeFile(const std::filesystem::path& target, const std::string& bytes) {
     int out = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     bool written = out >= 0;
     for (size_t done = 0; written && done < bytes.size();) {
-        ssize_t put = ::write(out, bytes.data() + done, bytes.size() - done);
+        const size_t piece = std::min(kWrittenPiece, bytes.size() - done);
+        ssize_t put = ::write(out, bytes.data() + done, piece);
         written = put > 0;
-        done += written ? static_cast<size_t>(put) : 0;
+        if (!written)
+            break;
+        // The piece before this one is waited for; this one is only started. A write that fails is reported by the
+        // sync of the whole file that follows.
+        if (done >= kWrittenPiece)
+            ::sync_file_range(out, static_cast<off_t>(done - kWrittenPiece), static_cast<off_t>(kWrittenPiece),
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        ::sync_file_range(out, static_cast<off_t>(done), put, SYNC_FILE_RANGE_WRITE);
+        done += static_cast<size_t>(put);
     }
     int error = errno;
     if (out >= 0)
