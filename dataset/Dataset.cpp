@@ -112,28 +112,36 @@ void Dataset::open() {
         return;
     if (!reader_.connection())
         throw DatabaseError(name_ + ": the dataset has no connection");
-    fields_.prepare(*reader_.connection(), reader_.table(), name_);
-    int detailField = -1;
-    if (masterLink_) {
-        auto link = findField(masterLink_->detailField());
-        if (!link || fields_.def(*link).isLookup)
-            throw DatabaseError(name_ + ": the master link names no field '" + masterLink_->detailField() + "'");
-        detailField = *link;
+    try {
+        fields_.prepare(*reader_.connection(), reader_.table(), name_);
+        int detailField = -1;
+        if (masterLink_) {
+            auto link = findField(masterLink_->detailField());
+            if (!link || fields_.def(*link).isLookup)
+                throw DatabaseError(name_ + ": the master link names no field '" + masterLink_->detailField() + "'");
+            detailField = *link;
+        }
+        shown_.setDetailField(detailField);
+        shown_.compileFilter();
+        reader_.chooseHeldColumns(masterLink_ != nullptr, detailField, shown_.filter());
+        bool patched = reopenFromChanges();
+        if (!patched && !reader_.readFirstPage(masterLink_ != nullptr, shown_.filter().has_value()))
+            reader_.load(masterLink_.get());
+        // The first page is read with the rest, so that what shows first is what the database held at the open; a
+        // page read later shows its rows as they are then.
+        reader_.rows().readPageOf(0);
+        state_ = DatasetState::Browse;
+        ++openCount_;
+        if (!patched)
+            shown_.rebuild();
+        shown_.setCurrent(shown_.empty() ? -1 : 0);
+    } catch (const std::exception&) {
+        // Closed it stays; the navigator offers to open it anew.
+        state_ = DatasetState::Inactive;
+        openFailed_ = true;
+        throw;
     }
-    shown_.setDetailField(detailField);
-    shown_.compileFilter();
-    reader_.chooseHeldColumns(masterLink_ != nullptr, detailField, shown_.filter());
-    bool patched = reopenFromChanges();
-    if (!patched && !reader_.readFirstPage(masterLink_ != nullptr, shown_.filter().has_value()))
-        reader_.load(masterLink_.get());
-    // The first page is read with the rest, so that what shows first is what the database held at the open; a
-    // page read later shows its rows as they are then.
-    reader_.rows().readPageOf(0);
-    state_ = DatasetState::Browse;
-    ++openCount_;
-    if (!patched)
-        shown_.rebuild();
-    shown_.setCurrent(shown_.empty() ? -1 : 0);
+    openFailed_ = false;
     notifyListeners(DatasetEvent::Opened);
 }
 
@@ -234,7 +242,14 @@ void Dataset::followMaster(DatasetEvent event) {
     if (!wholesale && (event == DatasetEvent::RowChanged || masterLink_->masterKey() == reader_.linkKey()))
         return;
     finishEditing();
-    reader_.load(masterLink_.get());
+    try {
+        reader_.load(masterLink_.get());
+    } catch (const DatabaseError&) {
+        // No rows rather than those of the master row before, which the window would show as this one's.
+        reader_.forgetLinkedRows();
+        showFromFirstRow();
+        throw;
+    }
     showFromFirstRow();
 }
 

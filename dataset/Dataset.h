@@ -120,6 +120,9 @@ public:
     void open();
     void close();
     bool active() const { return state_ != DatasetState::Inactive; }
+    /// Whether the last open failed (a read cancelled or refused, a connection lost): the dataset is closed, and
+    /// opening it again reads it anew. No event says so beyond the Closed of the close before the open.
+    bool openFailed() const { return openFailed_; }
     DatasetState state() const { return state_; }
     /// Whether the edit or insert buffer holds a change.
     bool modified() const;
@@ -289,6 +292,7 @@ private:
     std::unique_ptr<MasterLink> masterLink_;
 
     DatasetState state_ = DatasetState::Inactive;
+    bool openFailed_ = false;
     unsigned openCount_ = 0; ///< how often the dataset has opened, to tell when a post reopened it
 
     std::vector<RowUse> rowUses_;

@@ -119,6 +119,12 @@ void TableReader::load(const MasterLink* link) {
     noteAllRead();
 }
 
+void TableReader::forgetLinkedRows() {
+    rows_.clear();
+    linkKey_ = Value();
+    deferredKeys_.clear();
+}
+
 void TableReader::explainUnreadableValue(const ResultSet& rows) const {
     for (size_t column = 0; column < fieldOfHeldColumn_.size(); ++column) {
         const FieldDef& def = fields_.def(fieldOfHeldColumn_[column]);

@@ -57,6 +57,9 @@ public:
 
     /// Reads the rows whole: those of the master's current row through `link`, or all when null.
     void load(const MasterLink* link);
+    /// Drops the rows read for a master row, after the read for another failed: they are not the rows of the row now
+    /// current. The next move of the master reads again.
+    void forgetLinkedRows();
     /// At an open: the row count and the first page alone; false when the rows must be read whole (rows not held
     /// in part, a master link or a filter).
     bool readFirstPage(bool linked, bool filtered);

@@ -23,8 +23,8 @@ public:
     /// How long the waits that begin from now on last at most.
     void setTimeout(std::chrono::milliseconds timeout) { timeoutMs_ = static_cast<int>(timeout.count()); }
 
-    /// Called after every step of a statement on `db`: ends the wait its observer heard of, if any, and tells
-    /// whether the observer cancelled it (the step then failed as busy).
+    /// Called after every step or preparation of a statement on `db`: ends the wait its observer heard of, if any,
+    /// and tells whether the observer cancelled it (the step or preparation then failed as busy).
     static bool endAfterStep(sqlite3* db);
 
 private:

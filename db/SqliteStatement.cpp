@@ -20,12 +20,23 @@ void throwSqliteError(sqlite3* db) {
     throw sqliteError(db);
 }
 
+sqlite3_stmt* prepareSqliteStatement(sqlite3* db, std::string_view sql, unsigned flags) {
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), flags, &statement, nullptr);
+    bool cancelled = SqliteBusyWait::endAfterStep(db);
+    if (rc == SQLITE_OK)
+        return statement;
+    if (cancelled)
+        throw DatabaseError::waitCancelled(true, "The wait for the database file's lock was cancelled");
+    throwSqliteError(db);
+}
+
 SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql, SqliteStatementCache* cache)
     : db_(db), cache_(cache), sql_(sql) {
     if (cache)
         stmt_ = cache->take(db, sql);
-    else if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK)
-        throwSqliteError(db);
+    else
+        stmt_ = prepareSqliteStatement(db, sql, 0);
 }
 
 SqliteStatement::~SqliteStatement() {

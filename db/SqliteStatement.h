@@ -18,6 +18,9 @@ class SqliteStatementCache;
 /// The connection's last error, in SQLite's own words, as a DatabaseError: DiskFailure for any I/O error.
 DatabaseError sqliteError(sqlite3* db);
 [[noreturn]] void throwSqliteError(sqlite3* db);
+/// Prepares `sql` (`flags` as sqlite3_prepare_v3 takes them). Preparing may wait for another connection's lock
+/// (to read the schema, or a virtual table's settings); a wait the observer cancelled fails as Cancelled.
+sqlite3_stmt* prepareSqliteStatement(sqlite3* db, std::string_view sql, unsigned flags);
 
 /// One statement, from the connection's cache and back to it when done; without a cache, its own.
 class SqliteStatement {

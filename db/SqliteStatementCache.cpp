@@ -17,11 +17,7 @@ sqlite3_stmt* SqliteStatementCache::take(sqlite3* db, std::string_view sql) {
             idle_.erase(it);
             return statement;
         }
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement,
-                           nullptr) != SQLITE_OK)
-        throwSqliteError(db);
-    return statement;
+    return prepareSqliteStatement(db, sql, SQLITE_PREPARE_PERSISTENT);
 }
 
 void SqliteStatementCache::give(std::string_view sql, sqlite3_stmt* statement) {

@@ -19,10 +19,14 @@ template <typename Result, typename Read>
 Result ChangeLog::readLog(Read read) {
     try {
         return read();
-    } catch (const DatabaseError&) {
+    } catch (const DatabaseError& error) {
         // A log that was there and is not now: the database was replaced by a copy made before it. Where the
-        // connection takes no statement after the failure, the failure stands as it is.
-        if (!takesStatementsAfterFailure() || hasChangeLog(connection_))
+        // connection takes no statement after the failure, the failure stands as it is; so does a wait that was
+        // cancelled or given up, which another statement would only begin again.
+        const DatabaseErrorKind kind = error.kind();
+        bool waitEnded = kind == DatabaseErrorKind::Cancelled || kind == DatabaseErrorKind::LockWait ||
+                         kind == DatabaseErrorKind::StatementTimeout;
+        if (waitEnded || !takesStatementsAfterFailure() || hasChangeLog(connection_))
             throw;
         return Result();
     }

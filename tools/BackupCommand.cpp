@@ -35,7 +35,12 @@ std::optional<std::string> sourceFile(const std::string& source) {
     return named.file;
 }
 
-std::vector<TableCount> backupFile(const std::string& source, const std::filesystem::path& file) {
+struct FileBackup {
+    std::vector<TableCount> counts;
+    SqliteBackupReport report;
+};
+
+FileBackup backupFile(const std::string& source, const std::filesystem::path& file) {
     std::error_code error;
     if (std::filesystem::exists(file, error))
         throw DatabaseError("'" + file.string() + "' already exists; it is left as it is.");
@@ -45,19 +50,19 @@ std::vector<TableCount> backupFile(const std::string& source, const std::filesys
     std::filesystem::path journal = output.temporary();
     journal += "-journal";
     RemovedOnInterrupt journalRemoved(journal);
-    backupSqliteFile(source, output.temporary());
-    std::vector<TableCount> counts;
+    FileBackup made{{}, backupSqliteFile(source, output.temporary())};
     {
         SqliteConnection copy(output.temporary());
-        counts = checkCopy(copy, file.string());
+        made.counts = checkCopy(copy, file.string());
     }
     if (std::filesystem::exists(file, error))
         throw DatabaseError("'" + file.string() + "' appeared while the copy was made; it is left as it is.");
     output.commit();
-    return counts;
+    return made;
 }
 
-void printCounts(const std::string& source, const std::string& file, const std::vector<TableCount>& counts) {
+void printBackup(const std::string& source, const std::string& file, const FileBackup& made) {
+    const std::vector<TableCount>& counts = made.counts;
     std::cout << "Backed up " << source << " into " << file << ", checked:\n";
     std::cout << "    " << std::left << std::setw(14) << "table" << std::right << std::setw(12) << "rows"
               << "\n";
@@ -65,6 +70,9 @@ void printCounts(const std::string& source, const std::string& file, const std::
         std::cout << "    " << std::left << std::setw(14) << count.table << std::right << std::setw(12) << count.target
                   << "\n";
     std::cout << "The copy is intact, and every register holds as many rows as it counts.\n";
+    std::cout << "Saves at other desks waited for the copy at most " << std::fixed << std::setprecision(1)
+              << static_cast<double>(made.report.longestLockHeld.count()) / 1000.0 << " ms at a time"
+              << (made.report.readWhole ? " (they saved so often that the file was read whole)" : "") << ".\n";
 }
 
 } // namespace
@@ -95,7 +103,7 @@ CommandRunner addBackupCommand(CLI::App& tool) {
         }
         return runReporting(
             [&] {
-                printCounts(*file, options->file, backupFile(*file, options->file));
+                printBackup(*file, options->file, backupFile(*file, options->file));
                 return 0;
             },
             {}, "Nothing was backed up: ");

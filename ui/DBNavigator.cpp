@@ -64,8 +64,12 @@ void DBNavigator::placeFocusMarker() {
 }
 
 void DBNavigator::click(Button which) {
-    if (buttons_[which]->isEnabled())
-        guard([&] { act(which); });
+    if (!buttons_[which]->isEnabled())
+        return;
+    guard([&] { act(which); });
+    // An open that failed (a reopen after a save, or by Refresh) tells the listeners nothing more than the close
+    // before it: the buttons are set for what the action left.
+    updateButtons();
 }
 
 void DBNavigator::act(Button which) {
@@ -98,7 +102,7 @@ void DBNavigator::act(Button which) {
     case Cancel:
         return data.cancel();
     case Refresh:
-        return data.refresh();
+        return data.active() ? data.refresh() : data.open();
     }
 }
 
@@ -111,6 +115,8 @@ void DBNavigator::updateButtons() {
     int row = active ? data->currentIndex() : -1;
     bool canGoUp = active && (state == DatasetState::Insert ? rows > 0 : row > 0);
     bool canGoDown = active && (state == DatasetState::Insert ? rows > 0 : row >= 0 && row < rows - 1);
+    // A register a failed read left closed can be read again.
+    bool reopenable = active || (data && data->openFailed());
     bool enabled[kButtonCount] = {
         canGoUp,                         // First
         canGoUp,                         // Prior
@@ -121,7 +127,7 @@ void DBNavigator::updateButtons() {
         active && !editing && rows > 0,  // Edit
         editing,                         // Post
         editing,                         // Cancel
-        active,                          // Refresh
+        reopenable,                      // Refresh
     };
     // What the data source does not let the user change stays disabled, saying why.
     DataSource::Changes allowed = link_.dataSource() ? link_.dataSource()->allowedChanges() : DataSource::Changes::All;

@@ -202,20 +202,17 @@ TEST_P(DatasetTest, DetailFollowsItsMasterRow) {
     EXPECT_EQ(tasks.recordCount(), 2);
 }
 
-TEST_P(DatasetTest, AFailedReloadLeavesTheDetailsRowsWithTheMasterKeyTheyWereReadFor) {
+TEST_P(DatasetTest, AFailedReloadLeavesTheDetailWithoutTheRowsOfTheMasterRowBefore) {
     openAll();
     Dataset& tasks = data.tasks;
     ASSERT_EQ(tasks.recordCount(), 2);
     other->execute("DROP TABLE task");
     EXPECT_THROW(data.letters.next(), DatabaseError) << "the tasks cannot follow the second letter";
 
-    EXPECT_EQ(tasks.recordCount(), 2);
-    for (int row = 0; row < tasks.recordCount(); ++row) {
-        tasks.moveTo(row);
-        EXPECT_EQ(tasks.fieldByName("letter").asInteger(), 1);
-    }
+    // A window would show them as the second letter's.
+    EXPECT_EQ(tasks.recordCount(), 0) << "none of the first letter's tasks";
     tasks.insert();
-    EXPECT_EQ(tasks.fieldByName("letter").asInteger(), 1) << "a new row joins the letter its rows are of";
+    EXPECT_TRUE(tasks.fieldByName("letter").isNull()) << "a new row joins no letter whose rows it was not read with";
     tasks.cancel();
 }
 

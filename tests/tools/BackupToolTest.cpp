@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <regex>
 #include <thread>
 
 namespace docreg::test {
@@ -178,12 +179,17 @@ TEST(BackupTool, DesksKeepSavingWhileABackupRuns) {
     RecordProperty("saves_beside_the_backup", static_cast<int>(beside.size()));
     RecordProperty("longest_save_beside_the_backup_ms", std::to_string(beside.back()));
     RecordProperty("longest_save_alone_ms", std::to_string(alone.back()));
+    std::smatch held;
+    const std::regex lockLine("waited for the copy at most ([0-9.]+) ms at a time");
+    ASSERT_TRUE(std::regex_search(backup.output, held, lockLine)) << backup.output;
+    RecordProperty("longest_lock_held_ms", held[1].str());
     std::cout << beside.size() << " saves while the backup ran: the longest " << beside.back() << " ms, the median "
               << beside[beside.size() / 2] << " ms; without a backup the longest " << alone.back() << " ms, the median "
-              << alone[alone.size() / 2] << " ms\n";
+              << alone[alone.size() / 2] << " ms; the backup held the file's read lock at most " << held[1]
+              << " ms at a time\n";
     // Far below the 5 s a save waits for the lock before it fails: the backup never holds the lock for long. Where the
-    // desks keep starting its steps afresh, it reads the file whole under the read lock, for as long as the system
-    // takes to read it, which a loaded machine stretches (the sanitizers slow the desks' own saves).
+    // desks keep starting its steps afresh, it reads the file whole under the read lock, for as long as copying it out
+    // of the system's cache takes, which a loaded machine stretches (the sanitizers slow the desks' own saves).
     EXPECT_LT(beside.back(), 1500.0);
 }
 

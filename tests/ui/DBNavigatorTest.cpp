@@ -51,6 +51,16 @@ TEST_F(DBNavigatorTest, EnablesTheButtonsTheDatasetsStateAllows) {
         {"inserting", [&] { vhod.insert(); }, "FPNLID-OCR"},
         {"cancelled", [&] { vhod.cancel(); }, "FP--IDE--R"},
         {"filtered to nothing", [&] { vhod.setFilterText("tema = 'Нет такого'"); }, "----I----R"},
+        {"a refresh whose read failed",
+         [&] {
+             seat->execute("ALTER TABLE vhod RENAME TO vhod_away");
+             QTest::mouseClick(navigator->button(B::Refresh), Qt::LeftButton);
+             seat->execute("ALTER TABLE vhod_away RENAME TO vhod");
+             EXPECT_FALSE(vhod.active());
+         },
+         "---------R"},
+        {"opened again by Refresh", [&] { QTest::mouseClick(navigator->button(B::Refresh), Qt::LeftButton); },
+         "----I----R"},
         {"closed", [&] { vhod.close(); }, "----------"},
     };
     for (const Step& step : steps) {
