@@ -58,7 +58,7 @@ void deskUserFunction(sqlite3_context* context, int, sqlite3_value**) {
 } // namespace
 
 SqliteConnection::SqliteConnection(const std::filesystem::path& file, WaitObserver* observer)
-    : statements_(std::make_unique<SqliteStatementCache>()), path_(utf8Path(file)) {
+    : statements_(std::make_unique<SqliteStatementCache>()), file_(file), path_(utf8Path(file)) {
     checkOpenable(file);
     if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, checkedReadsVfs()) !=
         SQLITE_OK) {
@@ -70,7 +70,7 @@ SqliteConnection::SqliteConnection(const std::filesystem::path& file, WaitObserv
 }
 
 SqliteConnection::SqliteConnection(const std::filesystem::path& file, int openFlags)
-    : statements_(std::make_unique<SqliteStatementCache>()), path_(utf8Path(file)) {
+    : statements_(std::make_unique<SqliteStatementCache>()), file_(file), path_(utf8Path(file)) {
     if (sqlite3_open_v2(path_.c_str(), &db_, openFlags, checkedReadsVfs()) != SQLITE_OK) {
         DatabaseError error = sqliteError(db_);
         sqlite3_close(db_);
@@ -217,6 +217,33 @@ void SqliteConnection::commit() {
 void SqliteConnection::rollback() {
     if (inTransaction())
         execute("ROLLBACK");
+}
+
+bool SqliteConnection::beginReadTransaction(bool waitForWriters) {
+    execute("BEGIN DEFERRED");
+    if (!waitForWriters)
+        busyWait_->setTimeout(std::chrono::milliseconds(0));
+    try {
+        // A deferred transaction takes its read lock at its first read, and keeps it.
+        SqliteStatement read(db_, "SELECT count(*) FROM sqlite_master", statements_.get());
+        read.step();
+    } catch (const DatabaseError&) {
+        const bool busy = sqlite3_errcode(db_) == SQLITE_BUSY;
+        busyWait_->setTimeout(std::chrono::milliseconds(kBusyTimeoutMs));
+        rollback();
+        if (busy && !waitForWriters)
+            return false;
+        throw;
+    }
+    busyWait_->setTimeout(std::chrono::milliseconds(kBusyTimeoutMs));
+    return true;
+}
+
+std::string SqliteConnection::journalMode() {
+    SqliteStatement mode(db_, "PRAGMA journal_mode", statements_.get());
+    if (!mode.step())
+        throw DatabaseError("PRAGMA journal_mode gave no value");
+    return reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0));
 }
 
 bool SqliteConnection::inTransaction() const {
