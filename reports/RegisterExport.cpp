@@ -273,8 +273,8 @@ private:
 
 /// The register's rows, read by pages on the report's connection, or in blocks from one snapshot of a SQLite file:
 /// there a read transaction of the export's own keeps other desks' commits out until the last row is read, and
-/// where the file's journal makes every reader's lock keep them out, a second connection reads every other piece of
-/// the numbers at once on a thread of its own.
+/// where the file's journal makes every reader's lock keep them out, more connections read their pieces of the
+/// numbers at once, each on a thread of its own.
 class RegisterRows final : public ReportRows {
 public:
     /// `rangeQuery` selects the documents with numbers in (?, ?], `pageQuery` the ? documents after number ?.
@@ -285,7 +285,7 @@ public:
 
     ~RegisterRows() override {
         pieces_.reset();
-        second_.reset();
+        others_.clear();
         // A transaction that only read ends without writing, so its end has no lock to wait for.
         if (snapshot_)
             connection_.rollback();
@@ -307,6 +307,9 @@ public:
     }
 
 private:
+    /// Connections that read beside the report's own.
+    static constexpr int kOtherReaders = 2;
+
     struct Numbers {
         int64_t first = 0;
         int64_t last = -1;
@@ -319,23 +322,29 @@ private:
             return;
         }
         const int64_t width = std::min(pageRows_, static_cast<int64_t>(rows));
-        // In WAL a second connection reads a snapshot of its own, and a register of a piece or two is read sooner
-        // than a connection is opened. The second is opened before the first takes its lock: its opening reads the
+        // In WAL another connection reads a snapshot of its own, and a register of a piece or two is read sooner
+        // than a connection is opened. The others are opened before the first takes its lock: an opening reads the
         // file, and may wait for a writer.
-        std::unique_ptr<SqliteConnection> second;
+        std::vector<std::unique_ptr<SqliteConnection>> others;
         if (sqlite->journalMode() != "wal") {
             const Numbers numbers = numbersOf(*sqlite);
-            if (numbers.last - numbers.first >= width)
-                second = std::make_unique<SqliteConnection>(sqlite->file());
+            for (int i = 0; i < kOtherReaders && numbers.last - numbers.first >= width; ++i)
+                others.push_back(std::make_unique<SqliteConnection>(sqlite->file()));
         }
         sqlite->beginReadTransaction(true);
         snapshot_ = true;
-        // A writer waiting to commit keeps the second connection's lock off until the first lets go: read alone.
-        if (second && second->beginReadTransaction(false)) {
-            second_ = std::move(second);
+        // A writer waiting to commit keeps the others' locks off until the first lets go: the first reads alone.
+        std::vector<Connection*> readers{sqlite};
+        for (auto& other : others) {
+            if (!other->beginReadTransaction(false))
+                break;
+            readers.push_back(other.get());
+            others_.push_back(std::move(other));
+        }
+        if (readers.size() == others.size() + 1) {
             const Numbers numbers = numbersOf(*sqlite);
             pieces_ = std::make_unique<KeyRangeReaders>(
-                std::vector<Connection*>{sqlite, second_.get()}, numbers.first, numbers.last, width, cells_->columns(),
+                std::move(readers), numbers.first, numbers.last, width, cells_->columns(),
                 [this](Connection& reader, int64_t after, int64_t last, RowBlock& block) {
                     block.clear(cells_->columns());
                     auto result = reader.query(rangeQuery_, {Value::integer(after), Value::integer(last)});
@@ -343,6 +352,7 @@ private:
                         cells_->add(*result, block);
                 });
         } else {
+            endOthers();
             paged_ = std::make_unique<PagedRows>(connection_, pageQuery_, pageRows_, *cells_);
         }
     }
@@ -357,12 +367,15 @@ private:
         return numbers;
     }
 
+    void endOthers() {
+        for (auto& other : others_)
+            other->commit();
+        others_.clear();
+    }
+
     void endSnapshot() {
         pieces_.reset();
-        if (second_) {
-            second_->commit();
-            second_.reset();
-        }
+        endOthers();
         if (snapshot_) {
             snapshot_ = false;
             connection_.commit();
@@ -377,7 +390,7 @@ private:
     std::unique_ptr<const ExportCells> cells_;
     std::unique_ptr<PagedRows> paged_;
     bool snapshot_ = false;
-    std::unique_ptr<SqliteConnection> second_;
+    std::vector<std::unique_ptr<SqliteConnection>> others_; ///< in their read transactions, beside the first's
     std::unique_ptr<KeyRangeReaders> pieces_;
 };
 

@@ -153,8 +153,8 @@ TEST(CsvExportSnapshot, AnotherDesksCommitDuringTheExportOfAFileIsInNoneOfIt) {
     LockWaitHeard waiting;
     auto desk = openConnection(database.connectionString(), SessionLimits::interactive(), &waiting);
 
-    // Pieces of 4 numbers, so that the first document and the last are read by different connections, in blocks of
-    // 4 rows with a pause after each: were the export not one snapshot, the desk's commit would land between them.
+    // Pieces of 4 numbers, so that the documents 1, 5 and 9 are read by different connections, in blocks of 4 rows
+    // with a pause after each: were the export not one snapshot, the desk's commit would land between them.
     constexpr size_t kRows = 4;
     std::thread change;
     std::atomic<bool> changed = false;
@@ -164,7 +164,7 @@ TEST(CsvExportSnapshot, AnotherDesksCommitDuringTheExportOfAFileIsInNoneOfIt) {
             if (!change.joinable()) {
                 change = std::thread([&] {
                     try {
-                        desk->execute("UPDATE vhod SET tema = 'Изменено' WHERE number IN (1, 40)");
+                        desk->execute("UPDATE vhod SET tema = 'Изменено' WHERE number IN (1, 5, 9, 40)");
                     } catch (...) {
                         changeFailure = std::current_exception();
                     }
@@ -186,7 +186,8 @@ TEST(CsvExportSnapshot, AnotherDesksCommitDuringTheExportOfAFileIsInNoneOfIt) {
     // Once the export let go, the commit went through, and the next export holds all of it.
     const std::string next = blockLines(registerExport(*connection, RegisterSide::incoming(), false), kRows);
     EXPECT_THAT(next, ::testing::StartsWith("1|||Изменено|"));
-    EXPECT_THAT(next, HasSubstr("\n40|||Изменено|"));
+    for (const char* number : {"5", "9", "40"})
+        EXPECT_THAT(next, HasSubstr("\n" + std::string(number) + "|||Изменено|"));
 }
 
 /// A stream that takes `room` bytes and then fails, as a full disk does.
