@@ -322,7 +322,7 @@ private:
             return;
         }
         const int64_t width = std::min(pageRows_, static_cast<int64_t>(rows));
-        // In WAL another connection reads a snapshot of its own, and a register of a piece or two is read sooner
+        // In WAL another connection reads a snapshot of its own, and a register of one piece is read sooner
         // than a connection is opened. The others are opened before the first takes its lock: an opening reads the
         // file, and may wait for a writer.
         std::vector<std::unique_ptr<SqliteConnection>> others;
