@@ -219,33 +219,6 @@ void SqliteConnection::rollback() {
         execute("ROLLBACK");
 }
 
-bool SqliteConnection::beginReadTransaction(bool waitForWriters) {
-    execute("BEGIN DEFERRED");
-    if (!waitForWriters)
-        busyWait_->setTimeout(std::chrono::milliseconds(0));
-    try {
-        // A deferred transaction takes its read lock at its first read, and keeps it.
-        SqliteStatement read(db_, "SELECT count(*) FROM sqlite_master", statements_.get());
-        read.step();
-    } catch (const DatabaseError&) {
-        const bool busy = sqlite3_errcode(db_) == SQLITE_BUSY;
-        busyWait_->setTimeout(std::chrono::milliseconds(kBusyTimeoutMs));
-        rollback();
-        if (busy && !waitForWriters)
-            return false;
-        throw;
-    }
-    busyWait_->setTimeout(std::chrono::milliseconds(kBusyTimeoutMs));
-    return true;
-}
-
-std::string SqliteConnection::journalMode() {
-    SqliteStatement mode(db_, "PRAGMA journal_mode", statements_.get());
-    if (!mode.step())
-        throw DatabaseError("PRAGMA journal_mode gave no value");
-    return reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0));
-}
-
 bool SqliteConnection::inTransaction() const {
     return !sqlite3_get_autocommit(db_);
 }

@@ -50,14 +50,6 @@ public:
     std::optional<int64_t> dataVersion() override;
     std::optional<int64_t> ownChangeCount() override;
     bool listen(const std::string&) override { return false; }
-    /// Begins a transaction that only reads and takes its read lock at once: until it ends no other connection
-    /// commits, so another connection that takes its own read lock meanwhile reads the same database. With
-    /// `waitForWriters` false it gives up at once where a writer holds the file or waits to commit (waiting then
-    /// could keep that writer and this transaction waiting for each other): false, and no transaction begun.
-    bool beginReadTransaction(bool waitForWriters);
-    /// The journal mode the file is in now ("delete", "wal", ...): in WAL each connection reads a snapshot of its
-    /// own, and a writer commits beside the readers.
-    std::string journalMode();
     /// The database file, as it was given.
     const std::filesystem::path& file() const { return file_; }
     int notificationSocket() const override { return -1; }

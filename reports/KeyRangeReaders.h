@@ -22,7 +22,7 @@ using ReadKeyRange = std::function<void(Connection& connection, int64_t after, i
 /// The rows with keys from `firstKey` to `lastKey`, one row per key at most, cut into pieces of `width` keys that the
 /// readers take in turn: the first reader's pieces are read on the calling thread when their turn comes, each other
 /// reader's on a thread of its own a few pieces ahead, so that all read at once and the memory stays a few pieces.
-/// The readers must read the same snapshot of the database and outlive this; the first is used on the calling
+/// Each piece is one query of its own, as a page is. The readers must outlive this; the first is used on the calling
 /// thread only, each other on its thread only. What a reader throws is thrown by the next call of nextRows.
 class KeyRangeReaders {
 public:

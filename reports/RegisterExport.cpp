@@ -271,10 +271,9 @@ private:
     int64_t lastNumber_ = 0;
 };
 
-/// The register's rows, read by pages on the report's connection, or in blocks from one snapshot of a SQLite file:
-/// there a read transaction of the export's own keeps other desks' commits out until the last row is read, and
-/// where the file's journal makes every reader's lock keep them out, more connections read their pieces of the
-/// numbers at once, each on a thread of its own.
+/// The register's rows, read by pages on the report's connection, or, in blocks from a SQLite file, by more
+/// connections at once, each reading its pieces of the numbers on a thread of its own. Each piece is one query, as
+/// each page is: no lock is held between them, so another desk's save never waits for the whole export.
 class RegisterRows final : public ReportRows {
 public:
     /// `rangeQuery` selects the documents with numbers in (?, ?], `pageQuery` the ? documents after number ?.
@@ -282,14 +281,6 @@ public:
                  int64_t pageRows, std::unique_ptr<const ExportCells> cells)
         : connection_(connection), table_(std::move(table)), pageQuery_(std::move(pageQuery)),
           rangeQuery_(std::move(rangeQuery)), pageRows_(pageRows), cells_(std::move(cells)) {}
-
-    ~RegisterRows() override {
-        pieces_.reset();
-        others_.clear();
-        // A transaction that only read ends without writing, so its end has no lock to wait for.
-        if (snapshot_)
-            connection_.rollback();
-    }
 
     bool next(std::vector<Value>& row) override {
         if (!paged_)
@@ -302,7 +293,7 @@ public:
             start(rows);
         const size_t read = pieces_ ? pieces_->nextRows(block, rows) : paged_->nextRows(block, columns, rows);
         if (read < rows)
-            endSnapshot();
+            endPieces();
         return read;
     }
 
@@ -322,39 +313,25 @@ private:
             return;
         }
         const int64_t width = std::min(pageRows_, static_cast<int64_t>(rows));
-        // In WAL another connection reads a snapshot of its own, and a register of one piece is read sooner
-        // than a connection is opened. The others are opened before the first takes its lock: an opening reads the
-        // file, and may wait for a writer.
-        std::vector<std::unique_ptr<SqliteConnection>> others;
-        if (sqlite->journalMode() != "wal") {
-            const Numbers numbers = numbersOf(*sqlite);
-            for (int i = 0; i < kOtherReaders && numbers.last - numbers.first >= width; ++i)
-                others.push_back(std::make_unique<SqliteConnection>(sqlite->file()));
-        }
-        sqlite->beginReadTransaction(true);
-        snapshot_ = true;
-        // A writer waiting to commit keeps the others' locks off until the first lets go: the first reads alone.
-        std::vector<Connection*> readers{sqlite};
-        for (auto& other : others) {
-            if (!other->beginReadTransaction(false))
-                break;
-            readers.push_back(other.get());
-            others_.push_back(std::move(other));
-        }
-        if (readers.size() == others.size() + 1) {
-            const Numbers numbers = numbersOf(*sqlite);
-            pieces_ = std::make_unique<KeyRangeReaders>(
-                std::move(readers), numbers.first, numbers.last, width, cells_->columns(),
-                [this](Connection& reader, int64_t after, int64_t last, RowBlock& block) {
-                    block.clear(cells_->columns());
-                    auto result = reader.query(rangeQuery_, {Value::integer(after), Value::integer(last)});
-                    while (result->next())
-                        cells_->add(*result, block);
-                });
-        } else {
-            endOthers();
+        const Numbers numbers = numbersOf(*sqlite);
+        // A register of one piece is read sooner than another connection is opened.
+        if (numbers.last - numbers.first < width) {
             paged_ = std::make_unique<PagedRows>(connection_, pageQuery_, pageRows_, *cells_);
+            return;
         }
+        std::vector<Connection*> readers{sqlite};
+        for (int i = 0; i < kOtherReaders; ++i) {
+            others_.push_back(std::make_unique<SqliteConnection>(sqlite->file()));
+            readers.push_back(others_.back().get());
+        }
+        pieces_ = std::make_unique<KeyRangeReaders>(
+            std::move(readers), numbers.first, numbers.last, width, cells_->columns(),
+            [this](Connection& reader, int64_t after, int64_t last, RowBlock& block) {
+                block.clear(cells_->columns());
+                auto result = reader.query(rangeQuery_, {Value::integer(after), Value::integer(last)});
+                while (result->next())
+                    cells_->add(*result, block);
+            });
     }
 
     Numbers numbersOf(Connection& connection) const {
@@ -367,19 +344,10 @@ private:
         return numbers;
     }
 
-    void endOthers() {
-        for (auto& other : others_)
-            other->commit();
-        others_.clear();
-    }
-
-    void endSnapshot() {
+    /// The other connections are closed once the last row is read, not when the report is.
+    void endPieces() {
         pieces_.reset();
-        endOthers();
-        if (snapshot_) {
-            snapshot_ = false;
-            connection_.commit();
-        }
+        others_.clear();
     }
 
     Connection& connection_;
@@ -389,9 +357,8 @@ private:
     int64_t pageRows_;
     std::unique_ptr<const ExportCells> cells_;
     std::unique_ptr<PagedRows> paged_;
-    bool snapshot_ = false;
-    std::vector<std::unique_ptr<SqliteConnection>> others_; ///< in their read transactions, beside the first's
-    std::unique_ptr<KeyRangeReaders> pieces_;
+    std::vector<std::unique_ptr<SqliteConnection>> others_; ///< reading beside the report's own
+    std::unique_ptr<KeyRangeReaders> pieces_; ///< last, so that its threads stop before the connections close
 };
 
 } // namespace

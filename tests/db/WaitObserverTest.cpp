@@ -16,7 +16,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <set>
@@ -148,49 +147,6 @@ TEST(FileLockWaitTest, ATransactionBegunWithAShortWaitGivesUpWithinItAndLeavesTh
     desk->beginTransactionWaitingAtMost(milliseconds(200));
     EXPECT_TRUE(desk->inTransaction());
     desk->rollback();
-}
-
-TEST(FileLockWaitTest, AReadTransactionKeepsCommitsOutAndASecondGivesUpAtOnceBesideAWaitingWriter) {
-    TestDatabase database(Engine::Sqlite);
-    auto first = database.connect();
-    first->execute("CREATE TABLE item (number INTEGER PRIMARY KEY, amount INTEGER)");
-    first->execute("INSERT INTO item (amount) VALUES (1)");
-    auto& reader = dynamic_cast<SqliteConnection&>(*first);
-    EXPECT_EQ(reader.journalMode(), "delete");
-    SqliteConnection second(reader.file());
-
-    // With no writer about, the second's lock is taken at once beside the first's.
-    ASSERT_TRUE(reader.beginReadTransaction(true));
-    ASSERT_TRUE(second.beginReadTransaction(false));
-    second.commit();
-
-    RecordingObserver observer;
-    auto writer = openConnection(database.connectionString(), SessionLimits::interactive(), &observer);
-    std::atomic<bool> written = false;
-    std::exception_ptr writeFailure;
-    std::thread write([&] {
-        try {
-            writer->execute("UPDATE item SET amount = 2");
-        } catch (...) {
-            writeFailure = std::current_exception();
-        }
-        written = true;
-    });
-    std::this_thread::sleep_for(milliseconds(300));
-    EXPECT_FALSE(written) << "the commit waits for the reader";
-
-    // The writer waits to commit: the second gives up at once rather than wait for it beside the first's lock.
-    auto start = Clock::now();
-    EXPECT_FALSE(second.beginReadTransaction(false));
-    EXPECT_LT(secondsSince(start), 0.1);
-    EXPECT_FALSE(second.inTransaction());
-    EXPECT_EQ(integerOf(reader, "SELECT amount FROM item"), 1);
-
-    reader.commit();
-    write.join();
-    if (writeFailure)
-        std::rethrow_exception(writeFailure);
-    EXPECT_EQ(integerOf(second, "SELECT amount FROM item"), 2);
 }
 
 TEST(SilentServerTest, AConnectToAPortThatNeverAnswersEndsWithinItsBoundOrAtOnceWhenCancelled) {

@@ -1,6 +1,7 @@
 // The register export as CSV on every engine: the cells read straight from the query come out as the same rows read
 // one by one do, with quotes, dates, Cyrillic, empty cards and names of no entry, in blocks of any size over numbers
-// with gaps; another desk's commit during an export of a SQLite file is in none of it; and a failing write stops it.
+// with gaps; another desk's save during an export of a SQLite file is not held back by it; and a failing write stops
+// it.
 #include "db/ConnectionFactory.h"
 #include "reports/RegisterExport.h"
 #include "sheets/CsvWriter.h"
@@ -132,62 +133,40 @@ TEST_P(CsvExportTest, BlocksOfAnySizeOverNumbersWithGapsHoldTheRowsInTheirOrder)
 
 INSTANTIATE_TEST_SUITE_P(Engines, CsvExportTest, ::testing::ValuesIn(testEngines()), engineTestName);
 
-/// Notes that the desk it watches waits for another's lock.
-class LockWaitHeard : public WaitObserver {
-public:
-    bool keepWaiting(WaitCause, std::chrono::milliseconds) override {
-        heard = true;
-        return true;
-    }
-    void waitEnded() override {}
-
-    std::atomic<bool> heard = false;
-};
-
-TEST(CsvExportSnapshot, AnotherDesksCommitDuringTheExportOfAFileIsInNoneOfIt) {
+TEST(CsvExportBesideADesk, AnotherDesksSaveDuringTheExportOfAFileGoesThroughAtOnce) {
     DocumentDatabase database(Engine::Sqlite, DocumentDatabase::Contents::EmptyTables);
     auto connection = database.connect();
     constexpr int kDocuments = 40;
     for (int i = 1; i <= kDocuments; ++i)
         insertRow(*connection, "vhod", "tema", {Value::text("Документ " + std::to_string(i))});
-    LockWaitHeard waiting;
-    auto desk = openConnection(database.connectionString(), SessionLimits::interactive(), &waiting);
+    auto desk = database.connect();
 
-    // Pieces of 4 numbers, so that the documents 1, 5 and 9 are read by different connections, in blocks of 4 rows
-    // with a pause after each: were the export not one snapshot, the desk's commit would land between them.
+    // Pieces of 4 numbers, read by the three connections in turn, in blocks of 4 rows: the desk saves after the
+    // first block, while the readers are at most a few pieces ahead, so the document it changes is still to be read.
     constexpr size_t kRows = 4;
-    std::thread change;
-    std::atomic<bool> changed = false;
-    std::exception_ptr changeFailure;
+    bool savedDuringTheExport = false;
+    bool asked = false;
     const std::string exported = blockLines(
         registerExport(*connection, RegisterSide::incoming(), false, DateFormat::russian(), kRows), kRows, [&] {
-            if (!change.joinable()) {
-                change = std::thread([&] {
-                    try {
-                        desk->execute("UPDATE vhod SET tema = 'Изменено' WHERE number IN (1, 5, 9, 40)");
-                    } catch (...) {
-                        changeFailure = std::current_exception();
-                    }
-                    changed = true;
-                });
-                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-                while (!waiting.heard && !changed && std::chrono::steady_clock::now() < deadline)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (asked)
+                return;
+            asked = true;
+            // Behind a lock held throughout, this waits its 5 s and fails as locked.
+            desk->execute("UPDATE vhod SET tema = 'Изменено' WHERE number = 40");
+            savedDuringTheExport = true;
         });
-    change.join();
-    if (changeFailure)
-        std::rethrow_exception(changeFailure);
 
-    EXPECT_TRUE(waiting.heard) << "the desk's commit waited for the export";
-    EXPECT_EQ(std::count(exported.begin(), exported.end(), '\n'), kDocuments);
-    EXPECT_THAT(exported, Not(HasSubstr("Изменено")));
-    // Once the export let go, the commit went through, and the next export holds all of it.
-    const std::string next = blockLines(registerExport(*connection, RegisterSide::incoming(), false), kRows);
-    EXPECT_THAT(next, ::testing::StartsWith("1|||Изменено|"));
-    for (const char* number : {"5", "9", "40"})
-        EXPECT_THAT(next, HasSubstr("\n" + std::string(number) + "|||Изменено|"));
+    EXPECT_TRUE(savedDuringTheExport);
+    // Every document once, in the numbers' order, the one saved meanwhile with its new subject.
+    std::vector<std::string> numbers;
+    std::istringstream lines(exported);
+    for (std::string line; std::getline(lines, line);)
+        numbers.push_back(line.substr(0, line.find('|')));
+    std::vector<std::string> expected;
+    for (int i = 1; i <= kDocuments; ++i)
+        expected.push_back(std::to_string(i));
+    EXPECT_EQ(numbers, expected);
+    EXPECT_THAT(exported, HasSubstr("\n40|||Изменено|"));
 }
 
 /// A stream that takes `room` bytes and then fails, as a full disk does.
