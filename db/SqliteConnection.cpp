@@ -58,7 +58,7 @@ void deskUserFunction(sqlite3_context* context, int, sqlite3_value**) {
 } // namespace
 
 SqliteConnection::SqliteConnection(const std::filesystem::path& file, WaitObserver* observer)
-    : statements_(std::make_unique<SqliteStatementCache>()), path_(utf8Path(file)) {
+    : statements_(std::make_unique<SqliteStatementCache>()), file_(file), path_(utf8Path(file)) {
     checkOpenable(file);
     if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, checkedReadsVfs()) !=
         SQLITE_OK) {
@@ -70,7 +70,7 @@ SqliteConnection::SqliteConnection(const std::filesystem::path& file, WaitObserv
 }
 
 SqliteConnection::SqliteConnection(const std::filesystem::path& file, int openFlags)
-    : statements_(std::make_unique<SqliteStatementCache>()), path_(utf8Path(file)) {
+    : statements_(std::make_unique<SqliteStatementCache>()), file_(file), path_(utf8Path(file)) {
     if (sqlite3_open_v2(path_.c_str(), &db_, openFlags, checkedReadsVfs()) != SQLITE_OK) {
         DatabaseError error = sqliteError(db_);
         sqlite3_close(db_);

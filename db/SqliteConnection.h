@@ -50,6 +50,8 @@ public:
     std::optional<int64_t> dataVersion() override;
     std::optional<int64_t> ownChangeCount() override;
     bool listen(const std::string&) override { return false; }
+    /// The database file, as it was given.
+    const std::filesystem::path& file() const { return file_; }
     int notificationSocket() const override { return -1; }
     std::vector<Notification> takeNotifications() override { return {}; }
 
@@ -73,6 +75,7 @@ private:
     std::unique_ptr<SqliteStatementCache> statements_;
     std::unique_ptr<SqliteBusyWait> busyWait_;
     std::vector<SqliteResultSet*> openResults_;
+    std::filesystem::path file_;
     std::string path_;
     std::string deskUser_;
 };

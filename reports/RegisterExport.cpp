@@ -1,6 +1,8 @@
 // The register export's query, read in pages by number, with the reference lists' names put in place of their keys.
 #include "reports/RegisterExport.h"
 
+#include "db/SqliteConnection.h"
+#include "reports/KeyRangeReaders.h"
 #include "store/Schema.h"
 
 #include <algorithm>
@@ -134,20 +136,19 @@ const LookupColumnDef& lookupOf(const TableDef& table, std::string_view keyColum
     return *lookup;
 }
 
-/// Rows read a page at a time, each page the documents after the last one read.
-class PagedRows final : public ReportRows {
+/// How a row of the query becomes a row of the export: each exported column's source, and the reference lists'
+/// names they use. Read only once made, from any thread.
+class ExportCells {
 public:
     /// `cardsEmptyColumn` is the query's column that is 1 where the sources from `firstCardSource` on are all NULL.
-    PagedRows(Connection& connection, std::string pageQuery, int64_t pageRows, std::vector<ExportSource> sources,
-              std::vector<std::unique_ptr<NamesByKey>> names, size_t firstCardSource, int cardsEmptyColumn)
-        : connection_(connection), pageQuery_(std::move(pageQuery)), pageRows_(pageRows), sources_(std::move(sources)),
-          names_(std::move(names)), firstCardSource_(firstCardSource), cardsEmptyColumn_(cardsEmptyColumn) {}
+    ExportCells(std::vector<ExportSource> sources, std::vector<std::unique_ptr<NamesByKey>> names,
+                size_t firstCardSource, int cardsEmptyColumn)
+        : sources_(std::move(sources)), names_(std::move(names)), firstCardSource_(firstCardSource),
+          cardsEmptyColumn_(cardsEmptyColumn) {}
 
-    bool next(std::vector<Value>& row) override {
-        if (!nextDocument())
-            return false;
-        ResultSet& result = *page_;
-        lastNumber_ = result.integerAt(kNumberColumn);
+    size_t columns() const { return sources_.size(); }
+
+    void read(ResultSet& result, std::vector<Value>& row) const {
         // Each cell refilled in place: the texts of the row before lend their memory.
         row.resize(sources_.size());
         const size_t looked = cardLooked(result);
@@ -159,66 +160,38 @@ public:
                 readReportCell(result, source.queryColumn, source.kind, row[i]);
         }
         std::fill(row.begin() + static_cast<std::ptrdiff_t>(looked), row.end(), Value());
-        return true;
     }
 
     /// The cells straight from the result: a date as its stored text, read as a date by the writer.
-    size_t nextRows(RowBlock& block, const std::vector<ReportColumn>&, size_t rows) override {
-        block.clear(sources_.size());
-        size_t read = 0;
-        for (; read < rows && nextDocument(); ++read) {
-            const ResultSet& result = *page_;
-            const size_t looked = cardLooked(result);
-            for (size_t i = 0; i < looked; ++i) {
-                const ExportSource& source = sources_[i];
-                if (source.names) {
-                    addName(result, source, block);
-                } else if (source.kind == ReportCellKind::Integer) {
-                    auto integer = result.integerOrNull(source.queryColumn);
-                    if (!integer) {
-                        block.addNull();
-                        continue;
-                    }
+    void add(const ResultSet& result, RowBlock& block) const {
+        const size_t looked = cardLooked(result);
+        for (size_t i = 0; i < looked; ++i) {
+            const ExportSource& source = sources_[i];
+            if (source.names) {
+                addName(result, source, block);
+            } else if (source.kind == ReportCellKind::Integer) {
+                if (auto integer = result.integerOrNull(source.queryColumn))
                     block.addInteger(*integer);
-                    if (source.queryColumn == kNumberColumn)
-                        lastNumber_ = *integer;
-                } else if (auto text = result.textOrNull(source.queryColumn)) {
-                    if (source.kind == ReportCellKind::Date)
-                        block.addStoredDate(*text);
-                    else
-                        block.addText(*text);
-                } else {
+                else
                     block.addNull();
-                }
-            }
-            for (size_t i = looked; i < sources_.size(); ++i)
+            } else if (auto text = result.textOrNull(source.queryColumn)) {
+                if (source.kind == ReportCellKind::Date)
+                    block.addStoredDate(*text);
+                else
+                    block.addText(*text);
+            } else {
                 block.addNull();
+            }
         }
-        return read;
+        for (size_t i = looked; i < sources_.size(); ++i)
+            block.addNull();
     }
 
 private:
-    static constexpr int kNumberColumn = 0;
-
     /// The sources to read of the current row: the card's of a document whose card is empty, as many are, are not
     /// looked at one by one.
     size_t cardLooked(const ResultSet& result) const {
         return result.integerOrNull(cardsEmptyColumn_) == 1 ? firstCardSource_ : sources_.size();
-    }
-
-    /// Moves to the next document, reading the next page after the last number read when this one is done; false
-    /// after the last.
-    bool nextDocument() {
-        if (!page_ || !page_->next()) {
-            if (page_ && rowsInPage_ < pageRows_)
-                return false;
-            page_ = connection_.query(pageQuery_, {Value::integer(lastNumber_), Value::integer(pageRows_)});
-            rowsInPage_ = 0;
-            if (!page_->next())
-                return false;
-        }
-        ++rowsInPage_;
-        return true;
     }
 
     static void addName(const ResultSet& result, const ExportSource& source, RowBlock& block) {
@@ -241,16 +214,151 @@ private:
             cell = Value();
     }
 
-    Connection& connection_;
-    std::string pageQuery_;
-    int64_t pageRows_;
     std::vector<ExportSource> sources_;
     std::vector<std::unique_ptr<NamesByKey>> names_;
     size_t firstCardSource_;
     int cardsEmptyColumn_;
+};
+
+constexpr int kNumberColumn = 0;
+
+/// Rows read a page at a time, each page the documents after the last one read.
+class PagedRows final : public ReportRows {
+public:
+    PagedRows(Connection& connection, const std::string& pageQuery, int64_t pageRows, const ExportCells& cells)
+        : connection_(connection), pageQuery_(pageQuery), pageRows_(pageRows), cells_(cells) {}
+
+    bool next(std::vector<Value>& row) override {
+        if (!nextDocument())
+            return false;
+        lastNumber_ = page_->integerAt(kNumberColumn);
+        cells_.read(*page_, row);
+        return true;
+    }
+
+    size_t nextRows(RowBlock& block, const std::vector<ReportColumn>&, size_t rows) override {
+        block.clear(cells_.columns());
+        size_t read = 0;
+        for (; read < rows && nextDocument(); ++read) {
+            lastNumber_ = page_->integerAt(kNumberColumn);
+            cells_.add(*page_, block);
+        }
+        return read;
+    }
+
+private:
+    /// Moves to the next document, reading the next page after the last number read when this one is done; false
+    /// after the last.
+    bool nextDocument() {
+        if (!page_ || !page_->next()) {
+            if (page_ && rowsInPage_ < pageRows_)
+                return false;
+            page_ = connection_.query(pageQuery_, {Value::integer(lastNumber_), Value::integer(pageRows_)});
+            rowsInPage_ = 0;
+            if (!page_->next())
+                return false;
+        }
+        ++rowsInPage_;
+        return true;
+    }
+
+    Connection& connection_;
+    const std::string& pageQuery_;
+    int64_t pageRows_;
+    const ExportCells& cells_;
     std::unique_ptr<ResultSet> page_;
     int64_t rowsInPage_ = 0;
     int64_t lastNumber_ = 0;
+};
+
+/// The register's rows, read by pages on the report's connection, or, in blocks from a SQLite file, by more
+/// connections at once, each reading its pieces of the numbers on a thread of its own. Each piece is one query, as
+/// each page is: no lock is held between them, so another desk's save never waits for the whole export.
+class RegisterRows final : public ReportRows {
+public:
+    /// `rangeQuery` selects the documents with numbers in (?, ?], `pageQuery` the ? documents after number ?.
+    RegisterRows(Connection& connection, std::string table, std::string pageQuery, std::string rangeQuery,
+                 int64_t pageRows, std::unique_ptr<const ExportCells> cells)
+        : connection_(connection), table_(std::move(table)), pageQuery_(std::move(pageQuery)),
+          rangeQuery_(std::move(rangeQuery)), pageRows_(pageRows), cells_(std::move(cells)) {}
+
+    bool next(std::vector<Value>& row) override {
+        if (!paged_)
+            paged_ = std::make_unique<PagedRows>(connection_, pageQuery_, pageRows_, *cells_);
+        return paged_->next(row);
+    }
+
+    size_t nextRows(RowBlock& block, const std::vector<ReportColumn>& columns, size_t rows) override {
+        if (!paged_ && !pieces_)
+            start(rows);
+        const size_t read = pieces_ ? pieces_->nextRows(block, rows) : paged_->nextRows(block, columns, rows);
+        if (read < rows)
+            endPieces();
+        return read;
+    }
+
+private:
+    /// Connections that read beside the report's own.
+    static constexpr int kOtherReaders = 2;
+
+    struct Numbers {
+        int64_t first = 0;
+        int64_t last = -1;
+    };
+
+    void start(size_t rows) {
+        auto* sqlite = dynamic_cast<SqliteConnection*>(&connection_);
+        if (!sqlite || sqlite->inTransaction()) {
+            paged_ = std::make_unique<PagedRows>(connection_, pageQuery_, pageRows_, *cells_);
+            return;
+        }
+        const int64_t width = std::min(pageRows_, static_cast<int64_t>(rows));
+        const Numbers numbers = numbersOf(*sqlite);
+        // A register of one piece is read sooner than another connection is opened.
+        if (numbers.last - numbers.first < width) {
+            paged_ = std::make_unique<PagedRows>(connection_, pageQuery_, pageRows_, *cells_);
+            return;
+        }
+        std::vector<Connection*> readers{sqlite};
+        for (int i = 0; i < kOtherReaders; ++i) {
+            others_.push_back(std::make_unique<SqliteConnection>(sqlite->file()));
+            readers.push_back(others_.back().get());
+        }
+        pieces_ = std::make_unique<KeyRangeReaders>(
+            std::move(readers), numbers.first, numbers.last, width, cells_->columns(),
+            [this](Connection& reader, int64_t after, int64_t last, RowBlock& block) {
+                block.clear(cells_->columns());
+                auto result = reader.query(rangeQuery_, {Value::integer(after), Value::integer(last)});
+                while (result->next())
+                    cells_->add(*result, block);
+            });
+    }
+
+    Numbers numbersOf(Connection& connection) const {
+        auto result = connection.query("SELECT min(number), max(number) FROM " + table_);
+        Numbers numbers;
+        if (result->next() && !result->isNull(0)) {
+            numbers.first = result->integerAt(0);
+            numbers.last = result->integerAt(1);
+        }
+        return numbers;
+    }
+
+    /// The other connections are closed once the last row is read, not when the report is.
+    void endPieces() {
+        pieces_.reset();
+        others_.clear();
+    }
+
+    Connection& connection_;
+    std::string table_;
+    std::string pageQuery_;
+    std::string rangeQuery_;
+    int64_t pageRows_;
+    std::unique_ptr<const ExportCells> cells_;
+    std::unique_ptr<PagedRows> paged_;
+    std::vector<std::unique_ptr<SqliteConnection>> others_; ///< reading beside the report's own
+    std::unique_ptr<KeyRangeReaders> pieces_; ///< last, so that its threads stop before the connections close
 };
 
 } // namespace
@@ -314,14 +422,16 @@ Report registerExport(Connection& connection, const RegisterSide& side, bool not
     }
 
     const int cardsEmptyColumn = plan.addAllNullFrom(firstCardColumn);
-    std::string sql = "SELECT " + plan.selectList();
-    sql += incoming ? " FROM vhod d" : " FROM vihod d LEFT JOIN vhod r ON r.number = d.id_vhod";
-    sql += " WHERE d.number > ?";
-    if (notDoneOnly)
-        sql += " AND d.IsDo IS NOT TRUE";
-    sql += " ORDER BY d.number LIMIT ?";
-    report.rows = std::make_unique<PagedRows>(connection, std::move(sql), std::max<int64_t>(pageRows, 1),
-                                              plan.takeSources(), plan.takeNames(), firstCardColumn, cardsEmptyColumn);
+    std::string select = "SELECT " + plan.selectList();
+    select += incoming ? " FROM vhod d" : " FROM vihod d LEFT JOIN vhod r ON r.number = d.id_vhod";
+    const std::string notDone = notDoneOnly ? " AND d.IsDo IS NOT TRUE" : "";
+    std::string pageQuery = select + " WHERE d.number > ?" + notDone + " ORDER BY d.number LIMIT ?";
+    std::string rangeQuery = select + " WHERE d.number > ? AND d.number <= ?" + notDone + " ORDER BY d.number";
+    auto cells =
+        std::make_unique<const ExportCells>(plan.takeSources(), plan.takeNames(), firstCardColumn, cardsEmptyColumn);
+    report.rows =
+        std::make_unique<RegisterRows>(connection, std::string(table), std::move(pageQuery), std::move(rangeQuery),
+                                       std::max<int64_t>(pageRows, 1), std::move(cells));
     return report;
 }
 

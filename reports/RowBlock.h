@@ -46,6 +46,10 @@ public:
     void addText(std::string_view text) { addBytes(text, BlockCellType::Text); }
     void addStoredDate(std::string_view text) { addBytes(text, BlockCellType::Date); }
 
+    class Reader;
+    /// Appends the next `rows` rows that `cells` reads from a block of as many columns, and moves it past them.
+    void appendRows(Reader& cells, size_t rows);
+
     /// The cells from the first on, row after row.
     class Reader {
     public:
@@ -67,6 +71,7 @@ public:
         }
 
     private:
+        friend class RowBlock;
         const char* at_;
     };
 
@@ -86,5 +91,13 @@ private:
     size_t cells_ = 0;
     std::string bytes_;
 };
+
+inline void RowBlock::appendRows(Reader& cells, size_t rows) {
+    const char* start = cells.at_;
+    for (size_t i = 0; i < rows * columns_; ++i)
+        cells.next();
+    bytes_.append(start, static_cast<size_t>(cells.at_ - start));
+    cells_ += rows * columns_;
+}
 
 } // namespace docreg

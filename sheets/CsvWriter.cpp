@@ -19,9 +19,9 @@ constexpr size_t kWriteBuffer = 1 << 20;
 // Rows read at a time; their lines go to the stream in one piece, about 650 KB for a register's 22 columns. Smaller
 // blocks cost more hand-overs than they save.
 constexpr size_t kBlockRows = 4096;
-// The lines of a block take less time to make and write than its rows to read, and a second thread beside the reader
-// slowed it more than it helped.
-constexpr int kFormattingThreads = 1;
+// A register of a SQLite file is read by three connections at once, faster than one thread makes its lines; a third
+// thread added nothing measurable.
+constexpr int kFormattingThreads = 2;
 
 constexpr char kQuotedBy[] = {kSeparator, '"', '\r', '\n', '\0'};
 

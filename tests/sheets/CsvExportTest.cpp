@@ -1,5 +1,8 @@
 // The register export as CSV on every engine: the cells read straight from the query come out as the same rows read
-// one by one do, with quotes, dates, Cyrillic, empty cards and names of no entry; and a failing write stops it.
+// one by one do, with quotes, dates, Cyrillic, empty cards and names of no entry, in blocks of any size over numbers
+// with gaps; another desk's save during an export of a SQLite file is not held back by it; and a failing write stops
+// it.
+#include "db/ConnectionFactory.h"
 #include "reports/RegisterExport.h"
 #include "sheets/CsvWriter.h"
 #include "tests/common/DocumentDatabase.h"
@@ -7,17 +10,57 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <sstream>
+#include <thread>
 
 namespace docreg::test {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::string csvOf(Report report) {
     std::ostringstream out;
     writeCsv(report, out);
     return out.str();
+}
+
+/// The report's rows read `rows` at a time into blocks, a line of cells each as the files show them; every block but
+/// the last must be full. `afterBlock` runs after each full one.
+std::string blockLines(Report report, size_t rows, const std::function<void()>& afterBlock = {}) {
+    std::string lines;
+    RowBlock block;
+    for (size_t read = rows; read == rows;) {
+        read = report.rows->nextRows(block, report.columns, rows);
+        EXPECT_EQ(block.rows(), read);
+        RowBlock::Reader cells(block);
+        for (size_t row = 0; row < read; ++row) {
+            for (size_t i = 0; i < block.columns(); ++i) {
+                appendBlockCellText(lines, cells.next(), report.dates);
+                lines += '|';
+            }
+            lines += '\n';
+        }
+        if (afterBlock && read == rows)
+            afterBlock();
+    }
+    return lines;
+}
+
+/// The same lines from rows read one by one.
+std::string rowLines(const ReportTable& table) {
+    std::string lines;
+    for (const std::vector<Value>& row : table.rows) {
+        for (size_t i = 0; i < row.size(); ++i) {
+            appendReportCellText(lines, row[i], table.columns[i].kind, table.dates);
+            lines += '|';
+        }
+        lines += '\n';
+    }
+    return lines;
 }
 
 class CsvExportTest : public ::testing::TestWithParam<Engine> {
@@ -66,7 +109,65 @@ TEST_P(CsvExportTest, TheRegisterComesOutAsItsRowsReadOneByOne) {
         }
 }
 
+TEST_P(CsvExportTest, BlocksOfAnySizeOverNumbersWithGapsHoldTheRowsInTheirOrder) {
+    for (int i = 0; i < 20; ++i)
+        insertRow(*connection, "vhod", "tema, IsDo",
+                  {Value::text("Документ " + std::to_string(i)), Value::integer(i % 3 == 0)});
+    // A gap of one number, and one wider than the narrower pieces of numbers read at a time.
+    connection->execute("DELETE FROM vhod WHERE number IN (2, 9, 10, 11, 12, 13)");
+    for (const RegisterSide& side : {RegisterSide::incoming(), RegisterSide::outgoing()})
+        for (bool notDoneOnly : {false, true})
+            for (int64_t pageRows : {1, 2, 3, 4, 10000})
+                for (size_t blockRows : {1, 2, 3, 4, 4096}) {
+                    SCOPED_TRACE(std::string(side.isIncoming() ? "incoming" : "outgoing") +
+                                 (notDoneOnly ? ", not done" : "") + ", pages of " + std::to_string(pageRows) +
+                                 ", blocks of " + std::to_string(blockRows));
+                    const std::string expected = rowLines(
+                        readAll(registerExport(*connection, side, notDoneOnly, DateFormat::russian(), pageRows)));
+                    EXPECT_EQ(
+                        blockLines(registerExport(*connection, side, notDoneOnly, DateFormat::russian(), pageRows),
+                                   blockRows),
+                        expected);
+                }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, CsvExportTest, ::testing::ValuesIn(testEngines()), engineTestName);
+
+TEST(CsvExportBesideADesk, AnotherDesksSaveDuringTheExportOfAFileGoesThroughAtOnce) {
+    DocumentDatabase database(Engine::Sqlite, DocumentDatabase::Contents::EmptyTables);
+    auto connection = database.connect();
+    constexpr int kDocuments = 40;
+    for (int i = 1; i <= kDocuments; ++i)
+        insertRow(*connection, "vhod", "tema", {Value::text("Документ " + std::to_string(i))});
+    auto desk = database.connect();
+
+    // Pieces of 4 numbers, read by the three connections in turn, in blocks of 4 rows: the desk saves after the
+    // first block, while the readers are at most a few pieces ahead, so the document it changes is still to be read.
+    constexpr size_t kRows = 4;
+    bool savedDuringTheExport = false;
+    bool asked = false;
+    const std::string exported = blockLines(
+        registerExport(*connection, RegisterSide::incoming(), false, DateFormat::russian(), kRows), kRows, [&] {
+            if (asked)
+                return;
+            asked = true;
+            // Behind a lock held throughout, this waits its 5 s and fails as locked.
+            desk->execute("UPDATE vhod SET tema = 'Изменено' WHERE number = 40");
+            savedDuringTheExport = true;
+        });
+
+    EXPECT_TRUE(savedDuringTheExport);
+    // Every document once, in the numbers' order, the one saved meanwhile with its new subject.
+    std::vector<std::string> numbers;
+    std::istringstream lines(exported);
+    for (std::string line; std::getline(lines, line);)
+        numbers.push_back(line.substr(0, line.find('|')));
+    std::vector<std::string> expected;
+    for (int i = 1; i <= kDocuments; ++i)
+        expected.push_back(std::to_string(i));
+    EXPECT_EQ(numbers, expected);
+    EXPECT_THAT(exported, HasSubstr("\n40|||Изменено|"));
+}
 
 /// A stream that takes `room` bytes and then fails, as a full disk does.
 class FullDisk : public std::streambuf {
