@@ -19,17 +19,7 @@ namespace {
 
 class ServerDeskTest : public ServerProgramTest {
 protected:
-    /// The clerk types a new subject for the current document.
-    void typeSubject(const QString& subject) {
-        Form1->DBEdit2->setFocus();
-        Form1->DBEdit2->selectAll();
-        typeText(Form1->DBEdit2, subject);
-    }
-    void clickPost() { QTest::mouseClick(Form1->DBNavigator1->button(DBNavigator::Post), Qt::LeftButton); }
     int64_t currentNumber() { return DM->ADOTableVhod.fieldByName("number").asInteger(); }
-    std::string storedSubject(int64_t number) {
-        return databaseText("SELECT tema FROM vhod WHERE number = " + std::to_string(number));
-    }
 };
 
 TEST_F(ServerDeskTest, ALostConnectionIsSaidTheTypingKeptAndTheNextSaveStoresIt) {

@@ -1,7 +1,9 @@
 // The widget tests' shared fixture and helpers.
 #include "tests/ui/UiFixture.h"
 
+#include "ui/DBEdit.h"
 #include "ui/DBGrid.h"
+#include "ui/DBNavigator.h"
 #include "ui/Unit1.h"
 
 #include <QApplication>
@@ -10,6 +12,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <cstdlib>
 
@@ -97,6 +100,20 @@ std::string ProgramTest::databaseText(const std::string& sql) {
     auto rows = seat->query(sql);
     EXPECT_TRUE(rows->next()) << sql << " gave no row";
     return rows->isNull(0) ? std::string() : std::string(rows->textAt(0));
+}
+
+void ProgramTest::typeSubject(const QString& subject) {
+    Form1->DBEdit2->setFocus();
+    Form1->DBEdit2->selectAll();
+    typeText(Form1->DBEdit2, subject);
+}
+
+void ProgramTest::clickPost() {
+    QTest::mouseClick(Form1->DBNavigator1->button(DBNavigator::Post), Qt::LeftButton);
+}
+
+std::string ProgramTest::storedSubject(int64_t number) {
+    return databaseText("SELECT tema FROM vhod WHERE number = " + std::to_string(number));
 }
 
 void showActive(QWidget* window) {

@@ -80,6 +80,12 @@ protected:
     /// The first column of the first row of `sql`, read straight from the database; NULL reads 0 or "".
     int64_t databaseInteger(const std::string& sql);
     std::string databaseText(const std::string& sql);
+    /// The clerk types a new subject for the current document in «Тема», over what it held.
+    void typeSubject(const QString& subject);
+    /// A click on the navigator's ✓.
+    void clickPost();
+    /// The subject of the incoming document `number`, read straight from the database.
+    std::string storedSubject(int64_t number);
 
     BoxRecorder boxes;
     std::unique_ptr<DocumentDatabase> database;

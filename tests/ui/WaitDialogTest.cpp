@@ -90,15 +90,6 @@ void expectWaitShownAndCancelled(const std::string& what, WaitCause cause, const
 
 class WaitDialogTest : public DeskTest {
 protected:
-    void typeSubject(const QString& subject) {
-        Form1->DBEdit2->setFocus();
-        Form1->DBEdit2->selectAll();
-        typeText(Form1->DBEdit2, subject);
-    }
-    void clickPost() { QTest::mouseClick(Form1->DBNavigator1->button(DBNavigator::Post), Qt::LeftButton); }
-    std::string storedSubject(int64_t number) {
-        return databaseText("SELECT tema FROM vhod WHERE number = " + std::to_string(number));
-    }
     /// The other desk holds the document: its row on the server, the whole file on SQLite.
     void holdDocument(int64_t number) {
         seat->beginTransaction();
