@@ -22,6 +22,7 @@ public:
 
     /// How long the waits that begin from now on last at most.
     void setTimeout(std::chrono::milliseconds timeout) { timeoutMs_ = static_cast<int>(timeout.count()); }
+    WaitObserver* observer() const { return observer_; }
 
     /// Called after every step or preparation of a statement on `db`: ends the wait its observer heard of, if any,
     /// and tells whether the observer cancelled it (the step or preparation then failed as busy).

@@ -101,6 +101,10 @@ SqliteConnection::~SqliteConnection() {
     sqlite3_close_v2(db_);
 }
 
+WaitObserver* SqliteConnection::waitObserver() const {
+    return busyWait_->observer();
+}
+
 void SqliteConnection::configure(WaitObserver* observer) {
     busyWait_ = std::make_unique<SqliteBusyWait>(db_, kBusyTimeoutMs, observer);
     deskUser_ = loginName();

@@ -52,6 +52,8 @@ public:
     bool listen(const std::string&) override { return false; }
     /// The database file, as it was given.
     const std::filesystem::path& file() const { return file_; }
+    /// Who hears this connection's waits, if anyone.
+    WaitObserver* waitObserver() const;
     int notificationSocket() const override { return -1; }
     std::vector<Notification> takeNotifications() override { return {}; }
 

@@ -319,13 +319,11 @@ private:
             paged_ = std::make_unique<PagedRows>(connection_, pageQuery_, pageRows_, *cells_);
             return;
         }
-        std::vector<Connection*> readers{sqlite};
-        for (int i = 0; i < kOtherReaders; ++i) {
-            others_.push_back(std::make_unique<SqliteConnection>(sqlite->file()));
-            readers.push_back(others_.back().get());
-        }
+        const std::filesystem::path file = sqlite->file();
         pieces_ = std::make_unique<KeyRangeReaders>(
-            std::move(readers), numbers.first, numbers.last, width, cells_->columns(),
+            *sqlite, sqlite->waitObserver(),
+            [file](WaitObserver* observer) { return std::make_unique<SqliteConnection>(file, observer); },
+            kOtherReaders, numbers.first, numbers.last, width, cells_->columns(),
             [this](Connection& reader, int64_t after, int64_t last, RowBlock& block) {
                 block.clear(cells_->columns());
                 auto result = reader.query(rangeQuery_, {Value::integer(after), Value::integer(last)});
@@ -345,10 +343,7 @@ private:
     }
 
     /// The other connections are closed once the last row is read, not when the report is.
-    void endPieces() {
-        pieces_.reset();
-        others_.clear();
-    }
+    void endPieces() { pieces_.reset(); }
 
     Connection& connection_;
     std::string table_;
@@ -357,8 +352,7 @@ private:
     int64_t pageRows_;
     std::unique_ptr<const ExportCells> cells_;
     std::unique_ptr<PagedRows> paged_;
-    std::vector<std::unique_ptr<SqliteConnection>> others_; ///< reading beside the report's own
-    std::unique_ptr<KeyRangeReaders> pieces_; ///< last, so that its threads stop before the connections close
+    std::unique_ptr<KeyRangeReaders> pieces_;
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "db/SqliteConnection.h"
 #include "tests/common/ErrorMessage.h"
 #include "tests/common/PrivateCluster.h"
+#include "tests/common/RecordingObserver.h"
 #include "tests/common/TestDatabase.h"
 
 #include <gmock/gmock.h>
@@ -30,22 +31,6 @@ using std::chrono::milliseconds;
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
-
-/// Asks to stop waiting once a wait has gone on for `cancelAfter` (never while it is zero); notes what it heard.
-class RecordingObserver : public WaitObserver {
-public:
-    bool keepWaiting(WaitCause cause, milliseconds waited) override {
-        causes.insert(cause);
-        ++ticks;
-        return cancelAfter == milliseconds::zero() || waited < cancelAfter;
-    }
-    void waitEnded() override { ++ended; }
-
-    milliseconds cancelAfter{0};
-    std::set<WaitCause> causes;
-    int ticks = 0;
-    int ended = 0;
-};
 
 /// A port on the loopback address whose kernel takes connections that nobody ever reads or answers.
 class SilentPort {
