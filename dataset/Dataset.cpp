@@ -124,6 +124,7 @@ void Dataset::open() {
         shown_.setDetailField(detailField);
         shown_.compileFilter();
         reader_.chooseHeldColumns(masterLink_ != nullptr, detailField, shown_.filter());
+        rowsChangedByReopen_.reset();
         bool patched = reopenFromChanges();
         if (!patched && !reader_.readFirstPage(masterLink_ != nullptr, shown_.filter().has_value()))
             reader_.load(masterLink_.get());
@@ -156,7 +157,13 @@ bool Dataset::reopenFromChanges() {
         patch = reader_.readChanged(changes->keys, masterLink_.get());
     reader_.setPosition(std::move(changes->position));
     reader_.clearDeferred();
-    shown_.reopen(patch);
+    std::optional<std::vector<int>> changed = shown_.reopen(patch);
+    // Right after the open no row is being inserted, and the rows not read yet come after the shown ones they
+    // follow: a shown row's display row is where it is counted.
+    if (changed)
+        for (int& row : *changed)
+            row = indexOfShown(row);
+    rowsChangedByReopen_ = std::move(changed);
     return true;
 }
 

@@ -123,6 +123,9 @@ public:
     /// Whether the last open failed (a read cancelled or refused, a connection lost): the dataset is closed, and
     /// opening it again reads it anew. No event says so beyond the Closed of the close before the open.
     bool openFailed() const { return openFailed_; }
+    /// Of the last open, when it patched the rows kept since the close and the same rows show in the same places:
+    /// the display rows whose values it changed, in order. Nothing when it read the rows anew or rows came or went.
+    const std::optional<std::vector<int>>& rowsChangedByReopen() const { return rowsChangedByReopen_; }
     DatasetState state() const { return state_; }
     /// Whether the edit or insert buffer holds a change.
     bool modified() const;
@@ -294,6 +297,7 @@ private:
     DatasetState state_ = DatasetState::Inactive;
     bool openFailed_ = false;
     unsigned openCount_ = 0; ///< how often the dataset has opened, to tell when a post reopened it
+    std::optional<std::vector<int>> rowsChangedByReopen_;
 
     std::vector<RowUse> rowUses_;
     std::string entryNameField_;

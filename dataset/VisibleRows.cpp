@@ -122,12 +122,25 @@ void VisibleRows::close(bool keep) {
     current_ = -1;
 }
 
-void VisibleRows::reopen(const SnapshotPatch& patch) {
+std::optional<std::vector<int>> VisibleRows::reopen(const SnapshotPatch& patch) {
     rows_ = std::move(closedRows_);
     closedRows_.clear();
+    std::vector<int> changed;
+    bool inPlace = true;
+    auto follow = [&](DatasetEvent event, int first, int) {
+        if (event == DatasetEvent::RowsChanged)
+            changed.push_back(first);
+        else
+            inPlace = false;
+    };
     // Rows that changed nowhere else may pass or fail anew when the filter reads what other datasets hold.
-    if (closedFilterText_ != filterText_ || filterReadsLookups() || !this->patch(patch, {}))
+    if (closedFilterText_ != filterText_ || filterReadsLookups() || !this->patch(patch, follow)) {
         rebuild();
+        return std::nullopt;
+    }
+    if (!inPlace)
+        return std::nullopt;
+    return changed;
 }
 
 bool VisibleRows::patch(const SnapshotPatch& patch, const Announce& announce) {

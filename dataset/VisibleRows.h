@@ -84,8 +84,9 @@ public:
     /// At a close: no row shows; `keep` keeps them, and the filter they passed, for a reopen that patches them.
     void close(bool keep);
     /// At a reopen that patched the rows kept since the close: the rows shown then, following `patch`, or worked
-    /// out afresh when the filter changed since or `patch` is too large to follow.
-    void reopen(const SnapshotPatch& patch);
+    /// out afresh when the filter changed since or `patch` is too large to follow. Returns the shown rows whose
+    /// values changed, in order, when the same rows show in the same places; nothing when rows came or went.
+    std::optional<std::vector<int>> reopen(const SnapshotPatch& patch);
     /// Follows `patch` row by row, telling `announce` (when set) of each row; false when the patch is too large
     /// to follow row by row (the rows are then left for rebuild). The current row moves with the rows that come
     /// and go before it; when it goes, the next takes its place.

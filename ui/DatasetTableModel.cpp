@@ -88,8 +88,14 @@ void DatasetTableModel::resetRows() {
 
 void DatasetTableModel::followReopen() {
     closePending_ = false;
+    const std::vector<std::optional<int>> fieldsBefore = fields_;
     resolveFields();
     int rows = dataset()->displayRowCount();
+    // Only the rows the reopen changed need painting again, when every other still shows what it showed: the
+    // same rows in the same places, the same fields, and nothing painted while the dataset was closed.
+    const std::optional<std::vector<int>>& changed = dataset()->rowsChangedByReopen();
+    const bool inPlace = changed && rows == rows_ && fields_ == fieldsBefore && !askedWhileClosed_;
+    askedWhileClosed_ = false;
     if (rows > rows_) {
         beginInsertRows(QModelIndex(), rows_, rows - 1);
         rows_ = rows;
@@ -102,8 +108,14 @@ void DatasetTableModel::followReopen() {
     if (indicatorRow_ >= rows_)
         indicatorRow_ = -1;
     updateIndicator();
-    if (rows_ > 0 && !columns_.empty())
+    if (rows_ == 0 || columns_.empty())
+        return;
+    if (!inPlace) {
         Q_EMIT dataChanged(index(0, 0), index(rows_ - 1, columnCount() - 1));
+        return;
+    }
+    for (int row : *changed)
+        Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
 void DatasetTableModel::updateIndicator() {
@@ -246,8 +258,10 @@ void DatasetTableModel::reportReadFailure(const QString& message) const {
 }
 
 QVariant DatasetTableModel::cellData(const QModelIndex& index, int role, DecorationOnce& decoration) const {
-    if (!index.isValid() || index.row() >= rows_ || !active())
+    if (!index.isValid() || index.row() >= rows_ || !active()) {
+        askedWhileClosed_ = askedWhileClosed_ || closePending_;
         return {};
+    }
     auto field = fieldIndex(index.column());
     if (!field)
         return {};

@@ -105,7 +105,8 @@ private:
     /// Rows another desk's change inserts, removes or changes as the dataset merges it.
     void followRows(DatasetEvent event, RowRange rows);
     void resetRows();
-    /// At an open that follows a close at once: the rows, the indicator and every value anew, without a reset.
+    /// At an open that follows a close at once: the rows, the indicator and the values the open changed (every
+    /// value where it cannot tell), without a reset.
     void followReopen();
     void resolveFields();
     void updateIndicator();
@@ -118,7 +119,8 @@ private:
     bool lastWriteFailed_ = false;
     int rows_ = 0;
     int indicatorRow_ = -1;
-    bool closePending_ = false; ///< closed, the rows kept for an open that may follow at once
+    bool closePending_ = false;             ///< closed, the rows kept for an open that may follow at once
+    mutable bool askedWhileClosed_ = false; ///< a view was shown nothing while closePending_
     std::function<void(DatasetEvent)> observer_;
     RowDecorator decorator_;
     RowReading* rowReading_;

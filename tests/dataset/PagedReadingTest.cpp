@@ -9,6 +9,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <random>
 
 namespace docreg::test {
@@ -395,13 +396,26 @@ TEST_P(PagedReadingTest, AFilterOnAFieldReadByPageHoldsThatFieldForEveryRow) {
 TEST_P(PagedReadingTest, RandomChangesOfBothDesksShowAsAWholeReadShowsThem) {
     Dataset& letters = data.letters;
     int title = letters.findField("title").value();
+    int opens = 0;
+    bool rowsMovedBeforeTheOpen = false; ///< a row hidden or shown (as a save of a row the filter hides is) first
+    int listener = letters.addListener([&](Dataset&, DatasetEvent event) {
+        opens += event == DatasetEvent::Opened;
+        rowsMovedBeforeTheOpen = rowsMovedBeforeTheOpen || (opens == 0 && (event == DatasetEvent::DataReset ||
+                                                                           event == DatasetEvent::RowsInserted ||
+                                                                           event == DatasetEvent::RowsRemoved));
+    });
+    int reopensInPlace = 0;
     for (unsigned seed : {7u, 8u}) {
         std::mt19937 random(seed);
         auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
         for (int step = 0; step < 30; ++step) {
             std::string what = "seed " + std::to_string(seed) + " step " + std::to_string(step);
+            const std::vector<std::string> before = shownRows(letters);
+            opens = 0;
+            rowsMovedBeforeTheOpen = false;
             int rows = letters.recordCount();
-            switch (pick(8)) {
+            const int kind = pick(8);
+            switch (kind) {
             case 0: // this desk saves a subject, and the save reopens the register
                 if (rows > 0) {
                     letters.moveTo(pick(rows));
@@ -452,8 +466,24 @@ TEST_P(PagedReadingTest, RandomChangesOfBothDesksShowAsAWholeReadShowsThem) {
             expectSameAsAWholeRead(what);
             if (HasFatalFailure())
                 return;
+            // A reopen after a change of values alone (a save of an edit, another desk's changes) that names the
+            // rows it changed left every other row as it showed at the close.
+            const bool valuesChangedAlone = (kind == 0 || kind == 1 || kind == 4) && !rowsMovedBeforeTheOpen;
+            if (valuesChangedAlone && opens == 1 && letters.rowsChangedByReopen()) {
+                ++reopensInPlace;
+                const std::vector<int>& changed = *letters.rowsChangedByReopen();
+                const std::vector<std::string> after = shownRows(letters);
+                ASSERT_EQ(after.size(), before.size()) << what;
+                for (size_t row = 0; row < after.size(); ++row) {
+                    if (std::find(changed.begin(), changed.end(), static_cast<int>(row)) == changed.end()) {
+                        EXPECT_EQ(after[row], before[row]) << what << ", row " << row;
+                    }
+                }
+            }
         }
     }
+    letters.removeListener(listener);
+    EXPECT_GT(reopensInPlace, 0) << "the seeds reach a reopen in place";
 }
 
 /// A file keeps any value in any column; the server keeps every value of its column's type.

@@ -15,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <set>
+
 namespace docreg::test {
 namespace {
 
@@ -446,6 +448,53 @@ TEST_F(LongRegisterGridTest, ASaveKeepsTheColumnsAndTheHeaderAndShowsTheFirstRow
     EXPECT_EQ(grid->model()->rowCount(), kDocuments);
     EXPECT_EQ(grid->columnWidth(tema), 233) << "the clerk's width outlasts a reset too";
 }
+
+/// The rows of a model's dataChanged signals heard by `spy`, each signal's first row to its last.
+std::set<int> changedRows(const QSignalSpy& spy) {
+    std::set<int> rows;
+    for (const QList<QVariant>& signal : spy)
+        for (int row = signal[0].toModelIndex().row(); row <= signal[1].toModelIndex().row(); ++row)
+            rows.insert(row);
+    return rows;
+}
+
+/// What a save's reopen paints again, another desk beside the program, on each engine.
+using SaveRepaintTest = DeskTest;
+
+TEST_P(SaveRepaintTest, ASaveRepaintsTheRowsItsReopenChangedAndEveryRowOnceRowsCameOrWent) {
+    startProgram();
+    DBGrid* grid = Form1->DBGrid1;
+    const int tema = columnOf(grid, "tema");
+    QSignalSpy changes(grid->model(), &QAbstractItemModel::dataChanged);
+
+    // Another desk's change of a shown row, not merged yet, and the clerk's save of another.
+    clickCell(grid, 1, tema);
+    seat->execute("UPDATE vhod SET tema = 'Изменён у соседа' WHERE number = 3");
+    changes.clear();
+    typeSubject(QStringLiteral("Сохранён"));
+    clickPost();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(DM->ADOTableVhod.state(), DatasetState::Browse);
+    EXPECT_EQ(cellText(grid, 1, tema), QStringLiteral("Сохранён"));
+    EXPECT_EQ(cellText(grid, 2, tema), QStringLiteral("Изменён у соседа"));
+    // The typed row, the other desk's, and the first, made current by the reopen; never the fourth.
+    const std::set<int> repainted = changedRows(changes);
+    EXPECT_TRUE(repainted.count(1) && repainted.count(2)) << ::testing::PrintToString(repainted);
+    EXPECT_FALSE(repainted.count(3)) << ::testing::PrintToString(repainted);
+
+    // A document another desk added: the rows are no longer those painted, and every one is painted again.
+    clickCell(grid, 1, tema);
+    seat->execute("INSERT INTO vhod (tema, id_source) VALUES ('Новый у соседа', 1)");
+    changes.clear();
+    typeSubject(QStringLiteral("Сохранён снова"));
+    clickPost();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(grid->model()->rowCount(), kSeededDocuments + 1);
+    EXPECT_EQ(changedRows(changes), (std::set<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(cellText(grid, 4, tema), QStringLiteral("Новый у соседа"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SaveRepaintTest, ::testing::ValuesIn(testEngines()), engineTestName);
 
 TEST_F(LongRegisterGridTest, TheRowHeaderIsANarrowColumnBesideTheRowsThatMarksTheCurrentOne) {
     const QHeaderView* rows = grid->verticalHeader();
