@@ -62,6 +62,10 @@ std::vector<Target> targets() {
                     "on the server under 4x its statements alone"});
     list.push_back({"WindowSaveAt4M", "WindowSaveAt100k", 1.2, "flat: within 1.2x from 100k to 4M"});
     list.push_back({"WindowSaveAtMillion", "WindowSaveAt100k", 0, "from 100k to 1M"});
+    list.push_back({"WindowSaveOnFirstScreenAtMillion", "SingleUpdate/SQLite", 0,
+                    "a save on the first screen, against one UPDATE"});
+    list.push_back({"WindowSaveOnFirstScreenAtMillion", "WindowSaveAtMillion", 0,
+                    "a save on the first screen, against one anywhere"});
     list.push_back({"WindowMarkDoneAtMillion", "MarkDoneAtMillion/SQLite", 4, "under 4x its statements alone"});
     list.push_back(
         {"WindowAddAssignmentAtMillion", "AddAssignmentAtMillion/SQLite", 4, "under 4x its statements alone"});

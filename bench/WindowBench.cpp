@@ -1,7 +1,7 @@
-// What the clerk does most, through the real main window drawn off screen: a save, "<<" and "Выполнено" with the
-// grids repainted after them, and Ctrl+End and a new document right after the start, on registers of 100,000,
-// 1,000,000 and (with DOCREG_BENCH_4M=1) 4,000,000 documents; the save, "<<" and "Выполнено" at a million on the
-// server too, next to one.
+// What the clerk does most, through the real main window drawn off screen: a save (of a document anywhere in the
+// register, and of one on the first screen), "<<" and "Выполнено" with the grids repainted after them, and Ctrl+End and
+// a new document right after the start, on registers of 100,000, 1,000,000 and (with DOCREG_BENCH_4M=1) 4,000,000
+// documents; the save, "<<" and "Выполнено" at a million on the server too, next to one.
 #include "bench/WindowBench.h"
 
 #include "app/Program.h"
@@ -126,13 +126,19 @@ private:
     int64_t edit_ = 0;
 };
 
+/// Documents on the first screen of the register, where the reopen after a save leaves the grid.
+constexpr int kFirstScreenRows = 8;
+
 /// An edited subject saved with the navigator's post button: the UPDATE, the register's reopen, the grids and the
-/// detail repainted.
-void WindowSave(benchmark::State& state, BenchDatabase& (*registers)()) {
+/// detail repainted. The documents are spread over the register (the grid then scrolls back to the first row), or
+/// with `firstScreen` taken from the first screen (the grid then repaints the rows that changed).
+void WindowSave(benchmark::State& state, BenchDatabase& (*registers)(), bool firstScreen) {
     BenchDatabase& database = registers();
     Desk desk(database);
-    static std::map<BenchDatabase*, Documents> perDatabase;
-    Documents& pick = perDatabase.try_emplace(&database, database.documents()).first->second;
+    static std::map<std::pair<BenchDatabase*, bool>, Documents> perDatabase;
+    Documents& pick =
+        perDatabase.try_emplace({&database, firstScreen}, firstScreen ? kFirstScreenRows : database.documents())
+            .first->second;
     bool repainted = true;
     for (auto _ : state) {
         state.PauseTiming();
@@ -235,7 +241,7 @@ void registerWindowBenchmarks() {
         {4'000'000, []() -> BenchDatabase& { return BenchDatabase::sqliteOfSize(4'000'000); }},
     };
     for (const auto& [suffix, documents] : sizes) {
-        benchmark::RegisterBenchmark(("WindowSave" + suffix).c_str(), WindowSave, sqliteOfSize.at(documents))
+        benchmark::RegisterBenchmark(("WindowSave" + suffix).c_str(), WindowSave, sqliteOfSize.at(documents), false)
             ->Unit(benchmark::kMillisecond)
             ->MinTime(0.5);
         benchmark::RegisterBenchmark(("WindowCtrlEnd" + suffix).c_str(), WindowCtrlEnd, documents)
@@ -247,10 +253,13 @@ void registerWindowBenchmarks() {
             ->Unit(benchmark::kMillisecond)
             ->Iterations(kStarts);
     }
+    benchmark::RegisterBenchmark("WindowSaveOnFirstScreenAtMillion", WindowSave, &BenchDatabase::sqlite, true)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.5);
     // The SQLite lines keep the plain names the targets know them by.
     std::vector<std::pair<std::string, Registers>> engines = {{"", &BenchDatabase::sqlite}};
     if (BenchDatabase::serverAtHand()) {
-        benchmark::RegisterBenchmark("WindowSaveAtMillion/PostgreSQL", WindowSave, &BenchDatabase::postgres)
+        benchmark::RegisterBenchmark("WindowSaveAtMillion/PostgreSQL", WindowSave, &BenchDatabase::postgres, false)
             ->Unit(benchmark::kMillisecond)
             ->MinTime(0.5);
         engines.push_back({"/PostgreSQL", &BenchDatabase::postgres});
