@@ -54,6 +54,8 @@ DBGrid::DBGrid(QWidget* parent)
     rows->setDefaultSectionSize(fontMetrics().height() + kRowPadding);
     rows->setMinimumSectionSize(fontMetrics().height() + kRowPadding);
     rows->setFixedWidth(kIndicatorWidth);
+    connect(model_, &DatasetTableModel::indicatorRowChanged, rows,
+            [rows](int row) { rows->headerDataChanged(Qt::Vertical, row, row); });
     QHeaderView* titles = horizontalHeader();
     titles->setSectionsClickable(false);
     titles->setHighlightSections(false);

@@ -123,9 +123,9 @@ void DatasetTableModel::updateIndicator() {
     int previous = indicatorRow_;
     indicatorRow_ = row;
     if (previous >= 0 && previous < rows_)
-        Q_EMIT headerDataChanged(Qt::Vertical, previous, previous);
+        Q_EMIT indicatorRowChanged(previous);
     if (row >= 0 && row < rows_ && row != previous)
-        Q_EMIT headerDataChanged(Qt::Vertical, row, row);
+        Q_EMIT indicatorRowChanged(row);
 }
 
 void DatasetTableModel::onDatasetEvent(DatasetEvent event) {

@@ -95,6 +95,11 @@ public:
     /// and leaves the value as it was; text equal to the current value changes nothing.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
+Q_SIGNALS:
+    /// The row indicator came to `row` or left it: the vertical header repaints that section. Not told as a change
+    /// of the header's data, which would have a table view lay out and repaint every row at each move.
+    void indicatorRowChanged(int row);
+
 private:
     /// A row's decoration, decided at its first use by one request for a cell's roles.
     using DecorationOnce = std::optional<std::optional<RowDecoration>>;

@@ -12,8 +12,10 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPaintEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include <set>
 
@@ -458,6 +460,32 @@ std::set<int> changedRows(const QSignalSpy& spy) {
     return rows;
 }
 
+/// Gathers what a widget paints.
+class PaintedRegion : public QObject {
+public:
+    explicit PaintedRegion(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+/// The rows of `grid` on screen that `painted` (of its viewport) touches.
+std::set<int> paintedRows(const DBGrid* grid, const QRegion& painted) {
+    std::set<int> rows;
+    for (int row = 0; row < grid->model()->rowCount(); ++row) {
+        const int top = grid->rowViewportPosition(row);
+        if (top >= 0 && top < grid->viewport()->height() &&
+            painted.intersects(QRect(0, top, grid->viewport()->width(), grid->rowHeight(row))))
+            rows.insert(row);
+    }
+    return rows;
+}
+
 /// What a save's reopen paints again, another desk beside the program, on each engine.
 using SaveRepaintTest = DeskTest;
 
@@ -495,6 +523,46 @@ TEST_P(SaveRepaintTest, ASaveRepaintsTheRowsItsReopenChangedAndEveryRowOnceRowsC
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SaveRepaintTest, ::testing::ValuesIn(testEngines()), engineTestName);
+
+TEST_F(LongRegisterGridTest, AMoveToAnotherRowRepaintsTheRowsItLeftAndCameToWithTheirIndicators) {
+    clickCell(grid, 3, columnOf(grid, "tema"));
+    QCoreApplication::processEvents();
+    PaintedRegion cells(grid->viewport());
+    PaintedRegion indicators(grid->verticalHeader()->viewport());
+
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(DM->ADOTableVhod.currentIndex(), 5);
+    EXPECT_EQ(paintedRows(grid, cells.region), (std::set<int>{3, 4, 5}));
+    const QHeaderView* header = grid->verticalHeader();
+    for (int row : {3, 4, 5})
+        EXPECT_TRUE(indicators.region.intersects(
+            QRect(0, header->sectionViewportPosition(row), header->width(), header->sectionSize(row))))
+            << "the indicator's section of row " << row;
+    EXPECT_FALSE(indicators.region.intersects(
+        QRect(0, header->sectionViewportPosition(8), header->width(), header->sectionSize(8))));
+}
+
+TEST_F(LongRegisterGridTest, ASaveOnTheFirstScreenRepaintsTheSavedRowAndTheFirstNotTheScreen) {
+    const int tema = columnOf(grid, "tema");
+    clickCell(grid, 3, tema);
+    typeIntoCell(grid, 3, tema, QStringLiteral("Сохранён на первом экране"));
+    QCoreApplication::processEvents();
+    PaintedRegion cells(grid->viewport());
+
+    QTest::mouseClick(Form1->DBNavigator1->button(DBNavigator::Post), Qt::LeftButton);
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(DM->ADOTableVhod.state(), DatasetState::Browse);
+    EXPECT_EQ(cellText(grid, 3, tema), QStringLiteral("Сохранён на первом экране"));
+    ASSERT_EQ(grid->currentIndex().row(), 0);
+    // The saved row, and its editor's edge on the row below; the first row, current now.
+    const std::set<int> painted = paintedRows(grid, cells.region);
+    EXPECT_TRUE(painted.count(0) && painted.count(3)) << ::testing::PrintToString(painted);
+    EXPECT_LE(painted.size(), 3u) << ::testing::PrintToString(painted);
+}
 
 TEST_F(LongRegisterGridTest, TheRowHeaderIsANarrowColumnBesideTheRowsThatMarksTheCurrentOne) {
     const QHeaderView* rows = grid->verticalHeader();
