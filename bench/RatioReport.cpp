@@ -66,6 +66,7 @@ std::vector<Target> targets() {
                     "a save on the first screen, against one UPDATE"});
     list.push_back({"WindowSaveOnFirstScreenAtMillion", "WindowSaveAtMillion", 0,
                     "a save on the first screen, against one anywhere"});
+    list.push_back({"WindowMoveDownAtMillion", "WindowSaveAtMillion", 0, "the Down key, against a save"});
     list.push_back({"WindowMarkDoneAtMillion", "MarkDoneAtMillion/SQLite", 4, "under 4x its statements alone"});
     list.push_back(
         {"WindowAddAssignmentAtMillion", "AddAssignmentAtMillion/SQLite", 4, "under 4x its statements alone"});

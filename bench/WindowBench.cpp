@@ -1,7 +1,7 @@
 // What the clerk does most, through the real main window drawn off screen: a save (of a document anywhere in the
-// register, and of one on the first screen), "<<" and "Выполнено" with the grids repainted after them, and Ctrl+End and
-// a new document right after the start, on registers of 100,000, 1,000,000 and (with DOCREG_BENCH_4M=1) 4,000,000
-// documents; the save, "<<" and "Выполнено" at a million on the server too, next to one.
+// register, and of one on the first screen), "<<", "Выполнено" and the Down key with the grids repainted after them,
+// and Ctrl+End and a new document right after the start, on registers of 100,000, 1,000,000 and (with
+// DOCREG_BENCH_4M=1) 4,000,000 documents; the save, "<<" and "Выполнено" at a million on the server too, next to one.
 #include "bench/WindowBench.h"
 
 #include "app/Program.h"
@@ -204,6 +204,27 @@ void WindowCtrlEnd(benchmark::State& state, int documents) {
         state.SkipWithError("the action did not repaint both grids");
 }
 
+/// The Down key in the incoming grid, on the first screen: the next document current, its assignments shown.
+void WindowMoveDown(benchmark::State& state) {
+    Desk desk(BenchDatabase::sqlite());
+    bool repainted = true;
+    bool moved = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int from = static_cast<int>(state.iterations() % kFirstScreenRows);
+        desk.moveTo(from);
+        Form1->DBGrid1->setFocus();
+        state.ResumeTiming();
+        QTest::keyClick(Form1->DBGrid1, Qt::Key_Down);
+        repainted = desk.settle() && repainted;
+        moved = moved && desk.incoming().currentIndex() == from + 1;
+    }
+    if (!moved)
+        state.SkipWithError("Down did not make the next document current");
+    else if (!repainted)
+        state.SkipWithError("the action did not repaint both grids");
+}
+
 /// A new document in the incoming grid of a program just started: Insert, its subject, saved with the
 /// navigator's post button, the register reopened and repainted.
 void WindowInsertAfterStart(benchmark::State& state, int documents) {
@@ -254,6 +275,9 @@ void registerWindowBenchmarks() {
             ->Iterations(kStarts);
     }
     benchmark::RegisterBenchmark("WindowSaveOnFirstScreenAtMillion", WindowSave, &BenchDatabase::sqlite, true)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.5);
+    benchmark::RegisterBenchmark("WindowMoveDownAtMillion", WindowMoveDown)
         ->Unit(benchmark::kMillisecond)
         ->MinTime(0.5);
     // The SQLite lines keep the plain names the targets know them by.
