@@ -4,6 +4,7 @@
 #include "db/DatabaseError.h"
 #include "tests/common/ErrorMessage.h"
 #include "tests/common/PrivateCluster.h"
+#include "tests/common/SecondsSince.h"
 #include "tests/common/TestDatabase.h"
 
 #include <gmock/gmock.h>
@@ -14,12 +15,6 @@
 
 namespace docreg::test {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 /// The kind of the error `action` throws, with the seconds it took to throw.
 template <typename Action>

@@ -8,6 +8,7 @@
 #include "tests/common/ErrorMessage.h"
 #include "tests/common/PrivateCluster.h"
 #include "tests/common/RecordingObserver.h"
+#include "tests/common/SecondsSince.h"
 #include "tests/common/TestDatabase.h"
 
 #include <gmock/gmock.h>
@@ -25,12 +26,7 @@
 namespace docreg::test {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 /// A port on the loopback address whose kernel takes connections that nobody ever reads or answers.
 class SilentPort {

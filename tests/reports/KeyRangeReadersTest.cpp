@@ -6,6 +6,7 @@
 #include "db/SqliteConnection.h"
 #include "tests/common/ErrorMessage.h"
 #include "tests/common/RecordingObserver.h"
+#include "tests/common/SecondsSince.h"
 #include "tests/common/TestDatabase.h"
 
 #include <gmock/gmock.h>
@@ -17,12 +18,7 @@
 namespace docreg::test {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 constexpr int64_t kKeys = 40;
 constexpr int64_t kWidth = 4;
